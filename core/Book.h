@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+// One catalogue entry: four named texts, "book" (the title), "author", "genre" and "misc".
+// A book is built whole and never changed afterwards, except by the catalogue file's reader.
+class Book {
+public:
+    class InvalidKeyError : public std::invalid_argument {
+    public:
+        explicit InvalidKeyError(const std::string& key) noexcept;
+    };
+
+    Book();
+    Book(const std::string& book, const std::string& author, const std::string& genre,
+         const std::string& misc);
+
+    // The four field names, in the order of the catalogue file's lines.
+    static const std::array<std::string, 4>& keys();
+
+    // A copy of the value stored under key; throws InvalidKeyError for any other key.
+    std::string get(const std::string& key) const;
+
+    // The same value without the copy, for the hot paths (ordering, search, file writing).
+    const std::string& at(const std::string& key) const;
+
+    // Reads one record of the catalogue file (four lines) into an existing book; defined
+    // with the file's writer.
+    friend std::istream& operator>>(std::istream& in, Book& book);
+
+private:
+    std::map<std::string, std::string> fields;
+};

@@ -1,0 +1,5 @@
+#include "Database.h"
+
+Database::Error::Error(const std::string& message) noexcept : std::runtime_error(message) {}
+
+Database::~Database() = default;

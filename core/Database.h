@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "Book.h"
+#include "BookSet.h"
+#include "GenreSet.h"
+
+// The catalogue as the controller sees it.
+class Database {
+public:
+    class Error : public std::runtime_error {
+    public:
+        explicit Error(const std::string& message) noexcept;
+    };
+
+    Database() = default;
+    virtual ~Database();
+
+    // False, and nothing changes, when a book with the same title is already held.
+    virtual bool add(const Book& book) = 0;
+    // Removes the book with the same title; returns how many went (0 or 1).
+    virtual std::size_t remove(const Book& book) = 0;
+    virtual void save() = 0;
+    virtual BookSet search(const Book& query) = 0;
+    virtual BookSet books() = 0;
+    virtual GenreSet genres() = 0;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+// The distinct genre texts of a catalogue, in byte order.
+using GenreSet = std::set<std::string>;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "Book.h"
+#include "BookSet.h"
+#include "GenreSet.h"
+
+// The display as the controller sees it. Never destroyed through this interface, so it
+// declares no destructor.
+class Gui {
+public:
+    Gui() = default;
+
+    virtual void showBooks(const BookSet& books) = 0;
+    virtual void addBookRow(const Book& book) = 0;
+    virtual void setGenres(GenreSet genres) = 0;
+    // Shows the text and returns once the user has dismissed it.
+    virtual void showMessage(const std::string& text) = 0;
+};

@@ -1,0 +1,21 @@
+#include "BookFile.h"
+
+#include <istream>
+#include <ostream>
+
+#include "Book.h"
+
+std::ostream& operator<<(std::ostream& out, const Book& book) {
+    const auto& keys = Book::keys();
+    return out << book.at(keys[0]) << '\n'
+               << book.at(keys[1]) << '\n'
+               << book.at(keys[2]) << '\n'
+               << book.at(keys[3]);
+}
+
+std::istream& operator>>(std::istream& in, Book& book) {
+    // Once a read fails, the remaining values keep what they held.
+    for (const auto& key : Book::keys())
+        std::getline(in, book.fields[key]);
+    return in;
+}

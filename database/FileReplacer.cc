@@ -1,0 +1,151 @@
+#include "FileReplacer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ostream>
+
+#include "DescriptorBuffer.h"
+#include "SystemCalls.h"
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t creationMode() {
+    // What a plain open() would give a new file: 0666 less the umask.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+FileReplacer::FileReplacer(SystemCalls& calls) : calls(calls) {
+    // Past a file-size limit, write() must fail with EFBIG rather than kill the program.
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string FileReplacer::temporaryPrefix(const std::string& path) {
+    std::string directory = directoryOf(path);
+    return (directory == "/" ? "" : directory) + "/." + baseNameOf(path) + ".saving-";
+}
+
+bool FileReplacer::replace(const std::string& path, std::uint64_t size, const Writer& write) {
+    std::string target = resolveLinks(path);
+    if (target.empty())
+        return false;
+
+    struct stat existing {};
+    bool exists = calls.stat(target, existing) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    if (exists && !S_ISREG(existing.st_mode))
+        return false;
+
+    // A file the user may not write keeps its content: a rename would ignore its permissions.
+    int writable = -1;
+    if (exists) {
+        writable = calls.open(target, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+        if (writable < 0)
+            return false;
+    }
+
+    bool directoryRefused = false;
+    bool saved = replaceByRename(target, exists ? &existing : nullptr, write, directoryRefused);
+    if (!saved && directoryRefused && writable >= 0) {
+        saved = rewriteInPlace(writable, size, write);
+        writable = -1;
+    }
+    if (writable >= 0)
+        calls.close(writable);
+    return saved;
+}
+
+std::string FileReplacer::resolveLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (calls.lstat(current, status) != 0)
+            return errno == ENOENT ? current : std::string();
+        if (!S_ISLNK(status.st_mode))
+            return current;
+        std::string target;
+        if (calls.readlink(current, target) < 0 || target.empty())
+            return std::string();
+        if (target[0] != '/') {
+            std::string directory = directoryOf(current);
+            target = (directory == "/" ? "" : directory) + "/" + target;
+        }
+        current = target;
+    }
+    return std::string(); // a loop of links
+}
+
+bool FileReplacer::replaceByRename(const std::string& target, const struct stat* existing,
+                                   const Writer& write, bool& directoryRefused) {
+    std::string temporary = temporaryPrefix(target) + "XXXXXX";
+    int fd = calls.createTemporary(temporary);
+    if (fd < 0) {
+        directoryRefused = errno == EACCES || errno == EPERM || errno == EROFS;
+        return false;
+    }
+
+    bool ok = true;
+    if (existing) {
+        if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())
+            calls.fchown(fd, existing->st_uid, existing->st_gid); // best effort, as root only
+        ok = calls.fchmod(fd, existing->st_mode & 07777) == 0;
+    } else {
+        ok = calls.fchmod(fd, creationMode()) == 0;
+    }
+    ok = ok && writeContent(fd, write) && calls.fsync(fd) == 0;
+    ok = calls.close(fd) == 0 && ok;
+    ok = ok && calls.rename(temporary, target) == 0;
+    if (!ok) {
+        calls.unlink(temporary);
+        return false;
+    }
+    return syncDirectory(directoryOf(target));
+}
+
+bool FileReplacer::rewriteInPlace(int fd, std::uint64_t size, const Writer& write) {
+    // Reserve the space first: a full disk or a size limit then fails before any old byte is
+    // overwritten. File systems without fallocate() get the plain rewrite.
+    bool ok = calls.fallocate(fd, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP ||
+              errno == ENOSYS;
+    ok = ok && writeContent(fd, write) && calls.ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+         calls.fsync(fd) == 0;
+    return calls.close(fd) == 0 && ok;
+}
+
+bool FileReplacer::writeContent(int fd, const Writer& write) {
+    DescriptorBuffer buffer(calls, fd);
+    std::ostream out(&buffer);
+    write(out);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool FileReplacer::syncDirectory(const std::string& directory) {
+    int fd = calls.open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // Some file systems cannot sync a directory; there the rename is as durable as it gets.
+    bool ok = calls.fsync(fd) == 0 || errno == EINVAL;
+    return calls.close(fd) == 0 && ok;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+class SystemCalls;
+
+// Replaces the whole content of a file so that, whatever happens on the way (a crash, a kill,
+// a full disk, a size limit), the file holds either its old content or the new one.
+//
+// The new content goes to a temporary file beside the target, which is synced and renamed
+// over it. A symbolic link is followed, so the file it points to is replaced and the link
+// stays. A target the user may not write is never replaced. Only where the directory takes
+// no new file but the target is writable is the target rewritten in place, its space
+// reserved first so that a full disk fails before the old content is touched.
+class FileReplacer {
+public:
+    using Writer = std::function<void(std::ostream&)>;
+
+    explicit FileReplacer(SystemCalls& calls);
+
+    // Writes size bytes produced by write as the file's new content; false when it failed,
+    // in which case the file and its directory are as they were.
+    bool replace(const std::string& path, std::uint64_t size, const Writer& write);
+
+    // The prefix of the temporary files a save leaves beside the file while it runs.
+    static std::string temporaryPrefix(const std::string& path);
+
+private:
+    std::string resolveLinks(const std::string& path);
+    bool replaceByRename(const std::string& target, const struct stat* existing,
+                         const Writer& write, bool& directoryRefused);
+    bool rewriteInPlace(int fd, std::uint64_t size, const Writer& write);
+    bool writeContent(int fd, const Writer& write);
+    bool syncDirectory(const std::string& directory);
+
+    SystemCalls& calls;
+};

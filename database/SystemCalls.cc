@@ -1,0 +1,84 @@
+#include "SystemCalls.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <vector>
+
+SystemCalls::~SystemCalls() = default;
+
+SystemCalls& SystemCalls::real() {
+    static SystemCalls calls;
+    return calls;
+}
+
+int SystemCalls::open(const std::string& path, int flags, mode_t mode) {
+    return ::open(path.c_str(), flags, mode);
+}
+
+int SystemCalls::createTemporary(std::string& pathTemplate) {
+    std::vector<char> buffer(pathTemplate.begin(), pathTemplate.end());
+    buffer.push_back('\0');
+    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    pathTemplate.assign(buffer.data());
+    return fd;
+}
+
+ssize_t SystemCalls::write(int fd, const char* data, size_t size) {
+    return ::write(fd, data, size);
+}
+
+int SystemCalls::fsync(int fd) {
+    return ::fsync(fd);
+}
+
+int SystemCalls::close(int fd) {
+    return ::close(fd);
+}
+
+int SystemCalls::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+
+int SystemCalls::unlink(const std::string& path) {
+    return ::unlink(path.c_str());
+}
+
+int SystemCalls::fchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+
+int SystemCalls::fchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+
+int SystemCalls::fallocate(int fd, off_t size) {
+    return ::fallocate(fd, 0, 0, size);
+}
+
+int SystemCalls::ftruncate(int fd, off_t size) {
+    return ::ftruncate(fd, size);
+}
+
+int SystemCalls::stat(const std::string& path, struct stat& status) {
+    return ::stat(path.c_str(), &status);
+}
+
+int SystemCalls::lstat(const std::string& path, struct stat& status) {
+    return ::lstat(path.c_str(), &status);
+}
+
+ssize_t SystemCalls::readlink(const std::string& path, std::string& target) {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return length;
+        if (static_cast<size_t>(length) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<size_t>(length));
+            return length;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}

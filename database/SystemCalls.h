@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The operating-system calls that saving the catalogue makes, behind one seam so that a test
+// can make any of them fail. Each returns what the POSIX call returns and leaves errno set.
+class SystemCalls {
+public:
+    virtual ~SystemCalls();
+
+    // The real calls, shared by every database that is given no other.
+    static SystemCalls& real();
+
+    virtual int open(const std::string& path, int flags, mode_t mode);
+    // Creates and opens a new file from a template ending in "XXXXXX", which it fills in.
+    virtual int createTemporary(std::string& pathTemplate);
+    virtual ssize_t write(int fd, const char* data, size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const std::string& from, const std::string& to);
+    virtual int unlink(const std::string& path);
+    virtual int fchmod(int fd, mode_t mode);
+    virtual int fchown(int fd, uid_t owner, gid_t group);
+    virtual int fallocate(int fd, off_t size);
+    virtual int ftruncate(int fd, off_t size);
+    virtual int stat(const std::string& path, struct stat& status);
+    virtual int lstat(const std::string& path, struct stat& status);
+    virtual ssize_t readlink(const std::string& path, std::string& target);
+};

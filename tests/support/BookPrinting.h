@@ -1,0 +1,16 @@
+#pragma once
+
+#include <initializer_list>
+#include <iosfwd>
+#include <string>
+
+#include "BookSet.h"
+
+// Readable failure output: a book as {title | author | genre | misc}.
+void PrintTo(const Book& book, std::ostream* out);
+
+// The titles of a set, in its order, separated by commas.
+std::string titles(const BookSet& books);
+
+// A set of books from their titles alone.
+BookSet booksTitled(std::initializer_list<const char*> titles);
