@@ -1,1 +1,130 @@
+// The catalogue file as the text database reads and writes it.
+#include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "BookFile.h"
+#include "BookPrinting.h"
+#include "TempDir.h"
+#include "TextDatabase.h"
+
+namespace {
+
+class BookFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("books.txt");
+
+    // The catalogue that a database over the given file content loads.
+    BookSet loaded(const std::string& content) {
+        writeFile(path, content);
+        TextDatabase database(path);
+        return database.books();
+    }
+};
+
+} // namespace
+
+TEST(BookRecord, WriterPutsFourLinesWithoutTheLastBreak) {
+    std::ostringstream out;
+    out << Book("Dune", "Frank Herbert", "SF", "first of six");
+    EXPECT_EQ(out.str(), "Dune\nFrank Herbert\nSF\nfirst of six");
+}
+
+TEST(BookRecord, ReadsAfterTheFailingOneLeaveTheirValues) {
+    std::istringstream in("Emma\nAusten\n");
+    Book book("old title", "old author", "old genre", "old misc");
+    in >> book;
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(book.get("book"), "Emma");
+    EXPECT_EQ(book.get("author"), "Austen");
+    EXPECT_EQ(book.get("genre"), ""); // the read that failed
+    EXPECT_EQ(book.get("misc"), "old misc");
+}
+
+TEST_F(BookFileTest, SaveThenLoadGivesTheSameBooks) {
+    BookSet books{Book("Dune", "Frank Herbert", "SF", "1965"),
+                  Book("", "nobody", "", ""),
+                  Book("  blanks  ", " ", "\t", "tab\tinside"),
+                  Book("\xc3\xa9t\xc3\xa9", "\xff\xfe not utf-8", "Po\xc3\xa9sie", "\r"),
+                  Book("(a|b)*[regex]", "$^", ".*", "\\")};
+    {
+        TextDatabase database(path);
+        for (const auto& book : books)
+            ASSERT_TRUE(database.add(book));
+    }
+    TextDatabase reloaded(path);
+    BookSet again = reloaded.books();
+    ASSERT_EQ(again.size(), books.size());
+    for (auto a = books.begin(), b = again.begin(); a != books.end(); ++a, ++b)
+        for (const char* key : {"book", "author", "genre", "misc"})
+            EXPECT_EQ(a->get(key), b->get(key)) << key;
+}
+
+TEST_F(BookFileTest, SavedFileHoldsRecordsInTitleOrderEachLineEnded) {
+    writeFile(path, "b\n2\ng\nm\na\n1\ng\nm\nc\n3\ng\nm\n");
+    {
+        TextDatabase database(path);
+        EXPECT_EQ(titles(database.books()), "a,b,c");
+        database.save();
+    }
+    EXPECT_EQ(readFile(path), "a\n1\ng\nm\nb\n2\ng\nm\nc\n3\ng\nm\n");
+}
+
+TEST_F(BookFileTest, EmptyCatalogueIsAnEmptyFile) {
+    EXPECT_TRUE(loaded("").empty());
+    EXPECT_EQ(readFile(path), "");
+}
+
+TEST_F(BookFileTest, IncompleteOrOddEndings) {
+    struct Case {
+        const char* content;
+        const char* titles;
+    };
+    const Case cases[] = {
+        {"a\n1\ng\nm\nb\n", "a"},                // one line of the next record
+        {"a\n1\ng\nm\nb\n2\n", "a"},             // two lines
+        {"a\n1\ng\nm\nb\n2\ng\n", "a"},          // three lines: an empty last note unended
+        {"a\n1\ng\nm\nb\n2\ng\nx", "a,b"},       // last note without its line break
+        {"a\n1\ng\nm\n\n\n\n", "a"},             // three blank lines form no record
+        {"a\n1\ng\nm\n\n\n\n\n", ",a"},          // four blank lines: the book with empty texts
+        {"a\n1\ng\nm\na\n2\ng\nm\n", "a"},       // of two records with one title, the first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(titles(loaded(c.content)), c.titles) << '"' << c.content << '"';
+}
+
+TEST_F(BookFileTest, FirstOfTwoRecordsWithOneTitleWinsAndOnlyItIsSaved) {
+    writeFile(path, "Dune\nfirst\nSF\n\nDune\nsecond\nSF\n\n");
+    {
+        TextDatabase database(path);
+        EXPECT_EQ(database.books().begin()->get("author"), "first");
+    }
+    EXPECT_EQ(readFile(path), "Dune\nfirst\nSF\n\n");
+}
+
+TEST_F(BookFileTest, MissingFileIsCreatedEmpty) {
+    {
+        TextDatabase database(path);
+        EXPECT_TRUE(database.books().empty());
+        EXPECT_EQ(readFile(path), "");
+    }
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(BookFileTest, UnusableFileFailsToOpen) {
+    // A directory where the file should be can be neither read nor created.
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    try {
+        TextDatabase database(path);
+        FAIL() << "a directory was opened as the catalogue";
+    } catch (const Database::Error& error) {
+        EXPECT_STREQ(error.what(), "unable to open database");
+    }
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(BookFileTest, MissingDirectoryFailsToOpen) {
+    EXPECT_THROW(TextDatabase(dir.file("no/such/books.txt")), Database::Error);
+}

@@ -1,1 +1,308 @@
+// The save: whatever happens on the way, books.txt holds the old catalogue or the new one.
+#include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "BookPrinting.h"
+#include "FaultyCalls.h"
+#include "TempDir.h"
+#include "TextDatabase.h"
+
+namespace {
+
+const std::string twoBooks = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
+
+// A catalogue file of count books, each record about 60 bytes.
+std::string catalogueOf(int count) {
+    std::string content;
+    char line[128];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "Title %07d\nAuthor %d\nGenre %d\nnote %d\n", i, i % 97,
+                      i % 13, i);
+        content += line;
+    }
+    return content;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+}
+
+// Runs body in a child process; returns its exit status, or -1 when it did not exit.
+int inChild(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr uid_t nobody = 65534;
+
+// Runs body in a child process as an unprivileged user, owner of dir, so that permission
+// checks apply even when the tests run as root. Returns the child's exit status.
+int asUnprivileged(const TempDir& dir, const std::function<int()>& body) {
+    if (::geteuid() != 0)
+        return inChild(body);
+    if (::chown(dir.path().c_str(), nobody, nobody) != 0)
+        return -1;
+    return inChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            return 99;
+        return body();
+    });
+}
+
+// Adds a book and says how it went: 0 saved, 1 "unable to save database", 2 anything else.
+int tryAdd(const std::string& path, const Book& book) {
+    try {
+        TextDatabase database(path);
+        bool added = database.add(book);
+        return added ? 0 : 2;
+    } catch (const Database::Error& error) {
+        return std::string(error.what()) == "unable to save database" ? 1 : 2;
+    } catch (...) {
+        return 2;
+    }
+}
+
+class FileReplacerTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("books.txt");
+    FaultyCalls calls;
+};
+
+} // namespace
+
+TEST_F(FileReplacerTest, KeepsTheFilesPermissionBits) {
+    writeFile(path, twoBooks);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    TextDatabase database(path);
+    database.add(Book("Beloved", "", "", ""));
+    database.add(Book("Carrie", "", "", ""));
+    EXPECT_EQ(modeOf(path) & 07777, 0640u);
+}
+
+TEST_F(FileReplacerTest, NewFileGetsTheUsualMode) {
+    mode_t mask = ::umask(022);
+    {
+        TextDatabase database(path);
+        database.add(Book("Beloved", "", "", ""));
+    }
+    ::umask(mask);
+    EXPECT_EQ(modeOf(path) & 07777, 0644u);
+}
+
+TEST_F(FileReplacerTest, FollowsASymbolicLinkAndKeepsIt) {
+    ASSERT_EQ(::mkdir(dir.file("shelf").c_str(), 0755), 0);
+    writeFile(dir.file("shelf/catalogue.txt"), twoBooks);
+    ASSERT_EQ(::symlink("shelf/catalogue.txt", path.c_str()), 0);
+    {
+        TextDatabase database(path);
+        database.add(Book("Beloved", "", "", ""));
+    }
+    EXPECT_TRUE(S_ISLNK(modeOf(path)));
+    EXPECT_EQ(readFile(dir.file("shelf/catalogue.txt")), "Beloved\n\n\n\n" + twoBooks);
+    EXPECT_EQ(dir.listing(), "books.txt shelf");
+    // Nothing stray beside the target either.
+    EXPECT_EQ(::system(("test $(ls -A " + dir.file("shelf") + " | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST_F(FileReplacerTest, DanglingLinkGetsItsTargetCreated) {
+    ASSERT_EQ(::symlink("catalogue.txt", path.c_str()), 0);
+    {
+        TextDatabase database(path);
+        database.add(Book("Beloved", "", "", ""));
+    }
+    EXPECT_TRUE(S_ISLNK(modeOf(path)));
+    EXPECT_EQ(readFile(dir.file("catalogue.txt")), "Beloved\n\n\n\n");
+}
+
+TEST_F(FileReplacerTest, LinkLoopFailsTheSave) {
+    writeFile(path, twoBooks);
+    TextDatabase database(path, calls);
+    ASSERT_EQ(::rename(path.c_str(), dir.file("kept.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("books.txt", path.c_str()), 0);
+    EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
+    EXPECT_EQ(readFile(dir.file("kept.txt")), twoBooks);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+}
+
+TEST_F(FileReplacerTest, EveryFailingStepLeavesTheOldFileAndNoTemporary) {
+    // Each step of the save, failed once: the old content stays, nothing is left beside it.
+    struct Case {
+        FaultyCalls::Call call;
+        int error;
+    };
+    const Case cases[] = {
+        {FaultyCalls::Stat, EIO},           {FaultyCalls::Lstat, EIO},
+        {FaultyCalls::Open, EACCES},        {FaultyCalls::CreateTemporary, ENOSPC},
+        {FaultyCalls::Fchmod, EPERM},       {FaultyCalls::Write, ENOSPC},
+        {FaultyCalls::Write, EFBIG},        {FaultyCalls::Write, EIO},
+        {FaultyCalls::Fsync, EIO},          {FaultyCalls::Close, EIO},
+        {FaultyCalls::Rename, EXDEV},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, twoBooks);
+        TextDatabase database(path, calls);
+        calls.failAt(c.call, 1, c.error);
+        EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error)
+            << c.call << " " << c.error;
+        EXPECT_EQ(readFile(path), twoBooks) << c.call;
+        EXPECT_EQ(dir.listing(), "books.txt") << c.call;
+        calls.reset();
+        EXPECT_TRUE(database.add(Book("Beloved", "", "", ""))) << c.call;
+        EXPECT_EQ(readFile(path), "Beloved\n\n\n\n" + twoBooks);
+    }
+}
+
+TEST_F(FileReplacerTest, DirectoryThatTakesNoNewFileIsRewrittenInPlace) {
+    writeFile(path, twoBooks);
+    TextDatabase database(path, calls);
+    calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+    EXPECT_TRUE(database.add(Book("Beloved", "", "", "")));
+    EXPECT_EQ(readFile(path), "Beloved\n\n\n\n" + twoBooks);
+    // A shorter catalogue leaves no old bytes behind.
+    database.remove(Book("Beloved", "", "", ""));
+    database.remove(Book("Emma", "", "", ""));
+    database.save();
+    EXPECT_EQ(readFile(path), "Dune\nFrank Herbert\nSF\n\n");
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(FileReplacerTest, InPlaceRewriteThatFindsNoSpaceLeavesTheOldFile) {
+    writeFile(path, twoBooks);
+    TextDatabase database(path, calls);
+    calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+    calls.failAt(FaultyCalls::Fallocate, 1, ENOSPC);
+    EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
+    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_EQ(calls.count(FaultyCalls::Write), 0);
+}
+
+TEST_F(FileReplacerTest, UnprivilegedUserCases) {
+    // Read-only file: never replaced, though its directory would allow it.
+    writeFile(path, twoBooks);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    }
+    EXPECT_EQ(asUnprivileged(dir, [&] { return tryAdd(path, Book("Beloved", "", "", "")); }), 1);
+    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_EQ(modeOf(path) & 07777, 0444u);
+
+    // Read-only directory, writable file: the file is rewritten in place.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    EXPECT_EQ(asUnprivileged(dir, [&] { return tryAdd(path, Book("Beloved", "", "", "")); }), 0);
+    EXPECT_EQ(readFile(path), "Beloved\n\n\n\n" + twoBooks);
+    EXPECT_EQ(dir.listing(), "books.txt");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+}
+
+TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
+    std::string old = catalogueOf(2000);
+    writeFile(path, old);
+    int status = inChild([&] {
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = old.size() + 100;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 99;
+        return tryAdd(path, Book("Zebra", std::string(200, 'z'), "", ""));
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(FileReplacerTest, FullDiskFailsTheSave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root; the injected ENOSPC cases run";
+    std::string small = dir.file("small");
+    ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    std::string books = small + "/books.txt";
+    std::string old = catalogueOf(1000); // about 40 KiB of 256
+    writeFile(books, old);
+    {
+        TextDatabase database(books);
+        // Each failed save leaves the old file whole; the last one fails in the middle.
+        int added = 0;
+        for (int i = 0; i < 10; ++i) {
+            try {
+                database.add(Book("Big " + std::to_string(i), std::string(60000, 'x'), "", ""));
+                ++added;
+            } catch (const Database::Error& error) {
+                EXPECT_STREQ(error.what(), "unable to save database");
+            }
+        }
+        EXPECT_LT(added, 10);
+        EXPECT_EQ(database.books().size(), 1000u + added);
+        EXPECT_EQ(TextDatabase(books).books().size(), 1000u + added);
+        EXPECT_EQ(::system(("test $(ls -A " + small + " | wc -l) -eq 1").c_str()), 0);
+    }
+    ::umount2(small.c_str(), MNT_DETACH);
+}
+
+TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
+    // A child saves two catalogues in turn, over and over; it is killed at random moments.
+    const std::string before = catalogueOf(20000);
+    const Book extra("Title 0000000a", "extra", "", "");
+    std::string after;
+    {
+        writeFile(path, before);
+        TextDatabase database(path);
+        database.add(extra);
+        after = readFile(path);
+        database.remove(extra);
+    }
+    ASSERT_EQ(readFile(path), before);
+
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> delay(0, 30000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int kills = 0, sawBefore = 0, sawAfter = 0;
+    while (kills < 300 && std::chrono::steady_clock::now() < deadline) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TextDatabase database(path);
+            for (;;) {
+                database.add(extra);
+                database.remove(extra);
+                database.save();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ++kills;
+        std::string now = readFile(path);
+        ASSERT_TRUE(now == before || now == after) << "torn after " << kills << " kills, "
+                                                   << now.size() << " bytes";
+        (now == before ? sawBefore : sawAfter)++;
+    }
+    ::system(("rm -f " + FileReplacer::temporaryPrefix(path) + "*").c_str());
+    std::cout << kills << " kills: " << sawBefore << " times the old catalogue, " << sawAfter
+              << " times the new one\n";
+    EXPECT_GE(kills, 100);
+    EXPECT_GT(sawAfter, 0);
+}

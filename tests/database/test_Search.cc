@@ -1,1 +1,92 @@
+#include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
+
+#include "BookPrinting.h"
+#include "TempDir.h"
+#include "TextDatabase.h"
+
+namespace {
+
+class SearchTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("books.txt");
+    std::unique_ptr<TextDatabase> database;
+
+    void SetUp() override {
+        writeFile(path, "Dune\nFrank Herbert\nSF\n\n"
+                        "Dune Messiah\nFrank Herbert\nSF\nsequel\n"
+                        "Foo (Bar)\nA. Writer\n\nparentheses\n"
+                        "Foo Bar\nB. Writer\nPoetry\n\n"
+                        "The Hobbit\nJ. R. R. Tolkien\nFantasy\n\n"
+                        "The Fall of Arthur\nJ. R. R. Tolkien\nPoetry\nverse\n"
+                        "Leaves of Grass\nWalt Whitman\nPoetry\n1855\n"
+                        "dune\nlower case\nSF\n\n");
+        database = std::make_unique<TextDatabase>(path);
+    }
+
+    std::string find(const char* book, const char* author, const char* genre, const char* misc) {
+        return titles(database->search(Book(book, author, genre, misc)));
+    }
+};
+
+} // namespace
+
+TEST_F(SearchTest, MatchesAnywhereInTheFieldCaseSensitively) {
+    struct Case {
+        const char *book, *author, *genre, *misc, *titles;
+    };
+    const Case cases[] = {
+        {"Dune", "", "", "", "Dune,Dune Messiah"},
+        {"^Dune$", "", "", "", "Dune"},
+        {"dune", "", "", "", "dune"},
+        {"", "Tolkien", "Poetry", "", "Foo Bar,Leaves of Grass,The Fall of Arthur,The Hobbit"},
+        {"Hobbit", "Hobbit", "", "", "The Hobbit"},                  // once, found twice
+        {"", "", "", ".", "Dune Messiah,Foo (Bar),Leaves of Grass,The Fall of Arthur"},
+        {"", "", ".*", "", "Dune,Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of "
+                           "Arthur,The Hobbit,dune"},                 // the empty genre too
+        {" ", "", "", "", "Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of Arthur,"
+                          "The Hobbit"},                              // a blank is a pattern
+        {"Foo (Bar)", "", "", "", "Foo Bar"},
+        {"Foo \\(Bar\\)", "", "", "", "Foo (Bar)"},
+        {"^(?:The|Leaves) ", "", "", "", "Leaves of Grass,The Fall of Arthur,The Hobbit"},
+        {"", "", "", "[[:digit:]]{4}", "Leaves of Grass"},
+        {"(.)\\1", "", "", "", "Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of Arthur,"
+                              "The Hobbit"}, // a back-reference: a doubled letter
+        {"no such title", "", "", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(find(c.book, c.author, c.genre, c.misc), c.titles)
+            << c.book << " | " << c.author << " | " << c.genre << " | " << c.misc;
+}
+
+TEST_F(SearchTest, EmptyQueryListsTheWholeCatalogue) {
+    EXPECT_EQ(database->search(Book()).size(), 8u);
+    EXPECT_EQ(find("", "", "", ""), titles(database->books()));
+}
+
+TEST_F(SearchTest, EachSearchReturnsOnlyItsOwnMatches) {
+    EXPECT_EQ(find("Hobbit", "", "", ""), "The Hobbit");
+    EXPECT_EQ(find("", "", "", ""), titles(database->books()));
+    EXPECT_EQ(find("Grass", "", "", ""), "Leaves of Grass");
+    EXPECT_THROW(database->search(Book("Dune", "(", "", "")), boost::bad_expression);
+    EXPECT_EQ(find("", "", "", "sequel"), "Dune Messiah");
+}
+
+TEST_F(SearchTest, InvalidPatternThrowsAndChangesNothing) {
+    for (const Book& query : {Book("(", "", "", ""), Book("", "[abc", "", ""),
+                              Book("", "", "a{2,1}", ""), Book("", "", "", "*")}) {
+        EXPECT_THROW(database->search(query), boost::bad_expression);
+    }
+    EXPECT_EQ(database->books().size(), 8u);
+    database.reset();
+    EXPECT_EQ(TextDatabase(path).books().size(), 8u);
+}
+
+TEST(SearchEmptyCatalogue, FindsNothing) {
+    TempDir dir;
+    TextDatabase database(dir.file("books.txt"));
+    EXPECT_TRUE(database.search(Book()).empty());
+    EXPECT_TRUE(database.search(Book(".*", "", "", "")).empty());
+}

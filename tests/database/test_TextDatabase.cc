@@ -1,1 +1,149 @@
+#include <gtest/gtest.h>
 
+#include <cerrno>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "BookPrinting.h"
+#include "FaultyCalls.h"
+#include "TempDir.h"
+#include "TextDatabase.h"
+
+namespace {
+
+const std::string twoBooks = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
+
+class TextDatabaseTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("books.txt");
+    FaultyCalls calls;
+
+    std::unique_ptr<TextDatabase> open(const std::string& content) {
+        writeFile(path, content);
+        return std::make_unique<TextDatabase>(path, calls);
+    }
+};
+
+// Standard output as a string while it lives.
+class CapturedOutput {
+public:
+    CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
+    ~CapturedOutput() {
+        std::cout.rdbuf(saved);
+    }
+    std::string text() const {
+        return captured.str();
+    }
+
+private:
+    std::ostringstream captured;
+    std::streambuf* saved;
+};
+
+} // namespace
+
+TEST_F(TextDatabaseTest, AddSavesTheWholeCatalogueAtOnce) {
+    auto database = open(twoBooks);
+    EXPECT_TRUE(database->add(Book("Beloved", "Toni Morrison", "Novel", "")));
+    EXPECT_EQ(readFile(path), "Beloved\nToni Morrison\nNovel\n\n" + twoBooks);
+    EXPECT_EQ(titles(database->books()), "Beloved,Dune,Emma");
+}
+
+TEST_F(TextDatabaseTest, AddRefusesATitleAlreadyHeld) {
+    auto database = open(twoBooks);
+    EXPECT_FALSE(database->add(Book("Dune", "Someone Else", "Crime", "other")));
+    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_EQ(database->books().begin()->get("author"), "Frank Herbert");
+}
+
+TEST_F(TextDatabaseTest, EmptyTitleIsAnOrdinaryTitle) {
+    auto database = open("");
+    EXPECT_TRUE(database->add(Book("", "anonymous", "", "")));
+    EXPECT_FALSE(database->add(Book("", "another", "", "")));
+    EXPECT_EQ(readFile(path), "\nanonymous\n\n\n");
+}
+
+TEST_F(TextDatabaseTest, AddRefusesLineBreaksInAnyValue) {
+    auto database = open(twoBooks);
+    for (const Book& book : {Book("Two\nlines", "", "", ""), Book("a", "x\n", "", ""),
+                             Book("b", "", "\n", ""), Book("c", "", "", "note\nmore")}) {
+        try {
+            database->add(book);
+            ADD_FAILURE() << "took a line break";
+        } catch (const Database::Error& error) {
+            EXPECT_STREQ(error.what(), "a book's texts cannot hold line breaks");
+        }
+    }
+    EXPECT_EQ(titles(database->books()), "Dune,Emma");
+    EXPECT_EQ(readFile(path), twoBooks);
+}
+
+TEST_F(TextDatabaseTest, FailedSaveTakesTheBookOutAgain) {
+    auto database = open(twoBooks);
+    calls.failAt(FaultyCalls::Write, 1, ENOSPC);
+    try {
+        database->add(Book("Beloved", "", "", ""));
+        FAIL() << "a failed save was reported as success";
+    } catch (const Database::Error& error) {
+        EXPECT_STREQ(error.what(), "unable to save database");
+    }
+    EXPECT_EQ(titles(database->books()), "Dune,Emma");
+    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_EQ(dir.listing(), "books.txt");
+    // The user can simply try again.
+    EXPECT_TRUE(database->add(Book("Beloved", "", "", "")));
+    EXPECT_EQ(titles(TextDatabase(path).books()), "Beloved,Dune,Emma");
+}
+
+TEST_F(TextDatabaseTest, RemoveLooksAtTheTitleOnlyAndWritesNothing) {
+    auto database = open(twoBooks);
+    EXPECT_EQ(database->remove(Book("Dune", "wrong author", "wrong genre", "wrong")), 1u);
+    EXPECT_EQ(database->remove(Book("Dune", "", "", "")), 0u);
+    EXPECT_EQ(database->remove(Book("Missing", "", "", "")), 0u);
+    EXPECT_EQ(titles(database->books()), "Emma");
+    EXPECT_EQ(readFile(path), twoBooks);
+    database.reset();
+    EXPECT_EQ(readFile(path), "Emma\nJane Austen\nNovel\nfirst\n");
+}
+
+TEST_F(TextDatabaseTest, RemovalReachesTheFileWithTheNextAdd) {
+    auto database = open(twoBooks);
+    database->remove(Book("Emma", "", "", ""));
+    database->add(Book("Beloved", "", "", ""));
+    EXPECT_EQ(readFile(path), "Beloved\n\n\n\nDune\nFrank Herbert\nSF\n\n");
+}
+
+TEST_F(TextDatabaseTest, GenresAreDistinctInByteOrder) {
+    auto database = open("a\n\nCrime\n\nb\n\ncrime\n\nc\n\n\n\nd\n\nCrime\n\n");
+    EXPECT_EQ(database->genres(), (GenreSet{"", "Crime", "crime"}));
+    EXPECT_TRUE(open("")->genres().empty());
+    EXPECT_TRUE(open("")->books().empty());
+}
+
+TEST_F(TextDatabaseTest, DeletingThroughTheInterfaceSaves) {
+    std::unique_ptr<Database> database = open(twoBooks);
+    database->remove(Book("Dune", "", "", ""));
+    database.reset();
+    EXPECT_EQ(readFile(path), "Emma\nJane Austen\nNovel\nfirst\n");
+}
+
+TEST_F(TextDatabaseTest, FailedFinalSaveIsReportedOnStandardOutput) {
+    auto database = open(twoBooks);
+    database->remove(Book("Dune", "", "", ""));
+    calls.failAt(FaultyCalls::Rename, 1, EIO);
+    CapturedOutput output;
+    database.reset();
+    EXPECT_EQ(output.text(), "unable to save database\nunable to guarantee data consistensy");
+    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(TextDatabaseTest, ReadErrorIsNoShortCatalogue) {
+    // Reading a directory fails with EISDIR; taking that for an empty catalogue would let the
+    // final save replace whatever stands there.
+    std::string directory = dir.file("shelf");
+    ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+    EXPECT_THROW(TextDatabase(directory, calls), Database::Error);
+}

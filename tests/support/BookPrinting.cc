@@ -9,8 +9,11 @@ void PrintTo(const Book& book, std::ostream* out) {
 
 std::string titles(const BookSet& books) {
     std::string joined;
-    for (const auto& book : books)
-        joined += (joined.empty() ? "" : ",") + book.get("book");
+    bool first = true;
+    for (const auto& book : books) {
+        joined += (first ? "" : ",") + book.get("book");
+        first = false;
+    }
     return joined;
 }
 

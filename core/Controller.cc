@@ -1,0 +1,69 @@
+#include "Controller.h"
+
+#include "Database.h"
+#include "Gui.h"
+#include "TextDatabase.h"
+
+namespace {
+
+const char* const noDatabase = "unable to open database";
+
+} // namespace
+
+Controller::Controller() : gui(nullptr), database(nullptr) {
+    try {
+        database = new TextDatabase("books.txt");
+    } catch (const Database::Error&) {
+        // The window says so once it is attached (setGui).
+    }
+}
+
+Controller::~Controller() {
+    delete database;
+}
+
+void Controller::setGui(Gui* gui) {
+    this->gui = gui;
+    if (database)
+        refresh();
+    else
+        gui->showMessage(noDatabase);
+}
+
+void Controller::search(const Book& query) {
+    BookSet result = openDatabase().search(query);
+    gui->showBooks(result);
+}
+
+void Controller::add(const Book& book) {
+    if (openDatabase().add(book))
+        refresh();
+}
+
+void Controller::remove(const Book& book) {
+    openDatabase().remove(book);
+    refresh();
+}
+
+void Controller::update(const Book&) {
+    gui->showMessage("sorry, but this feature isn't implemented yet");
+}
+
+void Controller::refresh() {
+    BookSet all = openDatabase().books();
+    refreshGenres();
+    // Also when the catalogue has just become empty: the list must not keep books that are
+    // no longer in it.
+    gui->showBooks(all);
+}
+
+void Controller::refreshGenres() {
+    GenreSet genres = openDatabase().genres();
+    gui->setGenres(genres);
+}
+
+Database& Controller::openDatabase() {
+    if (!database)
+        throw Database::Error(noDatabase);
+    return *database;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Book.h"
+
+class Database;
+class Gui;
+
+// Stands between the window and the catalogue: turns the window's requests into calls on the
+// database and answers through the display. Owns the database, not the display.
+class Controller {
+public:
+    // Opens the catalogue "books.txt" in the current directory. When that file can be neither
+    // read nor created, the controller goes on without a database.
+    Controller();
+    // Deletes the database, which saves the catalogue.
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // Attaches the display and fills it; without a database, tells the user so instead.
+    void setGui(Gui* gui);
+
+    // The operations below let every failure of the database through to the caller. Without a
+    // database, search, add and remove throw Database::Error("unable to open database").
+    void search(const Book& query);
+    // A title already in the catalogue is refused silently.
+    void add(const Book& book);
+    void remove(const Book& book);
+    // Answers that updating is not available.
+    void update(const Book& book);
+
+    void refresh();
+    void refreshGenres();
+
+private:
+    Database& openDatabase();
+
+    Gui* gui;
+    Database* database;
+};

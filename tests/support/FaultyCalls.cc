@@ -1,0 +1,94 @@
+#include "FaultyCalls.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+void FaultyCalls::failAt(Call call, int nth, int error, bool persistent) {
+    faults[call] = Fault{count(call) + nth, error, persistent};
+}
+
+void FaultyCalls::reset() {
+    faults.clear();
+    counts.clear();
+}
+
+int FaultyCalls::count(Call call) const {
+    auto found = counts.find(call);
+    return found == counts.end() ? 0 : found->second;
+}
+
+bool FaultyCalls::fails(Call call) {
+    int use = ++counts[call];
+    auto found = faults.find(call);
+    if (found == faults.end())
+        return false;
+    const Fault& fault = found->second;
+    if (use == fault.nth || (fault.persistent && use > fault.nth)) {
+        errno = fault.error;
+        return true;
+    }
+    return false;
+}
+
+int FaultyCalls::open(const std::string& path, int flags, mode_t mode) {
+    return fails(Open) ? -1 : SystemCalls::open(path, flags, mode);
+}
+
+int FaultyCalls::createTemporary(std::string& pathTemplate) {
+    return fails(CreateTemporary) ? -1 : SystemCalls::createTemporary(pathTemplate);
+}
+
+ssize_t FaultyCalls::write(int fd, const char* data, size_t size) {
+    return fails(Write) ? -1 : SystemCalls::write(fd, data, size);
+}
+
+int FaultyCalls::fsync(int fd) {
+    return fails(Fsync) ? -1 : SystemCalls::fsync(fd);
+}
+
+int FaultyCalls::close(int fd) {
+    if (fails(Close)) {
+        // A failed close() still releases the descriptor on Linux.
+        ::close(fd);
+        errno = faults[Close].error;
+        return -1;
+    }
+    return SystemCalls::close(fd);
+}
+
+int FaultyCalls::rename(const std::string& from, const std::string& to) {
+    return fails(Rename) ? -1 : SystemCalls::rename(from, to);
+}
+
+int FaultyCalls::unlink(const std::string& path) {
+    return fails(Unlink) ? -1 : SystemCalls::unlink(path);
+}
+
+int FaultyCalls::fchmod(int fd, mode_t mode) {
+    return fails(Fchmod) ? -1 : SystemCalls::fchmod(fd, mode);
+}
+
+int FaultyCalls::fchown(int fd, uid_t owner, gid_t group) {
+    return fails(Fchown) ? -1 : SystemCalls::fchown(fd, owner, group);
+}
+
+int FaultyCalls::fallocate(int fd, off_t size) {
+    return fails(Fallocate) ? -1 : SystemCalls::fallocate(fd, size);
+}
+
+int FaultyCalls::ftruncate(int fd, off_t size) {
+    return fails(Ftruncate) ? -1 : SystemCalls::ftruncate(fd, size);
+}
+
+int FaultyCalls::stat(const std::string& path, struct stat& status) {
+    return fails(Stat) ? -1 : SystemCalls::stat(path, status);
+}
+
+int FaultyCalls::lstat(const std::string& path, struct stat& status) {
+    return fails(Lstat) ? -1 : SystemCalls::lstat(path, status);
+}
+
+ssize_t FaultyCalls::readlink(const std::string& path, std::string& target) {
+    return fails(Readlink) ? -1 : SystemCalls::readlink(path, target);
+}
