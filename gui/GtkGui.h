@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <glibmm/refptr.h>
+#include <glibmm/ustring.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/treemodelcolumn.h>
+#include <gtkmm/treeselection.h>
+#include <gtkmm/window.h>
+
+#include "Gui.h"
+
+class Controller;
+
+namespace Gtk {
+class ComboBoxText;
+class Entry;
+class TreeView;
+} // namespace Gtk
+
+// The program's window: four fields for one book's texts, the action buttons and the list
+// of books. It shows what the controller hands it and passes each click on to the controller.
+class GtkGui : public Gtk::Window, public Gui {
+public:
+    // Builds the whole window without showing it and without calling the controller.
+    explicit GtkGui(Controller* controller);
+    ~GtkGui() override;
+
+    void showBooks(const BookSet& books) override;
+    void addBookRow(const Book& book) override;
+    // An empty set leaves the genre field as it is.
+    void setGenres(GenreSet genres) override;
+    // A modal error box with the text.
+    void showMessage(const std::string& text) override;
+
+private:
+    void onSearch();
+    void onAdd();
+    void onUpdate();
+    void onDelete();
+    void onAbout();
+    void onSelectionChanged();
+
+    Book readEntries() const;
+    void clearEntries();
+
+    // Runs a controller request; a failure is shown in the message box. True when the request
+    // went through.
+    bool attempt(const std::function<void()>& request);
+    // Fixes the column widths from the header titles and, once there are books, from the
+    // widest texts.
+    void sizeColumns(const BookSet* books);
+
+    Controller* controller;
+    Gtk::Entry* bookEntry;
+    Gtk::Entry* authorEntry;
+    Gtk::Entry* miscEntry;
+    Gtk::ComboBoxText* genreCombo;
+    Gtk::TreeModelColumn<Glib::ustring> bookColumn;
+    Gtk::TreeModelColumn<Glib::ustring> authorColumn;
+    Gtk::TreeModelColumn<Glib::ustring> genreColumn;
+    Gtk::TreeModelColumn<Glib::ustring> miscColumn;
+    Glib::RefPtr<Gtk::ListStore> listStore;
+    Glib::RefPtr<Gtk::TreeSelection> selection;
+    Gtk::TreeView* treeView;
+    bool columnsSizedFromBooks;
+};

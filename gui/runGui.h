@@ -1,0 +1,7 @@
+#pragma once
+
+class Controller;
+
+// Starts the toolkit with the command line (it takes its own options, the rest is ignored),
+// opens the window on the controller and serves it until the window is closed.
+void runGui(Controller* controller, int argc, char** argv);

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <boost/regex.hpp>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BookPrinting.h"
+#include "Controller.h"
+#include "Database.h"
+#include "FileSizeLimit.h"
+#include "Gui.h"
+#include "TempDir.h"
+#include "WorkingDirectory.h"
+
+namespace {
+
+// A display that writes down every call it gets, with its argument, in order.
+class RecordingGui : public Gui {
+public:
+    void showBooks(const BookSet& books) override {
+        calls.push_back("showBooks(" + titles(books) + ")");
+    }
+    void addBookRow(const Book& book) override {
+        calls.push_back("addBookRow(" + book.get("book") + ")");
+    }
+    void setGenres(GenreSet genres) override {
+        std::string joined;
+        for (const auto& genre : genres)
+            joined += (joined.empty() ? "" : ",") + ("'" + genre + "'");
+        calls.push_back("setGenres(" + joined + ")");
+    }
+    void showMessage(const std::string& text) override {
+        calls.push_back("showMessage(" + text + ")");
+    }
+
+    // The calls so far, which are then forgotten.
+    std::vector<std::string> take() {
+        return std::exchange(calls, {});
+    }
+
+private:
+    std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+// In title order, as the program writes it.
+const char* const catalogue = "Beowulf\n\n\nanonymous\n"
+                              "Dune\nFrank Herbert\nScience fiction\n\n"
+                              "Emma\nJane Austen\nNovel\n1815\n";
+
+// A controller started in a fresh directory that holds the given catalogue file (none when
+// null), with a recording display attached.
+class ControllerTest : public ::testing::Test {
+protected:
+    void start(const char* content = catalogue) {
+        if (content)
+            writeFile(dir.file("books.txt"), content);
+        controller = std::make_unique<Controller>();
+        controller->setGui(&gui);
+    }
+    std::string file() {
+        return readFile(dir.file("books.txt"));
+    }
+
+    TempDir dir;
+    WorkingDirectory cwd{dir.path()};
+    RecordingGui gui;
+    std::unique_ptr<Controller> controller;
+};
+
+TEST_F(ControllerTest, AttachingFillsGenresThenTheList) {
+    start();
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
+                                 "showBooks(Beowulf,Dune,Emma)"}));
+}
+
+TEST_F(ControllerTest, StartsWithoutAFileOrOnAnEmptyOne) {
+    for (const char* content : {static_cast<const char*>(nullptr), ""}) {
+        std::filesystem::remove(dir.file("books.txt"));
+        start(content);
+        // The empty list is shown too, so that nothing stale can stay on screen.
+        EXPECT_EQ(gui.take(), (Calls{"setGenres()", "showBooks()"}));
+        controller.reset();
+        EXPECT_EQ(file(), "");
+    }
+}
+
+TEST_F(ControllerTest, AddingANewTitleSavesAndShowsTheWholeCatalogue) {
+    start();
+    gui.take();
+    controller->add(Book("Anathem", "Neal Stephenson", "Science fiction", ""));
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
+                                 "showBooks(Anathem,Beowulf,Dune,Emma)"}));
+    EXPECT_EQ(file().substr(0, 41), "Anathem\nNeal Stephenson\nScience fiction\n\n");
+}
+
+TEST_F(ControllerTest, AddingAHeldTitleIsRefusedSilently) {
+    start();
+    gui.take();
+    controller->add(Book("Dune", "someone else", "Poetry", "x"));
+    EXPECT_EQ(gui.take(), Calls{});
+    controller.reset();
+    EXPECT_NE(file().find("Dune\nFrank Herbert\nScience fiction\n\n"), std::string::npos);
+    EXPECT_EQ(file().find("Poetry"), std::string::npos);
+}
+
+TEST_F(ControllerTest, AFailedAddReachesTheCallerAndChangesNothing) {
+    start();
+    gui.take();
+    const std::string before = file();
+    try {
+        controller->add(Book("Lines", "one\ntwo", "", ""));
+        ADD_FAILURE() << "a line break was taken";
+    } catch (const Database::Error& error) {
+        EXPECT_STREQ(error.what(), "a book's texts cannot hold line breaks");
+    }
+    {
+        FileSizeLimit limit(before.size() + 4);
+        try {
+            controller->add(Book("Anathem", "Neal Stephenson", "", ""));
+            ADD_FAILURE() << "the save went through";
+        } catch (const Database::Error& error) {
+            EXPECT_STREQ(error.what(), "unable to save database");
+        }
+    }
+    EXPECT_EQ(gui.take(), Calls{});
+    EXPECT_EQ(file(), before);
+    // Neither book stayed in the catalogue.
+    controller->search(Book());
+    EXPECT_EQ(gui.take(), Calls{"showBooks(Beowulf,Dune,Emma)"});
+}
+
+TEST_F(ControllerTest, RemovingAlwaysRefreshesAndEmptiesTheListAfterTheLastBook) {
+    start();
+    gui.take();
+    // Only the title counts.
+    controller->remove(Book("Dune", "", "Poetry", "y"));
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma)"}));
+    controller->remove(Book("Solaris", "", "", ""));
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma)"}));
+    controller->remove(Book("Beowulf", "", "", ""));
+    controller->remove(Book("Emma", "", "", ""));
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('Novel')", "showBooks(Emma)", "setGenres()",
+                                 "showBooks()"}));
+    // A removal reaches the file when the catalogue is saved at the end.
+    EXPECT_NE(file(), "");
+    controller.reset();
+    EXPECT_EQ(file(), "");
+}
+
+TEST_F(ControllerTest, SearchShowsItsResultAlsoWhenEmptyAndLeavesGenresAlone) {
+    start();
+    gui.take();
+    struct Case {
+        Book query;
+        const char* shown;
+    };
+    for (const Case& c : {Case{Book(), "showBooks(Beowulf,Dune,Emma)"},
+                          Case{Book("", "Austen", "", ""), "showBooks(Emma)"},
+                          Case{Book("^D", "", "", "anon"), "showBooks(Beowulf,Dune)"},
+                          Case{Book("Solaris", "", "", ""), "showBooks()"}}) {
+        controller->search(c.query);
+        EXPECT_EQ(gui.take(), Calls{c.shown});
+    }
+}
+
+TEST_F(ControllerTest, ASearchFailureReachesTheCaller) {
+    start();
+    gui.take();
+    EXPECT_THROW(controller->search(Book("(", "", "", "")), boost::bad_expression);
+    EXPECT_EQ(gui.take(), Calls{});
+}
+
+TEST_F(ControllerTest, UpdateOnlySaysItIsNotAvailable) {
+    start();
+    gui.take();
+    const std::string before = file();
+    for (const Book& book : {Book(), Book("Dune", "changed", "", ""), Book("New", "", "", "")})
+        controller->update(book);
+    EXPECT_EQ(gui.take(), Calls(3, "showMessage(sorry, but this feature isn't implemented yet)"));
+    controller.reset();
+    EXPECT_EQ(file(), before);
+}
+
+TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
+    // A directory where the file should be can be neither read nor replaced by a file.
+    std::filesystem::create_directory(dir.file("books.txt"));
+    start(nullptr);
+    EXPECT_EQ(gui.take(), Calls{"showMessage(unable to open database)"});
+    const Book book("Dune", "", "", "");
+    for (auto request : {&Controller::search, &Controller::add, &Controller::remove}) {
+        try {
+            (controller.get()->*request)(book);
+            ADD_FAILURE() << "a request went through without a database";
+        } catch (const Database::Error& error) {
+            EXPECT_STREQ(error.what(), "unable to open database");
+        }
+    }
+    EXPECT_THROW(controller->refresh(), Database::Error);
+    controller->update(book);
+    EXPECT_EQ(gui.take(), Calls{"showMessage(sorry, but this feature isn't implemented yet)"});
+    controller.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("books.txt")));
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+} // namespace

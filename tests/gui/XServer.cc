@@ -1,0 +1,68 @@
+#include "XServer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+XServer::XServer() : pid(-1) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe for Xvfb");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Xvfb writes the display number it chose to descriptor 3.
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", "3",        "-nolisten", "tcp",
+                                     "-screen",   "0",          "1280x1024x24", "-nocursor"};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (failed) {
+        ::close(fds[0]);
+        throw std::runtime_error("cannot start Xvfb");
+    }
+    std::string number;
+    char c;
+    ssize_t got;
+    while ((got = ::read(fds[0], &c, 1)) == 1 || (got < 0 && errno == EINTR))
+        if (got == 1 && c != '\n')
+            number += c;
+        else if (got == 1)
+            break;
+    ::close(fds[0]);
+    if (number.empty()) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        throw std::runtime_error("Xvfb did not start");
+    }
+    name = ":" + number;
+}
+
+XServer::~XServer() {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+void setToolkitEnvironment(const std::string& display) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
