@@ -1,0 +1,489 @@
+#include <gtest/gtest.h>
+
+#include <boost/regex.hpp>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/buttonbox.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/treeview.h>
+
+#include "Controller.h"
+#include "FileSizeLimit.h"
+#include "GtkGui.h"
+#include "TempDir.h"
+#include "WorkingDirectory.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Every widget below the given one, depth first, in packing order.
+void collect(Gtk::Widget* widget, std::vector<Gtk::Widget*>& widgets) {
+    widgets.push_back(widget);
+    if (auto container = dynamic_cast<Gtk::Container*>(widget))
+        for (auto child : container->get_children())
+            collect(child, widgets);
+}
+
+template <typename W> std::vector<W*> all(Gtk::Widget& root) {
+    std::vector<Gtk::Widget*> widgets;
+    collect(&root, widgets);
+    std::vector<W*> found;
+    for (auto widget : widgets)
+        if (auto w = dynamic_cast<W*>(widget))
+            found.push_back(w);
+    return found;
+}
+
+void settle() {
+    while (Gtk::Main::events_pending())
+        Gtk::Main::iteration(false);
+}
+
+struct Dialog {
+    std::string text;
+    Gtk::MessageType type;
+    bool operator==(const Dialog& other) const {
+        return text == other.text && type == other.type;
+    }
+};
+
+void PrintTo(const Dialog& dialog, std::ostream* out) {
+    *out << (dialog.type == Gtk::MESSAGE_ERROR  ? "error"
+             : dialog.type == Gtk::MESSAGE_INFO ? "info"
+                                                : "other")
+         << " box \"" << dialog.text << '"';
+}
+
+Dialog error(const std::string& text) {
+    return {text, Gtk::MESSAGE_ERROR};
+}
+
+// While it lives, answers every message box that opens, as a user pressing its OK button,
+// and notes what it said.
+class DialogAnswerer {
+public:
+    DialogAnswerer() {
+        connection = Glib::signal_timeout().connect(
+            [this] {
+                for (auto window : Gtk::Window::list_toplevels()) {
+                    auto dialog = dynamic_cast<Gtk::MessageDialog*>(window);
+                    if (!dialog || !dialog->get_visible())
+                        continue;
+                    EXPECT_EQ(dialog->get_transient_for(), nullptr);
+                    seen.push_back({dialog->property_text().get_value().raw(),
+                                    dialog->property_message_type().get_value()});
+                    dialog->response(Gtk::RESPONSE_OK);
+                }
+                return true;
+            },
+            10);
+    }
+    ~DialogAnswerer() {
+        connection.disconnect();
+    }
+    // The boxes answered so far, which are then forgotten.
+    std::vector<Dialog> take() {
+        return std::exchange(seen, {});
+    }
+
+private:
+    sigc::connection connection;
+    std::vector<Dialog> seen;
+};
+
+const char* const catalogue = "Beowulf\n\n\nanonymous\n"
+                              "Dune\nFrank Herbert\nScience fiction\n\n"
+                              "Emma\nJane Austen\nNovel\n1815\n";
+
+// The window on a real controller and catalogue in a fresh directory, found back through its
+// widget tree as a user sees it.
+class GtkGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(dir.file("books.txt"), catalogue);
+    }
+    // The window as the program opens it: built, attached, shown.
+    void open() {
+        build();
+        controller->setGui(window.get());
+        window->show();
+        settle();
+    }
+    void build() {
+        controller = std::make_unique<Controller>();
+        window = std::make_unique<GtkGui>(controller.get());
+        auto entries = all<Gtk::Entry>(*window);
+        // The genre field's entry is the combo's own child.
+        combo = all<Gtk::ComboBoxText>(*window).at(0);
+        ASSERT_EQ(entries.size(), 4u);
+        fields = {entries[0], entries[1], entries[2], entries[3]};
+        ASSERT_EQ(fields[2], combo->get_entry());
+        list = all<Gtk::TreeView>(*window).at(0);
+    }
+    void click(const std::string& label) {
+        for (auto button : all<Gtk::Button>(*window))
+            if (button->get_label() == label) {
+                button->clicked();
+                settle();
+                return;
+            }
+        FAIL() << "no button " << label;
+    }
+    void type(const Texts& texts) {
+        for (std::size_t i = 0; i < 4; ++i)
+            fields[i]->set_text(texts[i]);
+    }
+    Texts typed() const {
+        Texts texts;
+        for (auto field : fields)
+            texts.push_back(field->get_text());
+        return texts;
+    }
+    // The rows of the list, each as its four texts separated by '|'.
+    Texts rows() const {
+        Texts shown;
+        for (const auto& row : list->get_model()->children()) {
+            std::string line;
+            for (int column = 0; column < 4; ++column) {
+                Glib::ustring text;
+                row.get_value(column, text);
+                line += (column ? "|" : "") + text.raw();
+            }
+            shown.push_back(line);
+        }
+        return shown;
+    }
+    Texts genreChoices() const {
+        Texts choices;
+        for (const auto& row : combo->get_model()->children()) {
+            Glib::ustring text;
+            row.get_value(0, text);
+            choices.push_back(text);
+        }
+        return choices;
+    }
+    std::string file() const {
+        return readFile(dir.file("books.txt"));
+    }
+
+    TempDir dir;
+    WorkingDirectory cwd{dir.path()};
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<GtkGui> window;
+    std::vector<Gtk::Entry*> fields;
+    Gtk::ComboBoxText* combo = nullptr;
+    Gtk::TreeView* list = nullptr;
+    DialogAnswerer dialogs;
+};
+
+const Texts wholeCatalogue = {"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|",
+                              "Emma|Jane Austen|Novel|1815"};
+const Texts noTexts = {"", "", "", ""};
+
+TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
+    build();
+    EXPECT_FALSE(window->get_visible());
+    EXPECT_EQ(window->get_border_width(), 10u);
+
+    auto mainBox = dynamic_cast<Gtk::Box*>(window->get_child());
+    ASSERT_NE(mainBox, nullptr);
+    EXPECT_EQ(mainBox->get_orientation(), Gtk::ORIENTATION_VERTICAL);
+    auto parts = mainBox->get_children();
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_NE(dynamic_cast<Gtk::ButtonBox*>(parts[1]), nullptr);
+    EXPECT_NE(dynamic_cast<Gtk::Separator*>(parts[2]), nullptr);
+    EXPECT_NE(dynamic_cast<Gtk::ScrolledWindow*>(parts[3]), nullptr);
+    struct Packing {
+        bool expand, fill;
+        guint padding;
+    };
+    const Packing packings[] = {{true, true, 15}, {true, true, 10}, {false, false, 15},
+                                {true, true, 0},  {true, false, 10}};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        gboolean expand = false, fill = false;
+        guint padding = 0;
+        GtkPackType packType;
+        gtk_box_query_child_packing(mainBox->gobj(), parts[i]->gobj(), &expand, &fill, &padding,
+                                    &packType);
+        EXPECT_EQ(bool(expand), packings[i].expand) << "part " << i;
+        EXPECT_EQ(bool(fill), packings[i].fill) << "part " << i;
+        EXPECT_EQ(padding, packings[i].padding) << "part " << i;
+        EXPECT_EQ(packType, GTK_PACK_START) << "part " << i;
+    }
+
+    Texts labels;
+    for (auto label : all<Gtk::Label>(*parts[0]))
+        labels.push_back(label->get_text());
+    EXPECT_EQ(labels, (Texts{"book: ", "author: ", "genre: ", "misc: "}));
+
+    auto buttonBox = dynamic_cast<Gtk::ButtonBox*>(parts[1]);
+    EXPECT_EQ(buttonBox->get_layout(), Gtk::BUTTONBOX_SPREAD);
+    EXPECT_EQ(buttonBox->get_spacing(), 10);
+    Texts buttons;
+    for (auto button : all<Gtk::Button>(*window))
+        if (button->get_parent() != combo)
+            buttons.push_back(button->get_label());
+    EXPECT_EQ(buttons, (Texts{"search", "add entry", "update entry", "delete entry", "about...",
+                              "_Quit"}));
+    auto bottom = dynamic_cast<Gtk::Box*>(parts[4])->get_children();
+    ASSERT_EQ(bottom.size(), 2u);
+    auto quit = dynamic_cast<Gtk::Button*>(bottom[1]);
+    EXPECT_TRUE(quit->get_use_underline());
+    auto icon = dynamic_cast<Gtk::Image*>(quit->get_image());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->property_icon_name().get_value(), "application-exit");
+
+    Texts titles;
+    for (auto column : list->get_columns()) {
+        titles.push_back(column->get_title());
+        auto cell = dynamic_cast<Gtk::CellRendererText*>(column->get_first_cell());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->property_editable().get_value()) << column->get_title();
+        EXPECT_TRUE(column->get_resizable());
+    }
+    EXPECT_EQ(titles, (Texts{"Book", "Author", "Genre", "Misc"}));
+    EXPECT_EQ(list->get_selection()->get_mode(), Gtk::SELECTION_SINGLE);
+
+    // Nothing is shown before the controller is attached.
+    EXPECT_EQ(rows(), Texts{});
+    EXPECT_EQ(genreChoices(), Texts{});
+    EXPECT_EQ(typed(), noTexts);
+}
+
+TEST_F(GtkGuiTest, OpensWithTheCatalogueAndRoomForItsRows) {
+    open();
+    EXPECT_EQ(rows(), wholeCatalogue);
+    EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
+    EXPECT_EQ(typed(), noTexts);
+    EXPECT_GE(list->get_allocated_width(), 500);
+    EXPECT_GE(list->get_allocated_height(), 200);
+    // Every column is wide enough for its widest text.
+    for (auto column : list->get_columns())
+        for (const auto& row : list->get_model()->children()) {
+            column->cell_set_cell_data(list->get_model(), row, false, false);
+            int minimum = 0, natural = 0;
+            column->get_first_cell()->get_preferred_width(*list, minimum, natural);
+            EXPECT_GE(column->get_width(), natural) << column->get_title();
+        }
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+TEST_F(GtkGuiTest, SearchListsTheMatchesAndKeepsTheFields) {
+    open();
+    struct Case {
+        Texts query;
+        Texts shown;
+    };
+    for (const Case& c :
+         {Case{{"", "Austen", "", ""}, {"Emma|Jane Austen|Novel|1815"}},
+          Case{{"^D", "", "", "anon"}, {"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|"}},
+          Case{{"Solaris", "", "", ""}, {}}, Case{noTexts, wholeCatalogue}}) {
+        type(c.query);
+        click("search");
+        EXPECT_EQ(rows(), c.shown);
+        EXPECT_EQ(typed(), c.query);
+    }
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+TEST_F(GtkGuiTest, AddTakesANewBookAndEmptiesTheFields) {
+    open();
+    type({"Anathem", "Neal Stephenson", "Science fiction", "2008"});
+    click("add entry");
+    EXPECT_EQ(rows()[0], "Anathem|Neal Stephenson|Science fiction|2008");
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(typed(), noTexts);
+    EXPECT_EQ(file().substr(0, 45), "Anathem\nNeal Stephenson\nScience fiction\n2008\n");
+
+    // A title already held is refused without a word, and the fields are emptied all the same.
+    type({"Dune", "someone else", "Poetry", ""});
+    click("add entry");
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(rows()[2], "Dune|Frank Herbert|Science fiction|");
+    EXPECT_EQ(typed(), noTexts);
+    EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+TEST_F(GtkGuiTest, AFailedAddIsShownAndKeepsTheFieldsAndTheCatalogue) {
+    open();
+    const Texts lineBreak = {"Lines", "one\ntwo", "", ""};
+    type(lineBreak);
+    click("add entry");
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error("a book's texts cannot hold line breaks")});
+    EXPECT_EQ(typed(), lineBreak);
+
+    const Texts anathem = {"Anathem", "Neal Stephenson", "Science fiction", "2008"};
+    type(anathem);
+    {
+        FileSizeLimit limit(std::string(catalogue).size() + 4);
+        click("add entry");
+    }
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error("unable to save database")});
+    EXPECT_EQ(typed(), anathem);
+    EXPECT_EQ(rows(), wholeCatalogue);
+    EXPECT_EQ(file(), catalogue);
+
+    // Once the file can be written, the same click takes the book as typed.
+    click("add entry");
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    EXPECT_EQ(rows()[0], "Anathem|Neal Stephenson|Science fiction|2008");
+}
+
+TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
+    writeFile(dir.file("books.txt"), std::string(catalogue) + "Long\n" + std::string(40, 'a') +
+                                         "\n\n\n");
+    open();
+    const Texts before = rows();
+    struct Case {
+        Texts query;
+        std::string description;
+    };
+    std::vector<Case> cases;
+    for (Texts query : {Texts{"(", "", "", ""}, Texts{"", "(a+a+)+b", "", ""}}) {
+        try {
+            boost::regex expression(query[0] + query[1], boost::regex::perl);
+            boost::regex_search(std::string(40, 'a'), expression);
+            ADD_FAILURE() << "the pattern does not fail";
+        } catch (const std::runtime_error& failure) {
+            // An invalid pattern and a match beyond the library's limits alike.
+            cases.push_back({query, failure.what()});
+        }
+    }
+    for (const Case& c : cases) {
+        type(c.query);
+        click("search");
+        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error(c.description)});
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(typed(), c.query);
+    }
+    EXPECT_EQ(file(), readFile(dir.file("books.txt")));
+}
+
+TEST_F(GtkGuiTest, DeleteRemovesTheBookWithTheTitleAndEmptiesTheListAtTheEnd) {
+    open();
+    type({"Dune", "not the author", "", "x"});
+    click("delete entry");
+    EXPECT_EQ(rows(), (Texts{wholeCatalogue[0], wholeCatalogue[2]}));
+    // The refresh empties the genre field; the others keep their texts.
+    EXPECT_EQ(typed(), (Texts{"Dune", "not the author", "", "x"}));
+    EXPECT_EQ(genreChoices(), (Texts{"", "Novel"}));
+    for (const char* title : {"Beowulf", "Emma"}) {
+        type({title, "", "", ""});
+        click("delete entry");
+    }
+    EXPECT_EQ(rows(), Texts{});
+    // The genre list keeps its last choices when there are none left.
+    EXPECT_EQ(genreChoices(), (Texts{"Novel"}));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    controller.reset();
+    EXPECT_EQ(file(), "");
+}
+
+TEST_F(GtkGuiTest, UpdateAndAboutAnswerInTheirBoxes) {
+    open();
+    const Texts texts = {"Dune", "changed", "", ""};
+    type(texts);
+    click("update entry");
+    EXPECT_EQ(dialogs.take(),
+              std::vector<Dialog>{error("sorry, but this feature isn't implemented yet")});
+    EXPECT_EQ(typed(), texts);
+    EXPECT_EQ(rows(), wholeCatalogue);
+
+    click("about...");
+    auto seen = dialogs.take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, Gtk::MESSAGE_INFO);
+    Texts lines;
+    std::string::size_type start = 0, end;
+    const std::string& about = seen[0].text;
+    while ((end = about.find('\n', start)) != std::string::npos) {
+        lines.push_back(about.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.push_back(about.substr(start));
+    ASSERT_EQ(lines.size(), 6u) << about;
+    EXPECT_EQ(lines[0], "Folianto");
+    EXPECT_EQ(lines[1].substr(0, 1), "\t");
+    EXPECT_GT(lines[1].size(), 1u);
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 9), "WARRANTY!");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5].substr(0, 8), "https://");
+    EXPECT_EQ(file(), catalogue);
+}
+
+TEST_F(GtkGuiTest, SelectingARowFillsTheFieldsAndRefillingSelectsNothing) {
+    open();
+    window->setGenres({"Poetry"});
+    list->get_selection()->select(list->get_model()->children()[1]);
+    settle();
+    // The genre is shown although it is not among the choices.
+    EXPECT_EQ(typed(), (Texts{"Dune", "Frank Herbert", "Science fiction", ""}));
+    type({"typed", "", "", ""});
+    click("search");
+    EXPECT_EQ(list->get_selection()->count_selected_rows(), 0);
+    EXPECT_EQ(typed(), (Texts{"typed", "", "", ""}));
+}
+
+TEST_F(GtkGuiTest, GenreChoicesAndTheListFollowWhatTheyAreGiven) {
+    open();
+    fields[2]->set_text("typed");
+    window->setGenres({});
+    EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
+    EXPECT_EQ(fields[2]->get_text(), "typed");
+    window->setGenres({"b", "a"});
+    EXPECT_EQ(genreChoices(), (Texts{"a", "b"}));
+    EXPECT_EQ(fields[2]->get_text(), "");
+
+    window->showBooks({});
+    EXPECT_EQ(rows(), Texts{});
+    window->showBooks({Book("x", "y", "z", "w")});
+    EXPECT_EQ(rows(), Texts{"x|y|z|w"});
+}
+
+TEST_F(GtkGuiTest, WithoutADatabaseEveryRequestSaysSo) {
+    std::filesystem::remove(dir.file("books.txt"));
+    std::filesystem::create_directory(dir.file("books.txt"));
+    open();
+    const auto noDatabase = error("unable to open database");
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{noDatabase});
+    const Texts texts = {"Dune", "Frank Herbert", "", ""};
+    type(texts);
+    for (const char* action : {"search", "add entry", "delete entry"}) {
+        click(action);
+        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{noDatabase}) << action;
+        EXPECT_EQ(typed(), texts) << action;
+    }
+    click("update entry");
+    EXPECT_EQ(dialogs.take(),
+              std::vector<Dialog>{error("sorry, but this feature isn't implemented yet")});
+    EXPECT_EQ(rows(), Texts{});
+    window.reset();
+    controller.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("books.txt")));
+}
+
+TEST_F(GtkGuiTest, QuitHidesTheWindow) {
+    open();
+    EXPECT_TRUE(window->get_visible());
+    click("_Quit");
+    EXPECT_FALSE(window->get_visible());
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+} // namespace
