@@ -267,30 +267,44 @@ TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
     const std::string before = catalogueOf(20000);
     const Book extra("Title 0000000a", "extra", "", "");
     std::string after;
+    auto cycleStart = std::chrono::steady_clock::now();
     {
         writeFile(path, before);
         TextDatabase database(path);
         database.add(extra);
         after = readFile(path);
         database.remove(extra);
+        database.save();
     }
+    // Kills spread over about one save cycle, however fast this machine saves.
+    auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - cycleStart);
     ASSERT_EQ(readFile(path), before);
 
     std::mt19937 random(20261222);
-    std::uniform_int_distribution<int> delay(0, 30000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::uniform_int_distribution<long> delay(0, cycle.count());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     int kills = 0, sawBefore = 0, sawAfter = 0;
     while (kills < 300 && std::chrono::steady_clock::now() < deadline) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             TextDatabase database(path);
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1)
+                ::_exit(1);
             for (;;) {
                 database.add(extra);
                 database.remove(extra);
                 database.save();
             }
         }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1); // the child has loaded the catalogue
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
@@ -300,8 +314,11 @@ TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
                                                    << now.size() << " bytes";
         (now == before ? sawBefore : sawAfter)++;
     }
+    // The temporary files of killed saves are never taken for the catalogue.
+    std::size_t expected = readFile(path) == before ? 20000 : 20001;
+    EXPECT_EQ(TextDatabase(path).books().size(), expected);
     ::system(("rm -f " + FileReplacer::temporaryPrefix(path) + "*").c_str());
-    std::cout << kills << " kills: " << sawBefore << " times the old catalogue, " << sawAfter
+    std::cout << "save cycle " << cycle.count() << " us; " << kills << " kills: " << sawBefore << " times the old catalogue, " << sawAfter
               << " times the new one\n";
     EXPECT_GE(kills, 100);
     EXPECT_GT(sawAfter, 0);
