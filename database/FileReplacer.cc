@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ostream>
@@ -60,7 +61,7 @@ bool FileReplacer::replace(const std::string& path, std::uint64_t size, const Wr
     // A file the user may not write keeps its content: a rename would ignore its permissions.
     int writable = -1;
     if (exists) {
-        writable = calls.open(target, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+        writable = calls.open(target, O_RDWR | O_CLOEXEC | O_NOCTTY, 0);
         if (writable < 0)
             return false;
     }
@@ -124,13 +125,38 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
 }
 
 bool FileReplacer::rewriteInPlace(int fd, std::uint64_t size, const Writer& write) {
+    // Keep the old content to put it back should the rewrite fail half-way.
+    std::string old;
+    bool ok = readAll(fd, old);
     // Reserve the space first: a full disk or a size limit then fails before any old byte is
     // overwritten. File systems without fallocate() get the plain rewrite.
-    bool ok = calls.fallocate(fd, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP ||
-              errno == ENOSYS;
-    ok = ok && writeContent(fd, write) && calls.ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-         calls.fsync(fd) == 0;
+    ok = ok && (calls.fallocate(fd, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP ||
+                errno == ENOSYS);
+    if (ok) {
+        ok = writeContent(fd, write) && calls.ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+             calls.fsync(fd) == 0;
+        if (!ok && ::lseek(fd, 0, SEEK_SET) == 0) {
+            writeContent(fd, [&old](std::ostream& out) { out << old; });
+            calls.ftruncate(fd, static_cast<off_t>(old.size()));
+            calls.fsync(fd);
+        }
+    }
     return calls.close(fd) == 0 && ok;
+}
+
+bool FileReplacer::readAll(int fd, std::string& content) {
+    char chunk[65536];
+    for (off_t offset = 0;;) {
+        ssize_t count = ::pread(fd, chunk, sizeof chunk, offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            return true;
+        content.append(chunk, static_cast<std::size_t>(count));
+        offset += count;
+    }
 }
 
 bool FileReplacer::writeContent(int fd, const Writer& write) {

@@ -13,8 +13,9 @@ class SystemCalls;
 // The new content goes to a temporary file beside the target, which is synced and renamed
 // over it. A symbolic link is followed, so the file it points to is replaced and the link
 // stays. A target the user may not write is never replaced. Only where the directory takes
-// no new file but the target is writable is the target rewritten in place, its space
-// reserved first so that a full disk fails before the old content is touched.
+// no new file but the target is writable is the target rewritten in place: its space is
+// reserved first, so that a full disk fails before the old content is touched, and the old
+// content is written back should the rewrite fail all the same.
 class FileReplacer {
 public:
     using Writer = std::function<void(std::ostream&)>;
@@ -33,6 +34,7 @@ private:
     bool replaceByRename(const std::string& target, const struct stat* existing,
                          const Writer& write, bool& directoryRefused);
     bool rewriteInPlace(int fd, std::uint64_t size, const Writer& write);
+    bool readAll(int fd, std::string& content);
     bool writeContent(int fd, const Writer& write);
     bool syncDirectory(const std::string& directory);
 

@@ -197,6 +197,16 @@ TEST_F(FileReplacerTest, InPlaceRewriteThatFindsNoSpaceLeavesTheOldFile) {
     EXPECT_EQ(calls.count(FaultyCalls::Write), 0);
 }
 
+TEST_F(FileReplacerTest, InPlaceRewriteThatFailsHalfWayPutsTheOldContentBack) {
+    const std::string old = catalogueOf(40000); // several writes' worth
+    writeFile(path, old);
+    TextDatabase database(path, calls);
+    calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+    calls.failAt(FaultyCalls::Write, 2, EIO);
+    EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
+    EXPECT_EQ(readFile(path), old);
+}
+
 TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     // Read-only file: never replaced, though its directory would allow it.
     writeFile(path, twoBooks);
