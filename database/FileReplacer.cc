@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ostream>
+#include <sstream>
 
 #include "DescriptorBuffer.h"
 #include "SystemCalls.h"
@@ -25,6 +27,13 @@ std::string directoryOf(const std::string& path) {
 std::string baseNameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A write past the file-size limit would be cut short, leaving the file half rewritten.
+bool withinSizeLimit(std::uint64_t size) {
+    struct rlimit limit {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           size <= limit.rlim_cur;
 }
 
 mode_t creationMode() {
@@ -127,21 +136,32 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
 bool FileReplacer::rewriteInPlace(int fd, std::uint64_t size, const Writer& write) {
     // Keep the old content to put it back should the rewrite fail half-way.
     std::string old;
-    bool ok = readAll(fd, old);
-    // Reserve the space first: a full disk or a size limit then fails before any old byte is
-    // overwritten. File systems without fallocate() get the plain rewrite.
+    bool ok = readAll(fd, old) && withinSizeLimit(size);
+    // Reserve the space first: a full disk then fails before any old byte is overwritten.
+    // File systems without fallocate() get the plain rewrite.
     ok = ok && (calls.fallocate(fd, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP ||
                 errno == ENOSYS);
-    if (ok) {
-        ok = writeContent(fd, write) && calls.ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-             calls.fsync(fd) == 0;
-        if (!ok && ::lseek(fd, 0, SEEK_SET) == 0) {
-            writeContent(fd, [&old](std::ostream& out) { out << old; });
-            calls.ftruncate(fd, static_cast<off_t>(old.size()));
-            calls.fsync(fd);
-        }
+    if (!ok) {
+        calls.close(fd);
+        return false;
     }
+    // The new content goes out in one write, so that a failing write changes nothing; the
+    // file is cut only where the new content is the shorter.
+    std::ostringstream content;
+    write(content);
+    ok = overwrite(fd, content.str(), old.size()) && calls.fsync(fd) == 0;
+    if (!ok && overwrite(fd, old, size))
+        calls.fsync(fd);
     return calls.close(fd) == 0 && ok;
+}
+
+bool FileReplacer::overwrite(int fd, const std::string& content, std::uint64_t sizeBefore) {
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    bool ok = writeContent(fd, [&content](std::ostream& out) { out << content; });
+    if (ok && content.size() < sizeBefore)
+        ok = calls.ftruncate(fd, static_cast<off_t>(content.size())) == 0;
+    return ok;
 }
 
 bool FileReplacer::readAll(int fd, std::string& content) {

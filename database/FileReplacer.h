@@ -35,6 +35,8 @@ private:
                          const Writer& write, bool& directoryRefused);
     bool rewriteInPlace(int fd, std::uint64_t size, const Writer& write);
     bool readAll(int fd, std::string& content);
+    // Writes content from the start of the file, cutting off what is left of sizeBefore.
+    bool overwrite(int fd, const std::string& content, std::uint64_t sizeBefore);
     bool writeContent(int fd, const Writer& write);
     bool syncDirectory(const std::string& directory);
 

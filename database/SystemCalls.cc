@@ -54,7 +54,8 @@ int SystemCalls::fchown(int fd, uid_t owner, gid_t group) {
 }
 
 int SystemCalls::fallocate(int fd, off_t size) {
-    return ::fallocate(fd, 0, 0, size);
+    // Reserves the blocks without changing the file's size, so the old content reads as before.
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
 }
 
 int SystemCalls::ftruncate(int fd, off_t size) {

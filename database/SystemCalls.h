@@ -23,6 +23,7 @@ public:
     virtual int unlink(const std::string& path);
     virtual int fchmod(int fd, mode_t mode);
     virtual int fchown(int fd, uid_t owner, gid_t group);
+    // Reserves space for size bytes from the start of the file; its length stays.
     virtual int fallocate(int fd, off_t size);
     virtual int ftruncate(int fd, off_t size);
     virtual int stat(const std::string& path, struct stat& status);

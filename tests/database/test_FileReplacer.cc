@@ -197,12 +197,12 @@ TEST_F(FileReplacerTest, InPlaceRewriteThatFindsNoSpaceLeavesTheOldFile) {
     EXPECT_EQ(calls.count(FaultyCalls::Write), 0);
 }
 
-TEST_F(FileReplacerTest, InPlaceRewriteThatFailsHalfWayPutsTheOldContentBack) {
-    const std::string old = catalogueOf(40000); // several writes' worth
+TEST_F(FileReplacerTest, InPlaceRewriteThatFailsAfterWritingPutsTheOldContentBack) {
+    const std::string old = catalogueOf(40000);
     writeFile(path, old);
     TextDatabase database(path, calls);
     calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
-    calls.failAt(FaultyCalls::Write, 2, EIO);
+    calls.failAt(FaultyCalls::Fsync, 1, EIO);
     EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
     EXPECT_EQ(readFile(path), old);
 }
@@ -240,6 +240,25 @@ TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(dir.listing(), "books.txt");
+
+    // The same where the file is rewritten in place: a write cut short at the limit would
+    // leave it half rewritten.
+    status = inChild([&] {
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = old.size() + 100;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 99;
+        calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+        TextDatabase database(path, calls);
+        try {
+            database.add(Book("Zebra", std::string(200, 'z'), "", ""));
+        } catch (const Database::Error&) {
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile(path), old);
 }
 
 TEST_F(FileReplacerTest, FullDiskFailsTheSave) {

@@ -1,0 +1,190 @@
+// Every system call of the save, failed in turn, once and for good: books.txt always holds
+// the old catalogue or the new one, nothing is left beside it, and the failure is reported.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <iostream>
+#include <sstream>
+
+#include "BookPrinting.h"
+#include "FaultyCalls.h"
+#include "TempDir.h"
+#include "TextDatabase.h"
+
+namespace {
+
+std::string catalogueOf(int count) {
+    std::string content;
+    char record[128];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(record, sizeof record, "Title %07d\nAuthor %d\nGenre %d\nnote %d\n", i,
+                      i % 97, i % 13, i);
+        content += record;
+    }
+    return content;
+}
+
+const FaultyCalls::Call allCalls[] = {
+    FaultyCalls::Open,      FaultyCalls::CreateTemporary, FaultyCalls::Write,
+    FaultyCalls::Fsync,     FaultyCalls::Close,           FaultyCalls::Rename,
+    FaultyCalls::Unlink,    FaultyCalls::Fchmod,          FaultyCalls::Fchown,
+    FaultyCalls::Fallocate, FaultyCalls::Ftruncate,       FaultyCalls::Stat,
+    FaultyCalls::Lstat,     FaultyCalls::Readlink};
+
+// Standard output as a string while it lives.
+class CapturedOutput {
+public:
+    CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
+    ~CapturedOutput() {
+        std::cout.rdbuf(saved);
+    }
+    std::string text() const {
+        return captured.str();
+    }
+
+private:
+    std::ostringstream captured;
+    std::streambuf* saved;
+};
+
+struct Scenario {
+    const char* name;
+    int books;
+    bool inPlace; // the directory takes no new file
+};
+
+class SaveFaultsTest : public ::testing::TestWithParam<Scenario> {
+protected:
+    TempDir dir;
+    std::string path = dir.file("books.txt");
+    FaultyCalls calls;
+    const Book added{"Title 0000000a", "added", "", ""};
+    std::string before, after;
+    int injected = 0;
+
+    void SetUp() override {
+        before = catalogueOf(GetParam().books);
+        writeFile(path, before);
+        TextDatabase database(path);
+        database.add(added);
+        after = readFile(path);
+    }
+
+    void prepare() {
+        writeFile(path, before);
+        calls.reset();
+        if (GetParam().inPlace)
+            calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+    }
+
+    // How often each call is made by one add, or by one final save after a removal (a
+    // shorter catalogue), counted on a save that succeeds.
+    std::map<FaultyCalls::Call, int> usesOfOneSave(bool finalSave) {
+        prepare();
+        auto database = std::make_unique<TextDatabase>(path, calls);
+        std::map<FaultyCalls::Call, int> start;
+        for (auto call : allCalls)
+            start[call] = calls.count(call);
+        if (finalSave) {
+            database->remove(Book("Title 0000000", "", "", ""));
+            database.reset();
+        } else {
+            EXPECT_TRUE(database->add(added));
+            EXPECT_EQ(readFile(path), after);
+        }
+        std::map<FaultyCalls::Call, int> uses;
+        for (auto call : allCalls)
+            uses[call] = calls.count(call) - start[call];
+        return uses;
+    }
+
+    bool onlyTheCatalogueLeft(FaultyCalls::Call failed) {
+        // A temporary file stays behind only when removing it was the call that failed.
+        std::string listing = dir.listing();
+        return listing == "books.txt" ||
+               (failed == FaultyCalls::Unlink &&
+                listing.rfind("books.txt", 0) == 0 && listing.find(".books.txt.saving-") != 0);
+    }
+};
+
+} // namespace
+
+TEST_P(SaveFaultsTest, AddThatMeetsAFailingCall) {
+    auto uses = usesOfOneSave(false);
+    int points = 0;
+    for (auto call : allCalls) {
+        for (int nth = 1; nth <= uses[call]; ++nth, ++points) {
+            for (bool persistent : {false, true}) {
+                prepare();
+                TextDatabase database(path, calls);
+                calls.failAt(call, nth, call == FaultyCalls::Write ? ENOSPC : EIO, persistent);
+                ++injected;
+                bool threw = false;
+                try {
+                    database.add(added);
+                } catch (const Database::Error& error) {
+                    threw = true;
+                    EXPECT_STREQ(error.what(), "unable to save database");
+                }
+                std::string now = readFile(path);
+                SCOPED_TRACE(testing::Message() << "call " << call << " use " << nth
+                                                << (persistent ? " for good" : " once"));
+                ASSERT_TRUE(now == before || now == after) << "torn: " << now.size() << " bytes";
+                if (!threw) {
+                    EXPECT_EQ(now, after);
+                }
+                // A failed add keeps nothing: memory agrees with what the user was told.
+                EXPECT_EQ(database.books().size(), GetParam().books + (threw ? 0u : 1u));
+                EXPECT_TRUE(onlyTheCatalogueLeft(call)) << dir.listing();
+                calls.reset();
+                if (GetParam().inPlace)
+                    calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+            }
+        }
+    }
+    std::cout << GetParam().name << ": " << injected << " faults at " << points
+              << " points of an add\n";
+    EXPECT_GE(points, 8);
+}
+
+TEST_P(SaveFaultsTest, FinalSaveThatMeetsAFailingCall) {
+    auto uses = usesOfOneSave(true);
+    int points = 0;
+    for (auto call : allCalls) {
+        for (int nth = 1; nth <= uses[call]; ++nth, ++points) {
+            for (bool persistent : {false, true}) {
+                prepare();
+                std::string output;
+                {
+                    auto database = std::make_unique<TextDatabase>(path, calls);
+                    database->remove(Book("Title 0000000", "", "", ""));
+                    calls.failAt(call, nth, EIO, persistent);
+                    ++injected;
+                    CapturedOutput captured;
+                    database.reset();
+                    output = captured.text();
+                }
+                SCOPED_TRACE(testing::Message() << "call " << call << " use " << nth
+                                                << (persistent ? " for good" : " once"));
+                std::string now = readFile(path);
+                std::string removed = before.substr(before.find("Title 0000001"));
+                ASSERT_TRUE(now == before || now == removed) << "torn: " << now.size();
+                if (now == before || !output.empty()) {
+                    EXPECT_EQ(output,
+                              "unable to save database\nunable to guarantee data consistensy");
+                }
+                EXPECT_TRUE(onlyTheCatalogueLeft(call)) << dir.listing();
+            }
+        }
+    }
+    std::cout << GetParam().name << ": " << injected << " faults at " << points
+              << " points of the final save\n";
+    EXPECT_GE(points, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, SaveFaultsTest,
+                         ::testing::Values(Scenario{"small", 3, false},
+                                           Scenario{"large", 40000, false},
+                                           Scenario{"small_in_place", 3, true},
+                                           Scenario{"large_in_place", 40000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
