@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Book.h"
+
+namespace bench {
+
+// Writes a catalogue file of `size` books with distinct titles, in title order as a save
+// leaves it, about 60 bytes a book. Titles, authors, genres and notes are drawn from word
+// lists with a fixed seed, so the same size always gives the same bytes. Titles share words,
+// so a word pattern finds a modest part of the catalogue.
+void writeCatalogue(const std::string& path, std::size_t size);
+
+// `count` titles spread evenly over a catalogue file, in file order.
+std::vector<std::string> sampleTitles(const std::string& path, std::size_t count);
+
+// The title pattern of the one-field search. It occurs in titles only, so that over the
+// catalogue file `grep -c` counts exactly the books the search finds.
+const std::string& oneFieldPattern();
+
+// A query with the one-field pattern as its title and nothing else.
+Book oneFieldQuery();
+
+// A query with a pattern in each of the four fields.
+Book fourFieldQuery();
+
+} // namespace bench
