@@ -25,18 +25,6 @@ namespace {
 
 const std::string twoBooks = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
 
-// A catalogue file of count books, each record about 60 bytes.
-std::string catalogueOf(int count) {
-    std::string content;
-    char line[128];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(line, sizeof line, "Title %07d\nAuthor %d\nGenre %d\nnote %d\n", i, i % 97,
-                      i % 13, i);
-        content += line;
-    }
-    return content;
-}
-
 mode_t modeOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;

@@ -7,22 +7,12 @@
 #include <sstream>
 
 #include "BookPrinting.h"
+#include "CapturedOutput.h"
 #include "FaultyCalls.h"
 #include "TempDir.h"
 #include "TextDatabase.h"
 
 namespace {
-
-std::string catalogueOf(int count) {
-    std::string content;
-    char record[128];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(record, sizeof record, "Title %07d\nAuthor %d\nGenre %d\nnote %d\n", i,
-                      i % 97, i % 13, i);
-        content += record;
-    }
-    return content;
-}
 
 const FaultyCalls::Call allCalls[] = {
     FaultyCalls::Open,      FaultyCalls::CreateTemporary, FaultyCalls::Write,
@@ -30,22 +20,6 @@ const FaultyCalls::Call allCalls[] = {
     FaultyCalls::Unlink,    FaultyCalls::Fchmod,          FaultyCalls::Fchown,
     FaultyCalls::Fallocate, FaultyCalls::Ftruncate,       FaultyCalls::Stat,
     FaultyCalls::Lstat,     FaultyCalls::Readlink};
-
-// Standard output as a string while it lives.
-class CapturedOutput {
-public:
-    CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
-    ~CapturedOutput() {
-        std::cout.rdbuf(saved);
-    }
-    std::string text() const {
-        return captured.str();
-    }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* saved;
-};
 
 struct Scenario {
     const char* name;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "BookPrinting.h"
+#include "CapturedOutput.h"
 #include "FaultyCalls.h"
 #include "TempDir.h"
 #include "TextDatabase.h"
@@ -24,22 +25,6 @@ protected:
         writeFile(path, content);
         return std::make_unique<TextDatabase>(path, calls);
     }
-};
-
-// Standard output as a string while it lives.
-class CapturedOutput {
-public:
-    CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
-    ~CapturedOutput() {
-        std::cout.rdbuf(saved);
-    }
-    std::string text() const {
-        return captured.str();
-    }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* saved;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "BookPrinting.h"
 
+#include <cstdio>
 #include <ostream>
 
 void PrintTo(const Book& book, std::ostream* out) {
@@ -22,4 +23,15 @@ BookSet booksTitled(std::initializer_list<const char*> titles) {
     for (const char* title : titles)
         books.insert(Book(title, "", "", ""));
     return books;
+}
+
+std::string catalogueOf(int count) {
+    std::string content;
+    char record[128];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(record, sizeof record, "Title %07d\nAuthor %d\nGenre %d\nnote %d\n", i,
+                      i % 97, i % 13, i);
+        content += record;
+    }
+    return content;
 }

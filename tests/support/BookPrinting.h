@@ -12,5 +12,8 @@ void PrintTo(const Book& book, std::ostream* out);
 // The titles of a set, in its order, separated by commas.
 std::string titles(const BookSet& books);
 
+// A catalogue file of count books in title order, each record about 40 bytes.
+std::string catalogueOf(int count);
+
 // A set of books from their titles alone.
 BookSet booksTitled(std::initializer_list<const char*> titles);
