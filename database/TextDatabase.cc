@@ -19,6 +19,18 @@ bool holdsLineBreak(const Book& book) {
     return false;
 }
 
+// True for a pattern of ASCII letters, digits and blanks: no character of it has a meaning of
+// its own in a Perl-style expression.
+bool isLiteral(const std::string& pattern) {
+    for (char c : pattern) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == ' ';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 // The size of the file that save() writes: four values and four line breaks per book.
 std::uint64_t fileSize(const BookSet& books) {
     std::uint64_t size = 0;
@@ -117,6 +129,13 @@ BookSet TextDatabase::search(const Book& query) {
 }
 
 void TextDatabase::collectMatches(const std::string& key, const std::string& pattern) {
+    if (isLiteral(pattern)) {
+        // Such a pattern matches exactly where its text occurs; finding the text is faster.
+        for (const auto& book : catalogue)
+            if (book.at(key).find(pattern) != std::string::npos)
+                results.emplace_hint(results.end(), book);
+        return;
+    }
     const boost::regex expression(pattern, boost::regex::perl);
     boost::smatch match;
     for (const auto& book : catalogue) {
