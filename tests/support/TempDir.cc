@@ -11,8 +11,9 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "folianto-test-XXXXXX").string();
+TempDir::TempDir(const std::string& base) {
+    fs::path parent = base.empty() ? fs::temp_directory_path() : fs::path(base);
+    std::string pattern = (parent / "folianto-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))

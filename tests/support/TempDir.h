@@ -2,10 +2,11 @@
 
 #include <string>
 
-// A fresh directory under the system's temporary directory, removed with all it holds.
+// A fresh directory under the system's temporary directory (or under base), removed with all
+// it holds.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::string& base = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
