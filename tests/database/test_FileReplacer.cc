@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "BookPrinting.h"
+#include "CapturedOutput.h"
 #include "FaultyCalls.h"
 #include "TempDir.h"
 #include "TextDatabase.h"
@@ -213,6 +214,37 @@ TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     EXPECT_EQ(readFile(path), "Beloved\n\n\n\n" + twoBooks);
     EXPECT_EQ(dir.listing(), "books.txt");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+
+    // Read-only by the time of the final save: reported, and the file keeps its content.
+    writeFile(path, twoBooks);
+    int status = asUnprivileged(dir, [&] {
+        CapturedOutput output;
+        {
+            TextDatabase database(path);
+            database.remove(Book("Dune", "", "", ""));
+            ::chmod(path.c_str(), 0444);
+        }
+        return output.text() == "unable to save database\nunable to guarantee data consistensy"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(path), twoBooks);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+    // Unreadable at start: no database, and the file is left alone.
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    status = asUnprivileged(dir, [&] {
+        try {
+            TextDatabase database(path);
+            return 1;
+        } catch (const Database::Error& error) {
+            return std::string(error.what()) == "unable to open database" ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(readFile(path), twoBooks);
 }
 
 TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
