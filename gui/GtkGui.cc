@@ -84,7 +84,7 @@ GtkGui::GtkGui(Controller* controller)
     record.add(authorColumn);
     record.add(genreColumn);
     record.add(miscColumn);
-    listStore = Gtk::ListStore::create(record);
+    listStore = newStore();
     treeView->set_model(listStore);
 
     treeView->append_column("Book", bookColumn);
@@ -149,21 +149,24 @@ GtkGui::~GtkGui() {
 void GtkGui::showBooks(const BookSet& books) {
     if (!columnsSizedFromBooks && !books.empty())
         sizeColumns(&books);
-    // Refilled while detached, the list reacts to the new rows once instead of once a row.
+    // The rows go into a new store that the list does not show yet, so that it takes them in
+    // at once instead of row by row; the old store goes whole, without a signal per row.
     treeView->unset_model();
-    listStore->clear();
+    listStore = newStore();
     for (const Book& book : books)
         addBookRow(book);
     treeView->set_model(listStore);
 }
 
 void GtkGui::addBookRow(const Book& book) {
+    const auto& keys = Book::keys();
     GtkTreeIter iter;
-    gtk_list_store_insert_with_values(listStore->gobj(), &iter, -1,                //
-                                      bookColumn.index(), book.at("book").c_str(),     //
-                                      authorColumn.index(), book.at("author").c_str(), //
-                                      genreColumn.index(), book.at("genre").c_str(),   //
-                                      miscColumn.index(), book.at("misc").c_str(), -1);
+    // One call a row: the row is inserted with its four texts, announced once.
+    gtk_list_store_insert_with_values(listStore->gobj(), &iter, -1,              //
+                                      bookColumn.index(), book.at(keys[0]).c_str(),   //
+                                      authorColumn.index(), book.at(keys[1]).c_str(), //
+                                      genreColumn.index(), book.at(keys[2]).c_str(),  //
+                                      miscColumn.index(), book.at(keys[3]).c_str(), -1);
 }
 
 void GtkGui::setGenres(GenreSet genres) {
@@ -224,6 +227,13 @@ void GtkGui::clearEntries() {
     authorEntry->set_text("");
     genreCombo->get_entry()->set_text("");
     miscEntry->set_text("");
+}
+
+Glib::RefPtr<Gtk::ListStore> GtkGui::newStore() {
+    // The toolkit's own store type: the one Gtk::ListStore::create makes routes every row
+    // signal through the C++ wrapper, which costs more than the row itself.
+    return Glib::wrap(gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                         G_TYPE_STRING));
 }
 
 bool GtkGui::attempt(const std::function<void()>& request) {

@@ -52,6 +52,8 @@ private:
     // Fixes the column widths from the header titles and, once there are books, from the
     // widest texts.
     void sizeColumns(const BookSet* books);
+    // An empty store with the four text columns.
+    static Glib::RefPtr<Gtk::ListStore> newStore();
 
     Controller* controller;
     Gtk::Entry* bookEntry;
