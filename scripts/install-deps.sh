@@ -6,7 +6,7 @@ packages=(
   cmake make g++ pkg-config
   libgtkmm-3.0-dev libboost-regex-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils libx11-dev imagemagick
 )
 
 missing=()
