@@ -31,6 +31,10 @@ const char* const aboutText = "Folianto\n"
 
 // How many of a column's longest texts are measured to size it.
 constexpr std::size_t measuredTexts = 8;
+// A column sized from its texts grows no wider than this; the user can drag it wider. Only
+// the start of a text is measured, so a huge value costs no more than a long one.
+constexpr int widestColumn = 400;
+constexpr std::size_t measuredBytes = 256;
 // Room beside the text: the cell's padding and the column's own margin.
 constexpr int columnMargin = 16;
 
@@ -45,7 +49,8 @@ Gtk::Button* button(const char* text) {
 // The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
 // their repaired form, which is how they are drawn.
 int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text) {
-    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    gchar* valid = g_utf8_make_valid(text.c_str(),
+                                     static_cast<gssize>(std::min(text.size(), measuredBytes)));
     layout->set_text(valid);
     g_free(valid);
     int width = 0, height = 0;
@@ -274,7 +279,7 @@ void GtkGui::sizeColumns(const BookSet* books) {
                 }
             }
             for (const std::string* text : longest)
-                width = std::max(width, textWidth(layout, *text));
+                width = std::max(width, std::min(textWidth(layout, *text), widestColumn));
         }
         columns[i]->set_fixed_width(width + columnMargin);
     }
