@@ -15,7 +15,7 @@ build: deps
 run: build
 	./$(BUILD)/folianto
 
-test: test-plain test-sanitize
+test: test-plain test-sanitize test-fuzz
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -30,3 +30,25 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# Fuzzing (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, clang only): the
+# targets of fuzz/, built in their own tree. `test-fuzz` runs each for FUZZ_TEST_SECONDS on a
+# copy of its seed corpus, `fuzz-long` for FUZZ_SECONDS; both fail on a finding.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TEST_SECONDS ?= 60
+FUZZ_SECONDS ?= 600
+
+.PHONY: fuzz-build test-fuzz fuzz-long clean-fuzz
+
+fuzz-build: deps
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+test-fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
+
+fuzz-long: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+clean-fuzz:
+	rm -rf $(FUZZ_BUILD)

@@ -7,6 +7,7 @@ packages=(
   libgtkmm-3.0-dev libboost-regex-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libx11-dev imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()
