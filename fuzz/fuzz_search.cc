@@ -172,7 +172,6 @@ void expectCatalogueUnchanged(Catalogue& held, const char* when) {
 
 void check(const Book& query) {
     Catalogue& held = catalogue();
-    const Outcome expected = oracle(query, held.books);
 
     Outcome outcome;
     BookSet result;
@@ -201,6 +200,8 @@ void check(const Book& query) {
             outcome.titles.insert(book.at("book"));
         }
     }
+    // After the search, so that a hang in the matching shows in the search's stack.
+    const Outcome expected = oracle(query, held.books);
     if (outcome.kind != expected.kind || outcome.titles != expected.titles ||
         outcome.message != expected.message)
         fuzz::finding("search gave " + describeOutcome(outcome) + " where Boost.Regex, " +
