@@ -46,6 +46,14 @@ Gtk::Button* button(const char* text) {
     return Gtk::manage(new Gtk::Button(text));
 }
 
+// The text with every byte sequence that is not UTF-8 replaced, as the toolkit draws it.
+std::string validText(const std::string& text) {
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
 // The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
 // their repaired form, which is how they are drawn.
 int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text) {
@@ -58,14 +66,96 @@ int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text
     return width;
 }
 
+// The toolkit's own entry buffer keeps at most 65535 bytes and drops the rest of a longer text
+// without a word; this one keeps texts of any length. Positions count characters, as the
+// entry's do; the entry only ever puts UTF-8 into it.
+struct WideBuffer {
+    GtkEntryBuffer parent;
+    GString* text;
+    guint characters;
+};
+struct WideBufferClass {
+    GtkEntryBufferClass parent;
+};
+G_DEFINE_TYPE(WideBuffer, wide_buffer, GTK_TYPE_ENTRY_BUFFER)
+
+WideBuffer* wideBuffer(GtkEntryBuffer* buffer) {
+    return reinterpret_cast<WideBuffer*>(buffer);
+}
+
+const gchar* wideBufferText(GtkEntryBuffer* buffer, gsize* bytes) {
+    GString* text = wideBuffer(buffer)->text;
+    if (bytes)
+        *bytes = text->len;
+    return text->str;
+}
+
+guint wideBufferLength(GtkEntryBuffer* buffer) {
+    return wideBuffer(buffer)->characters;
+}
+
+guint wideBufferInsert(GtkEntryBuffer* buffer, guint position, const gchar* chars,
+                       guint count) {
+    WideBuffer* self = wideBuffer(buffer);
+    position = std::min(position, self->characters);
+    const gsize at = g_utf8_offset_to_pointer(self->text->str, position) - self->text->str;
+    const gsize bytes = g_utf8_offset_to_pointer(chars, count) - chars;
+    g_string_insert_len(self->text, static_cast<gssize>(at), chars, static_cast<gssize>(bytes));
+    self->characters += count;
+    gtk_entry_buffer_emit_inserted_text(buffer, position, chars, count);
+    return count;
+}
+
+guint wideBufferDelete(GtkEntryBuffer* buffer, guint position, guint count) {
+    WideBuffer* self = wideBuffer(buffer);
+    position = std::min(position, self->characters);
+    count = std::min(count, self->characters - position);
+    if (count > 0) {
+        const gchar* start = g_utf8_offset_to_pointer(self->text->str, position);
+        const gchar* end = g_utf8_offset_to_pointer(start, count);
+        g_string_erase(self->text, start - self->text->str, end - start);
+        self->characters -= count;
+        gtk_entry_buffer_emit_deleted_text(buffer, position, count);
+    }
+    return count;
+}
+
+void wideBufferFinalize(GObject* object) {
+    g_string_free(wideBuffer(GTK_ENTRY_BUFFER(object))->text, TRUE);
+    G_OBJECT_CLASS(wide_buffer_parent_class)->finalize(object);
+}
+
+void wide_buffer_init(WideBuffer* self) {
+    self->text = g_string_new("");
+    self->characters = 0;
+}
+
+void wide_buffer_class_init(WideBufferClass* type) {
+    GtkEntryBufferClass* buffer = GTK_ENTRY_BUFFER_CLASS(type);
+    buffer->get_text = wideBufferText;
+    buffer->get_length = wideBufferLength;
+    buffer->insert_text = wideBufferInsert;
+    buffer->delete_text = wideBufferDelete;
+    G_OBJECT_CLASS(type)->finalize = wideBufferFinalize;
+}
+
+void giveWideBuffer(Gtk::Entry* entry) {
+    GtkEntryBuffer* buffer = GTK_ENTRY_BUFFER(g_object_new(wide_buffer_get_type(), nullptr));
+    gtk_entry_set_buffer(entry->gobj(), buffer);
+    g_object_unref(buffer);
+}
+
 } // namespace
 
 GtkGui::GtkGui(Controller* controller)
     : Gtk::Window(Gtk::WINDOW_TOPLEVEL), controller(controller),
       bookEntry(Gtk::manage(new Gtk::Entry)), authorEntry(Gtk::manage(new Gtk::Entry)),
       miscEntry(Gtk::manage(new Gtk::Entry)), genreCombo(Gtk::manage(new Gtk::ComboBoxText(true))),
-      treeView(nullptr), columnsSizedFromBooks(false) {
+      treeView(nullptr), columnsSizedFromBooks(false),
+      fields{bookEntry, authorEntry, genreCombo->get_entry(), miscEntry} {
     set_border_width(10);
+    for (auto field : fields)
+        giveWideBuffer(field);
 
     auto mainBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     auto labelColumn = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -180,7 +270,7 @@ void GtkGui::setGenres(GenreSet genres) {
     genreCombo->remove_all();
     for (const std::string& genre : genres)
         genreCombo->append(genre);
-    genreCombo->get_entry()->set_text("");
+    setField(2, "");
 }
 
 void GtkGui::showMessage(const std::string& text) {
@@ -216,22 +306,30 @@ void GtkGui::onSelectionChanged() {
     if (!selected)
         return;
     const Gtk::TreeModel::Row row = *selected;
-    bookEntry->set_text(row.get_value(bookColumn));
-    authorEntry->set_text(row.get_value(authorColumn));
-    genreCombo->get_entry()->set_text(row.get_value(genreColumn));
-    miscEntry->set_text(row.get_value(miscColumn));
+    setField(0, row.get_value(bookColumn).raw());
+    setField(1, row.get_value(authorColumn).raw());
+    setField(2, row.get_value(genreColumn).raw());
+    setField(3, row.get_value(miscColumn).raw());
 }
 
 Book GtkGui::readEntries() const {
-    return Book(bookEntry->get_text().raw(), authorEntry->get_text().raw(),
-                genreCombo->get_entry()->get_text().raw(), miscEntry->get_text().raw());
+    return Book(fieldText(0), fieldText(1), fieldText(2), fieldText(3));
 }
 
 void GtkGui::clearEntries() {
-    bookEntry->set_text("");
-    authorEntry->set_text("");
-    genreCombo->get_entry()->set_text("");
-    miscEntry->set_text("");
+    for (std::size_t field = 0; field < fields.size(); ++field)
+        setField(field, "");
+}
+
+void GtkGui::setField(std::size_t field, const std::string& value) {
+    fieldValues[field].exact = value;
+    fieldValues[field].shown = validText(value);
+    fields[field]->set_text(fieldValues[field].shown);
+}
+
+std::string GtkGui::fieldText(std::size_t field) const {
+    std::string text = fields[field]->get_text().raw();
+    return text == fieldValues[field].shown ? fieldValues[field].exact : text;
 }
 
 Glib::RefPtr<Gtk::ListStore> GtkGui::newStore() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -45,6 +46,10 @@ private:
 
     Book readEntries() const;
     void clearEntries();
+    // Puts a book's value into a field. A field holds UTF-8 only, so a value that is not shows
+    // its repaired form, and the field reads back as the exact value until the user edits it.
+    void setField(std::size_t field, const std::string& value);
+    std::string fieldText(std::size_t field) const;
 
     // Runs a controller request; a failure is shown in the message box. True when the request
     // went through.
@@ -68,4 +73,12 @@ private:
     Glib::RefPtr<Gtk::TreeSelection> selection;
     Gtk::TreeView* treeView;
     bool columnsSizedFromBooks;
+    // The four fields in book order, and for each the value last put there by the window with
+    // the text it shows for it.
+    std::array<Gtk::Entry*, 4> fields;
+    struct FieldValue {
+        std::string exact;
+        std::string shown;
+    };
+    std::array<FieldValue, 4> fieldValues;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,10 +120,13 @@ protected:
     }
     // The window as the program opens it: built, attached, shown.
     void open() {
-        build();
-        controller->setGui(window.get());
+        attach();
         window->show();
         settle();
+    }
+    void attach() {
+        build();
+        controller->setGui(window.get());
     }
     void build() {
         controller = std::make_unique<Controller>();
@@ -484,6 +489,192 @@ TEST_F(GtkGuiTest, QuitHidesTheWindow) {
     click("_Quit");
     EXPECT_FALSE(window->get_visible());
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+// What the hostile-input cases below ran, for the record of the run.
+struct HostileFigures {
+    int cases = 0;
+    std::size_t bytes = 0;
+    ~HostileFigures() {
+        std::cout << "hostile window input: " << cases << " cases, " << bytes
+                  << " bytes through the fields and the list\n";
+    }
+} hostile;
+
+// The row of the list with that title, selected as a user clicks it.
+void selectTitled(Gtk::TreeView* list, const std::string& title) {
+    for (const auto& row : list->get_model()->children()) {
+        Glib::ustring text;
+        row.get_value(0, text);
+        if (text.raw() == title) {
+            list->get_selection()->select(row);
+            settle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row titled " << title.substr(0, 40);
+}
+
+std::string record(const Texts& texts) {
+    return texts[0] + "\n" + texts[1] + "\n" + texts[2] + "\n" + texts[3] + "\n";
+}
+
+std::string row(const Texts& texts) {
+    return texts[0] + "|" + texts[1] + "|" + texts[2] + "|" + texts[3];
+}
+
+// A megabyte of UTF-8 text, ASCII and two-byte characters mixed, starting with the prefix.
+std::string megabyte(const std::string& prefix) {
+    std::string text = prefix;
+    for (int i = 0; text.size() < (1u << 20); ++i)
+        text += i % 7 ? std::string(1, char('a' + i % 26)) : std::string("\xc3\xa9");
+    return text;
+}
+
+TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
+    // The window stays hidden: drawing a megabyte of text takes the toolkit seconds each time,
+    // and many times that under the sanitizers, and it is no part of what is tested here.
+    attach();
+    // A megabyte title, which also finds the book to delete, and a megabyte note. (The other
+    // two fields take the same road; each megabyte costs the toolkit seconds to lay out.)
+    std::vector<Texts> books;
+    for (int field : {0, 3}) {
+        Texts book = {"Huge " + std::to_string(field), "author", "Genre", "misc"};
+        book[field] = megabyte(book[field] + " ");
+        books.push_back(book);
+    }
+    std::string expected = catalogue;
+    for (const Texts& book : books) {
+        type(book);
+        EXPECT_TRUE(typed() == book) << "the field does not hold the whole megabyte";
+        click("add entry");
+        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+        EXPECT_EQ(typed(), noTexts);
+        ++hostile.cases;
+        hostile.bytes += record(book).size();
+    }
+    // In title order: both sort after "Emma", "Huge 0 ..." before "Huge 3".
+    for (const Texts& book : books)
+        expected += record(book);
+    EXPECT_TRUE(file() == expected) << "the file does not hold the books byte for byte";
+
+    // A restart: the catalogue saved at the end and loaded again.
+    window.reset();
+    controller.reset();
+    ASSERT_TRUE(file() == expected);
+    attach();
+    Texts shown = wholeCatalogue;
+    for (const Texts& book : books)
+        shown.push_back(row(book));
+    EXPECT_TRUE(rows() == shown) << "the list does not show the books byte for byte";
+    for (const Texts& book : books) {
+        selectTitled(list, book[0]);
+        EXPECT_TRUE(typed() == book) << "the selection does not copy the whole megabyte";
+    }
+    // The selected megabyte title deletes its book and no other.
+    selectTitled(list, books[0][0]);
+    click("delete entry");
+    shown.erase(shown.begin() + 3);
+    EXPECT_TRUE(rows() == shown);
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
+    // In title order, as the file is saved; "ab" and "ab\xc3" differ by a lone lead byte.
+    const std::vector<Texts> books = {
+        {"ab", "plain", "", ""},
+        {"ab\xc3", "lone lead byte", "\xc3", "\xff\xfe"},
+        {"z\xfe\xff", "", "Gen\x80re", "tail \xc3"},
+        {"\xc0\xaf overlong", "\xed\xa0\x80 surrogate", "\xff", "a\xe2\x82"}};
+    std::string content;
+    Texts shown;
+    for (const Texts& book : books) {
+        content += record(book);
+        shown.push_back(row(book));
+    }
+    writeFile(dir.file("books.txt"), content);
+    open();
+    EXPECT_EQ(rows(), shown);
+    // A selected row shows in the fields as the list draws it, and the window acts on its
+    // exact texts: adding it again is refused as the title it is.
+    for (const Texts& book : books) {
+        selectTitled(list, book[0]);
+        Texts drawn;
+        for (const std::string& text : book) {
+            gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+            drawn.push_back(valid);
+            g_free(valid);
+        }
+        EXPECT_EQ(typed(), drawn);
+        click("add entry");
+        EXPECT_EQ(rows(), shown) << "a selected title was taken for a new one";
+        ++hostile.cases;
+        hostile.bytes += record(book).size();
+    }
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    window.reset();
+    controller.reset();
+    EXPECT_EQ(file(), content) << "not saved back byte for byte";
+
+    // Deleting by the selected title takes that book and not the one that shows alike; a new
+    // title typed over a selection keeps the other three texts exact.
+    open();
+    selectTitled(list, books[1][0]);
+    click("delete entry");
+    EXPECT_EQ(rows(), (Texts{shown[0], shown[2], shown[3]}));
+    selectTitled(list, books[3][0]);
+    fields[0]->set_text("copy");
+    click("add entry");
+    const Texts copy = {"copy", books[3][1], books[3][2], books[3][3]};
+    EXPECT_EQ(rows(), (Texts{shown[0], row(copy), shown[2], shown[3]}));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    window.reset();
+    controller.reset();
+    EXPECT_EQ(file(), record(books[0]) + record(copy) + record(books[2]) + record(books[3]));
+}
+
+TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
+    const std::string longFields = "Long 100k\n\n\n" + std::string(100000, 'a') + "!\n" +
+                                   "Long 10k\n\n\n" + std::string(10000, 'a') + "!\n";
+    const std::string content = std::string(catalogue) + longFields;
+    writeFile(dir.file("books.txt"), content);
+    open();
+    struct Case {
+        const char* pattern;
+        // How the library's description of the failure begins.
+        const char* failure;
+    };
+    for (const Case& c : {Case{"(a*)*b", "The complexity of matching"},
+                          Case{"(a|aa)+$", "Ran out of stack space"},
+                          Case{"(a|a)*c", "Ran out of stack space"}}) {
+        const Texts query = {"", "", "", c.pattern};
+        type(query);
+        const Texts before = rows();
+        const auto start = std::chrono::steady_clock::now();
+        click("search");
+        // A guard against a search that never ends, not a measure of its speed.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.pattern;
+        auto seen = dialogs.take();
+        ASSERT_EQ(seen.size(), 1u) << c.pattern;
+        EXPECT_EQ(seen[0].type, Gtk::MESSAGE_ERROR);
+        EXPECT_EQ(seen[0].text.rfind(c.failure, 0), 0u) << seen[0].text;
+        EXPECT_TRUE(rows() == before) << "the list changed after " << c.pattern;
+        EXPECT_EQ(typed(), query);
+        // The next search goes through as usual.
+        type({"", "Herbert", "", ""});
+        click("search");
+        EXPECT_EQ(rows(), Texts{wholeCatalogue[1]}) << "after " << c.pattern;
+        type({"", "", "", "a!$"});
+        click("search");
+        EXPECT_EQ(rows().size(), 2u) << "after " << c.pattern;
+        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+        EXPECT_TRUE(file() == content);
+        ++hostile.cases;
+        hostile.bytes += longFields.size();
+    }
+    window.reset();
+    controller.reset();
+    EXPECT_TRUE(file() == content);
 }
 
 } // namespace
