@@ -28,7 +28,7 @@ test-sanitize: deps
 bench: build
 	./$(BUILD)/bench/folianto_bench
 
-clean:
+clean: clean-fuzz
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
 # Fuzzing (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, clang only): the

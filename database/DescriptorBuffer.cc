@@ -10,8 +10,8 @@ constexpr std::size_t bufferSize = 1 << 20;
 }
 
 DescriptorBuffer::DescriptorBuffer(SystemCalls& calls, int fd)
-    : calls(calls), fd(fd), buffer(bufferSize) {
-    setp(buffer.data(), buffer.data() + buffer.size());
+    : calls(calls), fd(fd), buffer(new char[bufferSize]) {
+    setp(buffer.get(), buffer.get() + bufferSize);
 }
 
 DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
@@ -36,7 +36,7 @@ std::streamsize DescriptorBuffer::xsputn(const char* data, std::streamsize size)
     }
     if (!flushBuffer())
         return 0;
-    if (count >= buffer.size())
+    if (count >= bufferSize)
         return writeAll(data, count) ? size : 0;
     std::memcpy(pptr(), data, count);
     pbump(static_cast<int>(count));
@@ -51,8 +51,8 @@ bool DescriptorBuffer::flushBuffer() {
     if (failed)
         return false;
     auto pending = static_cast<std::size_t>(pptr() - pbase());
-    setp(buffer.data(), buffer.data() + buffer.size());
-    return writeAll(buffer.data(), pending);
+    setp(buffer.get(), buffer.get() + bufferSize);
+    return writeAll(buffer.get(), pending);
 }
 
 bool DescriptorBuffer::writeAll(const char* data, std::size_t size) {

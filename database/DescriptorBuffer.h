@@ -1,7 +1,7 @@
 #pragma once
 
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 class SystemCalls;
 
@@ -23,5 +23,5 @@ private:
     SystemCalls& calls;
     int fd;
     bool failed = false;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer; // left uninitialised: each save would clear it in vain
 };

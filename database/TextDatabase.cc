@@ -5,7 +5,7 @@
 #include <boost/regex.hpp>
 #include <fstream>
 #include <iostream>
-#include <vector>
+#include <memory>
 
 #include "BookFile.h"
 #include "SystemCalls.h"
@@ -41,6 +41,11 @@ std::uint64_t fileSize(const BookSet& books) {
 }
 
 } // namespace
+
+TextDatabase::SearchTooLong::SearchTooLong() noexcept
+    : std::runtime_error("the search was stopped after " +
+                         std::to_string(searchTimeLimit.count()) +
+                         " seconds: the pattern takes too long to match") {}
 
 TextDatabase::TextDatabase(const std::string& fileName)
     : TextDatabase(fileName, SystemCalls::real()) {}
@@ -97,9 +102,10 @@ void TextDatabase::save() {
 }
 
 void TextDatabase::load() {
-    std::vector<char> buffer(1 << 20);
+    constexpr std::size_t bufferSize = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[bufferSize]); // uninitialised: reading fills it
     std::ifstream in;
-    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.rdbuf()->pubsetbuf(buffer.get(), bufferSize);
     in.open(fileName);
     if (!in)
         throw Database::Error("unable to open database");
@@ -122,6 +128,7 @@ BookSet TextDatabase::search(const Book& query) {
     if (!any)
         return catalogue;
     results.clear();
+    deadline = Clock::now() + searchTimeLimit;
     for (int i = 0; i < 4; ++i)
         if (nonEmpty[i])
             collectMatches(keys[i], query.at(keys[i]));
@@ -141,6 +148,8 @@ void TextDatabase::collectMatches(const std::string& key, const std::string& pat
     for (const auto& book : catalogue) {
         if (boost::regex_search(book.at(key), match, expression, boost::match_default))
             results.emplace_hint(results.end(), book);
+        if (Clock::now() > deadline)
+            throw SearchTooLong();
     }
 }
 

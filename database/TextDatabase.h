@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "Database.h"
@@ -12,6 +14,16 @@ class SystemCalls;
 // more when the database is destroyed.
 class TextDatabase : public Database {
 public:
+    // The expression engine bounds the work of each match, but not of a whole search: a
+    // pattern such as "(a*)*(?!)" costs a second or more on each of many short fields. A
+    // search still running after this long is stopped with SearchTooLong.
+    static constexpr std::chrono::seconds searchTimeLimit{10};
+
+    class SearchTooLong : public std::runtime_error {
+    public:
+        SearchTooLong() noexcept;
+    };
+
     // Loads the file, creating it empty when it is missing; throws Database::Error when it
     // can be neither read nor created.
     explicit TextDatabase(const std::string& fileName);
@@ -33,8 +45,11 @@ private:
     void load();
     void collectMatches(const std::string& key, const std::string& pattern);
 
+    using Clock = std::chrono::steady_clock;
+
     std::string fileName;
     BookSet catalogue;
     BookSet results;
+    Clock::time_point deadline;
     FileReplacer replacer;
 };

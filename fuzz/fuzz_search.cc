@@ -50,7 +50,9 @@ const std::vector<Book>& catalogueBooks() {
         Book("   ", " ", "  ", " "),
         Book("crime", "agatha christie", "crime", "line\rreturn"),
         Book("Crime", "Agatha Christie", "Crime", "nul\0byte"s),
-        Book("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "", "Backtracking",
+        // Short enough that one runaway match ends within the per-input time limit even under
+        // the sanitizers; longer runs of one letter are the unit tests' matter.
+        Book("aaaaaaaaaaaaaaaa", "", "Backtracking",
              std::string(200, 'a') + "!"),
         Book("\\1 $^ | {2,3}", "Perl", "Regex", "(?=x)(?!y)"),
     };
@@ -177,6 +179,10 @@ void check(const Book& query) {
     BookSet result;
     try {
         result = held.database->search(query);
+    } catch (const TextDatabase::SearchTooLong&) {
+        // A runaway pattern, stopped on time; applying it directly would take as long again.
+        expectCatalogueUnchanged(held, "by a search that was stopped");
+        return;
     } catch (const boost::regex_error& error) {
         outcome = Outcome{Outcome::invalidPattern, {}, error.what()};
     } catch (const std::runtime_error& error) {

@@ -22,7 +22,8 @@ source_dir=$(cd "$(dirname "$0")" && pwd)
 # expression feature; Boost.Regex gives up a runaway match on the small catalogue well
 # within a second, so an input that takes 10 seconds is a hang.
 declare -A max_len=([load]=4096 [search]=256)
-declare -A timeout=([load]=10 [search]=10)
+# A search stops itself after 10 s; the sanitizers may let one slow field take as long again.
+declare -A timeout=([load]=10 [search]=60)
 
 summary=()
 for target in "${targets[@]}"; do
