@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,6 +52,20 @@ void xdotool(const std::string& arguments) {
     ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
 }
 
+// The user the permission cases run as when the tests run as root, who may do anything.
+constexpr uid_t nobody = 65534;
+
+// What this file's hostile-input and permission cases ran, for the record of the run.
+struct Figures {
+    int cases = 0, clicks = 0, unprivileged = 0;
+    std::size_t bytes = 0;
+    ~Figures() {
+        std::cout << "program under hostile input: " << cases << " cases, " << clicks
+                  << " clicks, " << bytes << " bytes, " << unprivileged
+                  << " runs as an unprivileged user\n";
+    }
+} figures;
+
 const std::string beowulf = "Beowulf\n\n\nanonymous\n";
 const std::string dune = "Dune\nFrank Herbert\nScience fiction\n\n";
 const std::string emma = "Emma\nJane Austen\nNovel\n1815\n";
@@ -56,6 +74,16 @@ const std::string emma = "Emma\nJane Austen\nNovel\n1815\n";
 // drop-down button takes a stop of its own after the genre field once there are genres to
 // choose from.
 enum Focus { bookField, authorField, genreField, miscField, search, add, update, remove };
+
+// How the program is started besides its arguments.
+struct Launch {
+    // When not zero, its files stay below that many bytes.
+    rlim_t fileSizeLimit = 0;
+    // When not zero, its address space stays below that many bytes.
+    rlim_t memoryLimit = 0;
+    // Run as the unprivileged user, the directory and its files handed to that user.
+    bool unprivileged = false;
+};
 
 // The built program, started in a fresh directory as a user would, on a private display.
 class ProgramTest : public ::testing::Test {
@@ -68,30 +96,55 @@ protected:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        // The sanitizer builds report here what they found in the program.
+        const std::string err = std::filesystem::exists(outputs.file("stderr"))
+                                    ? readFile(outputs.file("stderr"))
+                                    : "";
+        for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                   "runtime error:", "UndefinedBehaviorSanitizer"})
+            EXPECT_EQ(err.find(report), std::string::npos)
+                << "the program's standard error:\n"
+                << err.substr(0, 20000);
     }
 
-    // Starts the program; fileSizeLimit, when not zero, keeps its files below that many bytes.
-    void start(const Texts& arguments = {}, rlim_t fileSizeLimit = 0) {
-        std::vector<std::string> args = {FOLIANTO_PROGRAM};
+    void start(const Texts& arguments = {}, const Launch& how = {}) {
+        std::vector<std::string> args;
+        if (how.unprivileged && ::geteuid() == 0) {
+            args = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            ASSERT_EQ(::chown(dir.path().c_str(), nobody, nobody), 0);
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0);
+        }
+        if (how.unprivileged)
+            ++figures.unprivileged;
+        args.push_back(FOLIANTO_PROGRAM);
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        const std::string out = outputs.file("stdout");
+        const std::string out = outputs.file("stdout"), err = outputs.file("stderr");
         pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            if (::chdir(dir.path().c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout))
+            if (::chdir(dir.path().c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
+                !std::freopen(err.c_str(), "a", stderr))
                 ::_exit(127);
-            if (fileSizeLimit) {
+            // A sanitizer's report ends the program at once, with a status that is not 0.
+            ::setenv("ASAN_OPTIONS", "halt_on_error=1:detect_leaks=1", 1);
+            ::setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
+            if (how.fileSizeLimit) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 struct rlimit limit;
                 ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = fileSizeLimit;
+                limit.rlim_cur = how.fileSizeLimit;
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            ::execv(argv[0], argv.data());
+            if (how.memoryLimit) {
+                struct rlimit limit = {how.memoryLimit, how.memoryLimit};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
         focus = bookField;
@@ -133,11 +186,25 @@ protected:
     int stop(int position) {
         return position + (genreChoices && position > genreField ? 1 : 0);
     }
+    // Sends keys at once, or, while a batch is being gathered, adds them to it.
+    void keys(const std::string& names) {
+        if (batching)
+            batch += " " + names;
+        else
+            xdotool("key " + names);
+    }
+    // Sends the keys gathered since the batch began in one go, without waiting for the program.
+    void sendBatch() {
+        batching = false;
+        if (!batch.empty())
+            xdotool("key --delay 1" + batch);
+        batch.clear();
+    }
     void moveTo(int target) {
         for (int step = stop(focus); step < stop(target); ++step)
-            xdotool("key Tab");
+            keys("Tab");
         for (int step = stop(focus); step > stop(target); --step)
-            xdotool("key shift+Tab");
+            keys("shift+Tab");
         focus = target;
     }
     void type(const Texts& texts) {
@@ -151,7 +218,7 @@ protected:
     }
     void press(Focus button) {
         moveTo(button);
-        xdotool("key space");
+        keys("space");
     }
     // Every event sent so far has been handled once the answer to "update entry" is in.
     void handled() {
@@ -179,7 +246,17 @@ protected:
     std::string window;
     int focus = bookField;
     bool genreChoices = true;
+    bool batching = false;
+    std::string batch;
 };
+
+// The permission cases need a user whom permissions bind.
+#define REQUIRE_UNPRIVILEGED_USER()                                                            \
+    do {                                                                                       \
+        if (::geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") != 0) {       \
+            GTEST_SKIP() << "running as root without setpriv: the permission cases cannot run"; \
+        }                                                                                      \
+    } while (false)
 
 TEST_F(ProgramTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
     std::string large, sorted;
@@ -197,8 +274,14 @@ TEST_F(ProgramTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
         bool present;
         std::string content, saved;
     };
+    // Texts that are not UTF-8, in title order: saved back byte for byte. (Megabyte values
+    // are the window test's: drawing one in the list takes the toolkit too long under the
+    // sanitizers.)
+    const std::string hostile = beowulf + "ab\xc3\n\xff\xfe\n\xc3\nGen\x80re\n" +
+                                "\xc0\xaf\n\xed\xa0\x80\n\n\x80\n";
     for (const Case& c : {Case{"missing", false, "", ""}, Case{"empty", true, "", ""},
-                          Case{"large", true, large, sorted}}) {
+                          Case{"large", true, large, sorted},
+                          Case{"hostile texts", true, hostile, hostile}}) {
         std::filesystem::remove(dir.file("books.txt"));
         genreChoices = !c.content.empty();
         if (c.present)
@@ -211,6 +294,8 @@ TEST_F(ProgramTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
         EXPECT_TRUE(file() == c.saved) << c.name << ": not the catalogue in title order";
         EXPECT_EQ(dir.listing(), "books.txt") << c.name;
     }
+    ++figures.cases;
+    figures.bytes += hostile.size();
 }
 
 TEST_F(ProgramTest, QuitAndCloseRequestBothSaveInTitleOrder) {
@@ -254,7 +339,7 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
     const std::string before = beowulf + dune + emma + longField;
     writeFile(dir.file("books.txt"), before);
     // Room for the catalogue as it is, not for one more book.
-    start({}, before.size() + 8);
+    start({}, {before.size() + 8});
     mainWindowOnly();
     for (const Texts& query : {Texts{"(", "", "", ""}, Texts{"", "(a+a+)+b", "", ""}}) {
         type(query);
@@ -278,20 +363,139 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
 }
 
 TEST_F(ProgramTest, WithoutADatabaseSaysSoAndWritesNothing) {
-    std::filesystem::create_directory(dir.file("books.txt"));
-    genreChoices = false;
-    start();
-    answerMessage();
-    type({"Dune", "", "", ""});
-    for (Focus action : {search, add, remove}) {
-        press(action);
+    REQUIRE_UNPRIVILEGED_USER();
+    struct Case {
+        const char* name;
+        bool unprivileged;
+        // Puts something that is no readable catalogue in the place of "books.txt".
+        std::function<void()> spoil;
+        std::function<bool()> untouched;
+    };
+    const std::string path = dir.file("books.txt");
+    const std::string content = beowulf + dune;
+    const Case cases[] = {
+        {"a directory in its place", false, [&] { std::filesystem::create_directory(path); },
+         [&] { return std::filesystem::is_directory(path) && std::filesystem::is_empty(path); }},
+        {"an unreadable file", true,
+         [&] {
+             writeFile(path, content);
+             ::chmod(path.c_str(), 0200);
+         },
+         [&] {
+             ::chmod(path.c_str(), 0600);
+             return readFile(path) == content;
+         }}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        c.spoil();
+        genreChoices = false;
+        start({}, {0, 0, c.unprivileged});
         answerMessage();
+        type({"Dune", "", "", ""});
+        for (Focus action : {search, add, remove}) {
+            press(action);
+            answerMessage();
+        }
+        quit();
+        EXPECT_EQ(exitStatus(), 0) << c.name;
+        EXPECT_TRUE(c.untouched()) << c.name << ": written over";
+        EXPECT_EQ(dir.listing(), "books.txt") << c.name;
+        EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
+        ++figures.cases;
     }
+}
+
+TEST_F(ProgramTest, AFileMadeReadOnlyWhileRunningIsReportedAtQuitAndKeepsItsContent) {
+    REQUIRE_UNPRIVILEGED_USER();
+    const std::string before = emma + dune + beowulf;
+    writeFile(dir.file("books.txt"), before);
+    start({}, {0, 0, true});
+    mainWindowOnly();
+    type({"Dune", "", "", ""});
+    press(remove);
+    handled();
+    ASSERT_EQ(::chmod(dir.file("books.txt").c_str(), 0444), 0);
+    // The add is refused with its message, and the fields keep the book for another try.
+    type({"Anathem", "Neal Stephenson", "", ""});
+    press(add);
+    answerMessage();
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("books.txt")));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.file("books.txt")));
+    EXPECT_EQ(readFile(outputs.file("stdout")),
+              "unable to save database\nunable to guarantee data consistensy");
+    EXPECT_EQ(file(), before);
     EXPECT_EQ(dir.listing(), "books.txt");
+    figures.cases += 1;
+    figures.clicks += 3;
+}
+
+TEST_F(ProgramTest, ALogThatCannotBeWrittenChangesNothingElse) {
+    REQUIRE_UNPRIVILEGED_USER();
+    struct Case {
+        const char* name;
+        mode_t directoryMode;
+        bool logPresent;
+    };
+    for (const Case& c : {Case{"read-only log.txt", 0755, true},
+                          Case{"read-only directory, no log.txt", 0555, false}}) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        std::filesystem::remove(dir.file("log.txt"));
+        writeFile(dir.file("books.txt"), emma + beowulf);
+        if (c.logPresent) {
+            writeFile(dir.file("log.txt"), "earlier");
+            ::chmod(dir.file("log.txt").c_str(), 0444);
+        }
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
+        // No display to open: the failure that is logged.
+        ::setenv("DISPLAY", ":nonexistent", 1);
+        start({}, {0, 0, true});
+        EXPECT_EQ(exitStatus(), 0) << c.name;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        setToolkitEnvironment(server.display());
+        // The catalogue is saved all the same (in place where the directory takes no file).
+        EXPECT_EQ(file(), beowulf + emma) << c.name;
+        EXPECT_EQ(dir.listing(), c.logPresent ? "books.txt log.txt" : "books.txt") << c.name;
+        if (c.logPresent) {
+            EXPECT_EQ(readFile(dir.file("log.txt")), "earlier") << c.name;
+        }
+        EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
+        ++figures.cases;
+    }
+}
+
+TEST_F(ProgramTest, ManyClicksInQuickSuccessionLeaveTheFileAsAModelSays) {
+    writeFile(dir.file("books.txt"), beowulf + dune);
+    std::set<std::string> model = {"Beowulf", "Dune"};
+    start();
+    mainWindowOnly();
+    // Every key of the whole run is sent in one go; the program takes them as they come.
+    std::mt19937 random(20261222);
+    batching = true;
+    const int clicks = 200;
+    for (int click = 0; click < clicks; ++click) {
+        const std::string title = "b" + std::to_string(random() % 12);
+        moveTo(bookField);
+        keys("ctrl+a BackSpace");
+        for (char c : title)
+            keys(std::string(1, c));
+        const Focus action = random() % 3 == 0 ? search : random() % 2 ? add : remove;
+        press(action);
+        if (action == add)
+            model.insert(title);
+        else if (action == remove)
+            model.erase(title);
+    }
+    sendBatch();
+    handled();
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    std::string expected;
+    for (const std::string& title : model)
+        expected += title == "Beowulf" ? beowulf : title == "Dune" ? dune : title + "\n\n\n\n";
+    EXPECT_EQ(file(), expected);
+    EXPECT_EQ(dir.listing(), "books.txt");
+    ++figures.cases;
+    figures.clicks += clicks;
 }
 
 TEST_F(ProgramTest, AFailureThatEndsTheRunIsLoggedAfterTheCatalogueIsSaved) {
@@ -303,6 +507,44 @@ TEST_F(ProgramTest, AFailureThatEndsTheRunIsLoggedAfterTheCatalogueIsSaved) {
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlieran unexpected error occured");
     EXPECT_EQ(file(), beowulf + emma);
+}
+
+TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogueIsSaved) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit "
+                    "can stop the program at a chosen point in this build";
+#endif
+    // The address space the program needs with an empty catalogue and its window up.
+    start();
+    mainWindowOnly();
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    rlim_t peak = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmPeak:", 0) == 0)
+            peak = std::stoull(line.substr(7)) * 1024;
+    ASSERT_GT(peak, 0u);
+    quit();
+    ASSERT_EQ(exitStatus(), 0);
+
+    // A catalogue of a few huge notes, out of title order. With room for it once, the load
+    // and the toolkit's start go through, and the refresh's copy of it does not.
+    const std::size_t note = 16 << 20;
+    std::string content;
+    for (int i = 3; i >= 0; --i)
+        content += "Big " + std::to_string(i) + "\n\n\n" + std::string(note, 'x') + "\n";
+    writeFile(dir.file("books.txt"), content);
+    writeFile(dir.file("log.txt"), "earlier failures\n");
+    start({}, {0, peak + content.size()});
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
+    std::string sorted;
+    for (int i = 0; i <= 3; ++i)
+        sorted += "Big " + std::to_string(i) + "\n\n\n" + std::string(note, 'x') + "\n";
+    EXPECT_TRUE(file() == sorted) << "the catalogue was not saved in title order";
+    EXPECT_EQ(readFile(outputs.file("stdout")), "");
+    EXPECT_EQ(dir.listing(), "books.txt log.txt");
+    ++figures.cases;
+    figures.bytes += content.size();
 }
 
 } // namespace
