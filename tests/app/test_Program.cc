@@ -157,18 +157,28 @@ protected:
             found.push_back(id);
         return found;
     }
+    // The window's type; empty when it has gone away since it was listed.
+    std::string windowType(const std::string& id) {
+        return output("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null");
+    }
     bool isDialog(const std::string& id) {
-        return output("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_DIALOG") !=
-               std::string::npos;
+        return windowType(id).find("_DIALOG") != std::string::npos;
     }
     // Waits for the main window alone to be up and gives it the keyboard.
     void mainWindowOnly() {
         ASSERT_TRUE(eventually([&] {
             auto up = windows();
-            return up.size() == 1 && !isDialog(up[0]);
+            if (up.size() != 1)
+                return false;
+            const std::string type = windowType(up[0]);
+            if (type.find("_NET_WM_WINDOW_TYPE") == std::string::npos ||
+                type.find("_DIALOG") != std::string::npos)
+                return false;
+            window = up[0];
+            // A window just mapped may not take the focus yet: ask again until it does.
+            return std::system(("xdotool windowfocus --sync " + window + " >/dev/null 2>&1")
+                                   .c_str()) == 0;
         })) << "the window does not come up alone";
-        window = windows()[0];
-        xdotool("windowfocus --sync " + window);
     }
     // Waits for a message box, answers it with its OK button and returns to the window.
     void answerMessage() {
