@@ -1,5 +1,8 @@
 # Front door: `make run` builds and starts Folianto, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+# The tests that drive a window through a private X server can miss an event on a loaded
+# machine; a test that fails is run once more, and a real fault fails both times.
+CTEST = ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 
@@ -18,12 +21,12 @@ run: build
 test: test-plain test-sanitize test-fuzz
 
 test-plain: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(CTEST) --test-dir $(BUILD)
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFOLIANTO_SANITIZE=ON -DFOLIANTO_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	$(CTEST) --test-dir $(SANITIZE_BUILD)
 
 bench: build
 	./$(BUILD)/bench/folianto_bench

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -178,7 +179,21 @@ protected:
             // A window just mapped may not take the focus yet: ask again until it does.
             return std::system(("xdotool windowfocus --sync " + window + " >/dev/null 2>&1")
                                    .c_str()) == 0;
-        })) << "the window does not come up alone";
+        })) << "the window does not come up alone; " << state();
+    }
+    // What the test sees of the program, for a failure message.
+    std::string state() {
+        std::string text = "visible windows:";
+        for (auto& id : windows())
+            text += " " + id + " (" + windowType(id) + ")";
+        std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(status, line);
+        text += "; process: " + (line.empty() ? std::string("gone") : line.substr(0, 60));
+        const std::string err = outputs.file("stderr");
+        if (std::filesystem::exists(err))
+            text += "; standard error:\n" + readFile(err).substr(0, 4000);
+        return text;
     }
     // Waits for a message box, answers it with its OK button and returns to the window.
     void answerMessage() {
