@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -53,6 +54,18 @@ std::string validText(const std::string& text) {
     std::string result(valid);
     g_free(valid);
     return result;
+}
+
+// What a cell of the list draws of a text: the start of a very long one, so that drawing a
+// megabyte value costs no more than drawing a line. The model keeps the whole text.
+std::string drawnText(const std::string& text) {
+    constexpr std::size_t drawnBytes = 1000;
+    if (text.size() <= drawnBytes)
+        return text;
+    std::size_t cut = drawnBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    return text.substr(0, cut) + "\u2026";
 }
 
 // The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
@@ -107,9 +120,18 @@ GtkGui::GtkGui(Controller* controller)
     treeView->append_column("Misc", miscColumn);
     // Rows of one height and columns of fixed widths spare the list from measuring every
     // row after each refill; the user can still drag a column wider.
+    int index = 0;
     for (auto column : treeView->get_columns()) {
         column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
         column->set_resizable(true);
+        auto cell = static_cast<Gtk::CellRendererText*>(column->get_first_cell());
+        column->set_cell_data_func(*cell, [cell, index](Gtk::CellRenderer*,
+                                                        const Gtk::TreeModel::iterator& row) {
+            Glib::ustring text;
+            row->get_value(index, text);
+            cell->property_text() = drawnText(text.raw());
+        });
+        ++index;
     }
     sizeColumns(nullptr);
     treeView->set_fixed_height_mode(true);
