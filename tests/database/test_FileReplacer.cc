@@ -313,7 +313,7 @@ TEST_F(FileReplacerTest, FullDiskFailsTheSave) {
 
 TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
     // A child saves two catalogues in turn, over and over; it is killed at random moments.
-    const std::string before = catalogueOf(20000);
+    const std::string before = catalogueOf(10000);
     const Book extra("Title 0000000a", "extra", "", "");
     std::string after;
     auto cycleStart = std::chrono::steady_clock::now();
@@ -332,9 +332,8 @@ TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
 
     std::mt19937 random(20261222);
     std::uniform_int_distribution<long> delay(0, cycle.count());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     int kills = 0, sawBefore = 0, sawAfter = 0;
-    while (kills < 300 && std::chrono::steady_clock::now() < deadline) {
+    while (kills < 200) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         pid_t child = ::fork();
@@ -364,11 +363,11 @@ TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
         (now == before ? sawBefore : sawAfter)++;
     }
     // The temporary files of killed saves are never taken for the catalogue.
-    std::size_t expected = readFile(path) == before ? 20000 : 20001;
+    std::size_t expected = readFile(path) == before ? 10000 : 10001;
     EXPECT_EQ(TextDatabase(path).books().size(), expected);
     ::system(("rm -f " + FileReplacer::temporaryPrefix(path) + "*").c_str());
     std::cout << "save cycle " << cycle.count() << " us; " << kills << " kills: " << sawBefore << " times the old catalogue, " << sawAfter
               << " times the new one\n";
-    EXPECT_GE(kills, 100);
+    EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
 }
