@@ -24,6 +24,10 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string inDirectory(const std::string& directory, const std::string& name) {
+    return (directory == "/" ? "" : directory) + "/" + name;
+}
+
 std::string baseNameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -51,11 +55,10 @@ FileReplacer::FileReplacer(SystemCalls& calls) : calls(calls) {
 }
 
 std::string FileReplacer::temporaryPrefix(const std::string& path) {
-    std::string directory = directoryOf(path);
-    return (directory == "/" ? "" : directory) + "/." + baseNameOf(path) + ".saving-";
+    return inDirectory(directoryOf(path), "." + baseNameOf(path) + ".saving-");
 }
 
-bool FileReplacer::replace(const std::string& path, std::uint64_t size, const Writer& write) {
+bool FileReplacer::replace(const std::string& path, const Writer& write) {
     std::string target = resolveLinks(path);
     if (target.empty())
         return false;
@@ -78,7 +81,7 @@ bool FileReplacer::replace(const std::string& path, std::uint64_t size, const Wr
     bool directoryRefused = false;
     bool saved = replaceByRename(target, exists ? &existing : nullptr, write, directoryRefused);
     if (!saved && directoryRefused && writable >= 0) {
-        saved = rewriteInPlace(writable, size, write);
+        saved = rewriteInPlace(writable, write);
         writable = -1;
     }
     if (writable >= 0)
@@ -97,11 +100,7 @@ std::string FileReplacer::resolveLinks(const std::string& path) {
         std::string target;
         if (calls.readlink(current, target) < 0 || target.empty())
             return std::string();
-        if (target[0] != '/') {
-            std::string directory = directoryOf(current);
-            target = (directory == "/" ? "" : directory) + "/" + target;
-        }
-        current = target;
+        current = target[0] == '/' ? target : inDirectory(directoryOf(current), target);
     }
     return std::string(); // a loop of links
 }
@@ -133,24 +132,25 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
     return syncDirectory(directoryOf(target));
 }
 
-bool FileReplacer::rewriteInPlace(int fd, std::uint64_t size, const Writer& write) {
-    // Keep the old content to put it back should the rewrite fail half-way.
+bool FileReplacer::rewriteInPlace(int fd, const Writer& write) {
+    // Keep the old content to put it back should the rewrite fail half-way; the new content
+    // goes out in one write, so that a failing write changes nothing.
     std::string old;
-    bool ok = readAll(fd, old) && withinSizeLimit(size);
+    std::ostringstream content;
+    write(content);
+    const std::string& replacement = content.str();
+    bool ok = readAll(fd, old) && withinSizeLimit(replacement.size());
     // Reserve the space first: a full disk then fails before any old byte is overwritten.
     // File systems without fallocate() get the plain rewrite.
-    ok = ok && (calls.fallocate(fd, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP ||
-                errno == ENOSYS);
+    ok = ok && (calls.fallocate(fd, static_cast<off_t>(replacement.size())) == 0 ||
+                errno == EOPNOTSUPP || errno == ENOSYS);
     if (!ok) {
         calls.close(fd);
         return false;
     }
-    // The new content goes out in one write, so that a failing write changes nothing; the
-    // file is cut only where the new content is the shorter.
-    std::ostringstream content;
-    write(content);
-    ok = overwrite(fd, content.str(), old.size()) && calls.fsync(fd) == 0;
-    if (!ok && overwrite(fd, old, size))
+    // The file is cut only where the new content is the shorter.
+    ok = overwrite(fd, replacement, old.size()) && calls.fsync(fd) == 0;
+    if (!ok && overwrite(fd, old, replacement.size()))
         calls.fsync(fd);
     return calls.close(fd) == 0 && ok;
 }

@@ -22,9 +22,9 @@ public:
 
     explicit FileReplacer(SystemCalls& calls);
 
-    // Writes size bytes produced by write as the file's new content; false when it failed,
+    // Writes what write produces as the file's new content; false when it failed,
     // in which case the file and its directory are as they were.
-    bool replace(const std::string& path, std::uint64_t size, const Writer& write);
+    bool replace(const std::string& path, const Writer& write);
 
     // The prefix of the temporary files a save leaves beside the file while it runs.
     static std::string temporaryPrefix(const std::string& path);
@@ -33,7 +33,7 @@ private:
     std::string resolveLinks(const std::string& path);
     bool replaceByRename(const std::string& target, const struct stat* existing,
                          const Writer& write, bool& directoryRefused);
-    bool rewriteInPlace(int fd, std::uint64_t size, const Writer& write);
+    bool rewriteInPlace(int fd, const Writer& write);
     bool readAll(int fd, std::string& content);
     // Writes content from the start of the file, cutting off what is left of sizeBefore.
     bool overwrite(int fd, const std::string& content, std::uint64_t sizeBefore);

@@ -31,15 +31,6 @@ bool isLiteral(const std::string& pattern) {
     return true;
 }
 
-// The size of the file that save() writes: four values and four line breaks per book.
-std::uint64_t fileSize(const BookSet& books) {
-    std::uint64_t size = 0;
-    for (const auto& book : books)
-        for (const auto& key : Book::keys())
-            size += book.at(key).size() + 1;
-    return size;
-}
-
 } // namespace
 
 TextDatabase::SearchTooLong::SearchTooLong() noexcept
@@ -93,7 +84,7 @@ std::size_t TextDatabase::remove(const Book& book) {
 }
 
 void TextDatabase::save() {
-    bool saved = replacer.replace(fileName, fileSize(catalogue), [this](std::ostream& out) {
+    bool saved = replacer.replace(fileName, [this](std::ostream& out) {
         for (const auto& book : catalogue)
             out << book << '\n';
     });

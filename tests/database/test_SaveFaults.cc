@@ -46,6 +46,11 @@ protected:
 
     void prepare() {
         writeFile(path, before);
+        resetFaults();
+    }
+
+    // No fault but the scenario's own: a directory that takes no new file.
+    void resetFaults() {
         calls.reset();
         if (GetParam().inPlace)
             calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
@@ -72,13 +77,6 @@ protected:
         return uses;
     }
 
-    bool onlyTheCatalogueLeft(FaultyCalls::Call failed) {
-        // A temporary file stays behind only when removing it was the call that failed.
-        std::string listing = dir.listing();
-        return listing == "books.txt" ||
-               (failed == FaultyCalls::Unlink &&
-                listing.rfind("books.txt", 0) == 0 && listing.find(".books.txt.saving-") != 0);
-    }
 };
 
 } // namespace
@@ -109,10 +107,8 @@ TEST_P(SaveFaultsTest, AddThatMeetsAFailingCall) {
                 }
                 // A failed add keeps nothing: memory agrees with what the user was told.
                 EXPECT_EQ(database.books().size(), GetParam().books + (threw ? 0u : 1u));
-                EXPECT_TRUE(onlyTheCatalogueLeft(call)) << dir.listing();
-                calls.reset();
-                if (GetParam().inPlace)
-                    calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+                EXPECT_EQ(dir.listing(), "books.txt");
+                resetFaults(); // the database's own final save ends the round
             }
         }
     }
@@ -147,7 +143,7 @@ TEST_P(SaveFaultsTest, FinalSaveThatMeetsAFailingCall) {
                     EXPECT_EQ(output,
                               "unable to save database\nunable to guarantee data consistensy");
                 }
-                EXPECT_TRUE(onlyTheCatalogueLeft(call)) << dir.listing();
+                EXPECT_EQ(dir.listing(), "books.txt");
             }
         }
     }
