@@ -190,6 +190,9 @@ protected:
         std::string line;
         std::getline(status, line);
         text += "; process: " + (line.empty() ? std::string("gone") : line.substr(0, 60));
+        // A program that could not reach the display has ended through its failure log.
+        if (std::filesystem::exists(dir.file("log.txt")))
+            text += "; log.txt: " + readFile(dir.file("log.txt"));
         const std::string err = outputs.file("stderr");
         if (std::filesystem::exists(err))
             text += "; standard error:\n" + readFile(err).substr(0, 4000);
