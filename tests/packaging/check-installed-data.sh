@@ -36,8 +36,8 @@ renders() {
 # appstreamcli always prints a verdict; only warnings and errors count.
 appstream() {
   local said
-  said=$(appstreamcli validate --no-net --pedantic "$@" 2>&1) || fail "appstreamcli validate $*: $said"
-  if grep -qE '^(W|E):' <<<"$said"; then fail "appstreamcli validate $* warns: $said"; fi
+  said=$(appstreamcli "$@" --no-net --pedantic 2>&1) || fail "appstreamcli $*: $said"
+  if grep -qE '^(W|E):' <<<"$said"; then fail "appstreamcli $* warns: $said"; fi
 }
 
 desktop=$source_dir/share/applications/org.example.folianto.desktop
@@ -45,7 +45,7 @@ metainfo=$source_dir/share/metainfo/org.example.folianto.metainfo.xml
 manual=$source_dir/docs/folianto.1
 
 have desktop-file-validate && quiet desktop-file-validate "$desktop"
-have appstreamcli && appstream "$metainfo"
+have appstreamcli && appstream validate "$metainfo"
 if have groff; then
   quiet groff -man -ww -z "$manual"
   have man && renders "$manual"
@@ -78,7 +78,8 @@ if [ -f "$root/share/man/man1/folianto.1.gz" ] && have man; then
   renders "$root/share/man/man1/folianto.1.gz"
 fi
 have desktop-file-validate && quiet desktop-file-validate "$root/share/applications/org.example.folianto.desktop"
-have appstreamcli && appstream "$root/share/metainfo/org.example.folianto.metainfo.xml"
+# The tree as a software centre reads it: the metainfo with its desktop entry and icon.
+have appstreamcli && appstream validate-tree "$root"
 
 [ "$failures" -eq 0 ] || exit 1
 [ "$skipped" -eq 0 ] || exit 77
