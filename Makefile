@@ -6,7 +6,7 @@ CTEST = ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: deps build run test test-plain test-sanitize bench clean
+.PHONY: deps build run test test-plain test-sanitize bench deb clean
 
 deps:
 	@scripts/install-deps.sh
@@ -31,8 +31,23 @@ test-sanitize: deps
 bench: build
 	./$(BUILD)/bench/folianto_bench
 
+# The Debian package folianto_VERSION_amd64.deb, here: built in its own tree for /usr with
+# Debian's hardening flags, the program stripped, its library dependencies found by
+# dpkg-shlibdeps. `apt install ./folianto_*.deb` installs it.
+DEB_BUILD ?= build-deb
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
+deb: deps
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DFOLIANTO_TESTS=OFF -DFOLIANTO_BENCH=OFF -DFOLIANTO_INSTALL_LICENSE=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(DEB_BUILD)/folianto_*.deb
+	cd $(DEB_BUILD) && cpack -G DEB
+	cp $(DEB_BUILD)/folianto_*.deb .
+
 clean: clean-fuzz
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) folianto_*.deb
 
 # Fuzzing (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, clang only): the
 # targets of fuzz/, built in their own tree. `test-fuzz` runs each for FUZZ_TEST_SECONDS on a

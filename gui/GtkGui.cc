@@ -29,7 +29,7 @@ const char* const aboutText = "Folianto\n"
                               "\n"
                               "This program comes with ABSOLUTELY NO WARRANTY!\n"
                               "\n"
-                              "https://github.com/folianto/folianto";
+                              "file://" FOLIANTO_DOC_DIR "/";
 
 // How many of a column's longest texts are measured to size it.
 constexpr std::size_t measuredTexts = 8;

@@ -1,5 +1,7 @@
 #include "runGui.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <gtk/gtk.h>
@@ -10,9 +12,16 @@
 
 void runGui(Controller* controller, int argc, char** argv) {
     // The toolkit would end the process itself when it cannot reach a display; as an error it
-    // takes the program's own way out instead.
-    if (!gtk_init_check(&argc, &argv))
+    // takes the program's own way out instead, after one line for the user.
+    if (!gtk_init_check(&argc, &argv)) {
+        const char* name = gdk_get_display_arg_name();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (!name || !*name)
+                name = std::getenv(variable);
+        std::fprintf(stderr, "folianto: cannot open display %s\n",
+                     name && *name ? name : "(none set)");
         throw std::runtime_error("cannot open display");
+    }
     Gtk::Main kit(argc, argv, true);
     GtkGui window(controller);
     controller->setGui(&window);

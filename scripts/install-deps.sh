@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libx11-dev imagemagick
   clang libclang-rt-14-dev
+  desktop-file-utils appstream groff man-db lintian dpkg-dev file
 )
 
 missing=()

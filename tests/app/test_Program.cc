@@ -88,9 +88,11 @@ TEST_F(ProgramTest, QuitAndCloseRequestBothSaveInTitleOrder) {
     }
 }
 
-TEST_F(ProgramTest, IgnoresArgumentsItDoesNotKnow) {
+// Options it does not know end the run with status 2 (test_CommandLine); arguments that are
+// not options, those after "--" included, are ignored.
+TEST_F(ProgramTest, IgnoresArgumentsThatAreNoOptions) {
     writeFile(dir.file("books.txt"), beowulf + dune);
-    start({"--no-such-option", "books.txt", "-x", "--name=folianto-test", "--", "more"});
+    start({"books.txt", "--name=folianto-test", "more", "--", "--no-such-option", "-x"});
     mainWindowOnly();
     handled();
     quit();
@@ -214,7 +216,7 @@ TEST_F(ProgramTest, ALogThatCannotBeWrittenChangesNothingElse) {
         // No display to open: the failure that is logged.
         ::setenv("DISPLAY", ":nonexistent", 1);
         start({}, {0, 0, true});
-        EXPECT_EQ(exitStatus(), 0) << c.name;
+        EXPECT_EQ(exitStatus(), 1) << c.name;
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         setToolkitEnvironment(server.display());
         // The catalogue is saved all the same (in place where the directory takes no file).
@@ -269,7 +271,7 @@ TEST_F(ProgramTest, AFailureThatEndsTheRunIsLoggedAfterTheCatalogueIsSaved) {
     // No display to open.
     ::setenv("DISPLAY", ":nonexistent", 1);
     start();
-    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlieran unexpected error occured");
     EXPECT_EQ(file(), beowulf + emma);
 }
@@ -300,7 +302,7 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     writeFile(dir.file("books.txt"), content);
     writeFile(dir.file("log.txt"), "earlier failures\n");
     start({}, {0, peak + content.size()});
-    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
     std::string sorted;
     for (int i = 0; i <= 3; ++i)

@@ -428,7 +428,7 @@ TEST_F(GtkGuiTest, UpdateAndAboutAnswerInTheirBoxes) {
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3].substr(lines[3].size() - 9), "WARRANTY!");
     EXPECT_EQ(lines[4], "");
-    EXPECT_EQ(lines[5].substr(0, 8), "https://");
+    EXPECT_EQ(lines[5].substr(0, 8), "file:///");
     EXPECT_EQ(file(), catalogue);
 }
 
