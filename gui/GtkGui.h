@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <glibmm/refptr.h>
@@ -14,6 +15,7 @@
 #include "Gui.h"
 
 class Controller;
+class FileWatch;
 
 namespace Gtk {
 class ComboBoxText;
@@ -43,6 +45,9 @@ private:
     void onDelete();
     void onAbout();
     void onSelectionChanged();
+    // "books.txt" changed on disk while the window was idle: the controller takes the change
+    // in and refreshes the window; the fields keep what the user is typing.
+    void onFileChanged();
 
     Book readEntries() const;
     void clearEntries();
@@ -81,4 +86,5 @@ private:
         std::string shown;
     };
     std::array<FieldValue, 4> fieldValues;
+    std::unique_ptr<FileWatch> fileWatch;
 };
