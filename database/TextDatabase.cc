@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 
-#include <boost/regex.hpp>
 #include <algorithm>
+#include <boost/regex.hpp>
 #include <fstream>
 #include <iostream>
 #include <memory>

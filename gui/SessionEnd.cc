@@ -51,8 +51,7 @@ SessionEnd::SessionEnd(std::function<void()> quit, std::function<void()> lastSav
     // Ahead of the toolkit's own event source, which on Wayland ends the process as soon as it
     // reads from a broken connection.
     if (fd >= 0)
-        sources.push_back(g_unix_fd_add_full(G_PRIORITY_HIGH, fd,
-                                             GIOCondition(G_IO_HUP | G_IO_ERR),
+        sources.push_back(g_unix_fd_add_full(G_PRIORITY_HIGH, fd, GIOCondition(G_IO_HUP | G_IO_ERR),
                                              &SessionEnd::onDisplayHangUp, this, nullptr));
 }
 

@@ -81,7 +81,8 @@ void addElsewhere(const Book& book) {
 class FileWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeFile(dir.file("books.txt"), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+        writeFile(dir.file("books.txt"),
+                  "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
         controller = std::make_unique<Controller>();
         window = std::make_unique<GtkGui>(controller.get());
         controller->setGui(window.get());
@@ -139,8 +140,9 @@ TEST_F(FileWatchTest, ABookSavedElsewhereIsListedAndTheFieldsKeepWhatIsTyped) {
         fields[i]->set_text(halfTyped[i]);
     fields[2]->set_position(1);
     addElsewhere(Book("Dune", "Frank Herbert", "Science fiction", ""));
-    ASSERT_TRUE(eventually([&] { return titles() == Texts{"Beowulf", "Dune", "Emma"}; }))
-        << "the window does not list the other program's book";
+    ASSERT_TRUE(eventually([&] {
+        return titles() == Texts{"Beowulf", "Dune", "Emma"};
+    })) << "the window does not list the other program's book";
     EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
     EXPECT_EQ(typed(), halfTyped);
     EXPECT_EQ(fields[2]->get_position(), 1);
