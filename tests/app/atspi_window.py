@@ -10,6 +10,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 
 def find_all(node, wanted, found):
@@ -29,7 +30,11 @@ def is_button(name):
 def wait_for(condition, what):
     end = time.monotonic() + 30  # only keeps a broken run from hanging
     while time.monotonic() < end:
-        result = condition()
+        try:
+            result = condition()
+        except GLib.GError:
+            # A row that went away while the tree was being walked: the list was refilled.
+            result = None
         if result:
             return result
         time.sleep(0.05)
@@ -58,9 +63,9 @@ if action == "listed":
 if action == "delete":
     wait_for(lambda: listed(app, title), "the list does not show " + title)
 # The fields in book order; the first is the title.
-fields = find_all(app, lambda node: node.getRoleName() == "text", [])
+fields = wait_for(lambda: find_all(app, lambda node: node.getRoleName() == "text", []), "no fields")
 fields[0].queryEditableText().setTextContents(title)
-find_all(app, is_button(action + " entry"), [])[0].queryAction().doAction(0)
+wait_for(lambda: find_all(app, is_button(action + " entry"), []), "no button")[0].queryAction().doAction(0)
 if action == "delete":
     wait_for(lambda: not listed(app, title), "the list still shows " + title)
 else:
