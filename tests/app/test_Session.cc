@@ -166,6 +166,26 @@ TEST_F(SessionTest, TheXServerEndedAfterADeleteSavesFirst) {
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
 }
 
+TEST_F(SessionTest, TheXServerEndedWithASaveThatFailsSaysSoOnStandardOutput) {
+    REQUIRE_UNPRIVILEGED_USER();
+    writeFile(dir.file("books.txt"), beowulf + dune + emma);
+    Launch unprivileged;
+    unprivileged.unprivileged = true;
+    start({}, unprivileged);
+    mainWindowOnly();
+    type({"Dune", "", "", ""});
+    press(remove);
+    handled();
+    // The user may no longer write the catalogue.
+    ASSERT_EQ(::chmod(dir.file("books.txt").c_str(), 0444), 0);
+    ASSERT_EQ(::kill(server.processId(), SIGKILL), 0);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + dune + emma);
+    EXPECT_EQ(readFile(outputs.file("stdout")),
+              "unable to save database\nunable to guarantee data consistensy");
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
 TEST_F(SessionTest, TheWaylandCompositorEndedAfterADeleteSavesFirst) {
     // No keyboard reaches a headless compositor's window: the delete is made through the
     // window's own field and button by an accessibility client, as a screen reader user makes
