@@ -175,7 +175,6 @@ GtkGui::GtkGui(Controller* controller)
     deleteButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onDelete));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
     selection->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onSelectionChanged));
-    fileWatch = std::make_unique<FileWatch>("books.txt", [this] { onFileChanged(); });
 
     show_all_children(true);
 }
@@ -220,6 +219,14 @@ void GtkGui::setGenres(GenreSet genres) {
 void GtkGui::showMessage(const std::string& text) {
     Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
     dialog.run();
+}
+
+void GtkGui::on_show() {
+    Gtk::Window::on_show();
+    // Only now: the watch starts a thread of the toolkit's, which a start that runs out of
+    // memory in the first refresh must not reach first.
+    if (!fileWatch)
+        fileWatch = std::make_unique<FileWatch>("books.txt", [this] { onFileChanged(); });
 }
 
 void GtkGui::onSearch() {

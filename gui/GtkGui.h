@@ -38,6 +38,10 @@ public:
     // A modal error box with the text.
     void showMessage(const std::string& text) override;
 
+protected:
+    // Starts watching "books.txt" when the window is first shown.
+    void on_show() override;
+
 private:
     void onSearch();
     void onAdd();

@@ -16,9 +16,11 @@ void runGui(Controller* controller, int argc, char** argv) {
         throw std::runtime_error("cannot open display");
     Gtk::Main kit(argc, argv, true);
     GtkGui window(controller);
-    // A signal from the session ends the run as the Quit button does; a lost display saves
-    // the catalogue before the process ends.
-    SessionEnd sessionEnd([&window] { window.hide(); }, [controller] { controller->close(); });
     controller->setGui(&window);
+    // A signal from the session ends the run as the Quit button does; a lost display saves
+    // the catalogue before the process ends. (After the first refresh: the signals' source
+    // starts a thread of the toolkit's, which a start that runs out of memory in that refresh
+    // must not reach first.)
+    SessionEnd sessionEnd([&window] { window.hide(); }, [controller] { controller->close(); });
     Gtk::Main::run(window);
 }
