@@ -49,6 +49,18 @@ void Controller::update(const Book&) {
     gui->showMessage("sorry, but this feature isn't implemented yet");
 }
 
+bool Controller::reload() {
+    if (!database || !database->reload())
+        return false;
+    refresh();
+    return true;
+}
+
+void Controller::close() {
+    delete database;
+    database = nullptr;
+}
+
 void Controller::refresh() {
     BookSet all = openDatabase().books();
     refreshGenres();

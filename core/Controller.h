@@ -29,6 +29,14 @@ public:
     // Answers that updating is not available.
     void update(const Book& book);
 
+    // Takes in what another program saved to the catalogue file and, when the catalogue
+    // changed, refreshes the display; true then. Lets Database::Error through.
+    bool reload();
+    // Saves the catalogue for the last time and lets go of the database, as the destructor
+    // does (a failure is reported on standard output); for a run that cannot end normally,
+    // such as one whose display has gone.
+    void close();
+
     void refresh();
     void refreshGenres();
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <boost/regex.hpp>
 #include <fstream>
 #include <iostream>
@@ -52,6 +53,7 @@ TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
             ::close(fd);
         load();
     }
+    noteFile();
 }
 
 TextDatabase::~TextDatabase() {
@@ -80,7 +82,10 @@ bool TextDatabase::add(const Book& book) {
 }
 
 std::size_t TextDatabase::remove(const Book& book) {
-    return catalogue.erase(book);
+    std::size_t removed = catalogue.erase(book);
+    if (removed)
+        removedTitles.insert(book.at("book"));
+    return removed;
 }
 
 void TextDatabase::save() {
@@ -90,6 +95,8 @@ void TextDatabase::save() {
     });
     if (!saved)
         throw Database::Error("unable to save database");
+    noteFile();
+    removedTitles.clear();
 }
 
 void TextDatabase::load() {
@@ -153,4 +160,52 @@ GenreSet TextDatabase::genres() {
     for (const auto& book : catalogue)
         genres.insert(book.at("genre"));
     return genres;
+}
+
+namespace {
+
+bool sameBooks(const BookSet& a, const BookSet& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Book& x, const Book& y) {
+        for (const auto& key : Book::keys())
+            if (x.at(key) != y.at(key))
+                return false;
+        return true;
+    });
+}
+
+} // namespace
+
+bool TextDatabase::FileIdentity::operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+void TextDatabase::noteFile() {
+    struct stat status;
+    identity = FileIdentity();
+    if (::stat(fileName.c_str(), &status) == 0)
+        identity = {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+// Reads the file again when it is no longer the one last read or written; the books deleted
+// here since then stay deleted. A vanished file changes nothing: the next save writes it.
+bool TextDatabase::reload() {
+    const FileIdentity before = identity;
+    noteFile();
+    if (identity == before || identity.size < 0) {
+        identity = before;
+        return false;
+    }
+    BookSet kept;
+    kept.swap(catalogue);
+    try {
+        load();
+    } catch (...) {
+        catalogue.swap(kept);
+        identity = before;
+        throw;
+    }
+    for (const auto& title : removedTitles)
+        catalogue.erase(Book(title, "", "", ""));
+    return !sameBooks(catalogue, kept);
 }

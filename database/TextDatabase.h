@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +38,7 @@ public:
     bool add(const Book& book) override;
     std::size_t remove(const Book& book) override;
     void save() override;
+    bool reload() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
     BookSet search(const Book& query) override;
@@ -43,6 +47,8 @@ public:
 
 private:
     void load();
+    // Remembers which file the catalogue was last read from or written to.
+    void noteFile();
     void collectMatches(const std::string& key, const std::string& pattern);
 
     using Clock = std::chrono::steady_clock;
@@ -52,4 +58,13 @@ private:
     BookSet results;
     Clock::time_point deadline;
     FileReplacer replacer;
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        struct timespec modified = {0, 0};
+        bool operator==(const FileIdentity& other) const;
+    };
+    FileIdentity identity;
+    std::set<std::string> removedTitles;
 };

@@ -20,6 +20,8 @@
 #include <pangomm/layout.h>
 
 #include "Controller.h"
+#include "Database.h"
+#include "FileWatch.h"
 #include "WideEntryBuffer.h"
 
 namespace {
@@ -173,6 +175,7 @@ GtkGui::GtkGui(Controller* controller)
     deleteButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onDelete));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
     selection->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onSelectionChanged));
+    signal_show().connect(sigc::mem_fun(*this, &GtkGui::onShown));
 
     show_all_children(true);
 }
@@ -219,6 +222,13 @@ void GtkGui::showMessage(const std::string& text) {
     dialog.run();
 }
 
+void GtkGui::onShown() {
+    // Only now: the watch starts a thread of the toolkit's, which a start that runs out of
+    // memory in the first refresh must not reach first.
+    if (!fileWatch)
+        fileWatch = std::make_unique<FileWatch>("books.txt", [this] { onFileChanged(); });
+}
+
 void GtkGui::onSearch() {
     attempt([this] { controller->search(readEntries()); });
 }
@@ -251,6 +261,30 @@ void GtkGui::onSelectionChanged() {
     setField(1, row.get_value(authorColumn).raw());
     setField(2, row.get_value(genreColumn).raw());
     setField(3, row.get_value(miscColumn).raw());
+}
+
+void GtkGui::onFileChanged() {
+    struct Typed {
+        Glib::ustring text;
+        int cursor;
+        FieldValue value;
+    };
+    std::array<Typed, 4> typed;
+    for (std::size_t field = 0; field < fields.size(); ++field)
+        typed[field] = {fields[field]->get_text(), fields[field]->get_position(),
+                        fieldValues[field]};
+    try {
+        controller->reload();
+    } catch (const Database::Error&) {
+        // A file that cannot be read now is the next save's to report.
+    }
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        fieldValues[field] = typed[field].value;
+        if (fields[field]->get_text() != typed[field].text) {
+            fields[field]->set_text(typed[field].text);
+            fields[field]->set_position(typed[field].cursor);
+        }
+    }
 }
 
 Book GtkGui::readEntries() const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <glibmm/refptr.h>
@@ -14,6 +15,7 @@
 #include "Gui.h"
 
 class Controller;
+class FileWatch;
 
 namespace Gtk {
 class ComboBoxText;
@@ -37,12 +39,17 @@ public:
     void showMessage(const std::string& text) override;
 
 private:
+    // Starts watching "books.txt" when the window is first shown.
+    void onShown();
     void onSearch();
     void onAdd();
     void onUpdate();
     void onDelete();
     void onAbout();
     void onSelectionChanged();
+    // "books.txt" changed on disk while the window was idle: the controller takes the change
+    // in and refreshes the window; the fields keep what the user is typing.
+    void onFileChanged();
 
     Book readEntries() const;
     void clearEntries();
@@ -81,4 +88,5 @@ private:
         std::string shown;
     };
     std::array<FieldValue, 4> fieldValues;
+    std::unique_ptr<FileWatch> fileWatch;
 };

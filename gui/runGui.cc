@@ -9,6 +9,7 @@
 
 #include "Controller.h"
 #include "GtkGui.h"
+#include "SessionEnd.h"
 
 void runGui(Controller* controller, int argc, char** argv) {
     // The toolkit would end the process itself when it cannot reach a display; as an error it
@@ -25,5 +26,10 @@ void runGui(Controller* controller, int argc, char** argv) {
     Gtk::Main kit(argc, argv, true);
     GtkGui window(controller);
     controller->setGui(&window);
+    // A signal from the session ends the run as the Quit button does; a lost display saves
+    // the catalogue before the process ends. (After the first refresh: the signals' source
+    // starts a thread of the toolkit's, which a start that runs out of memory in that refresh
+    // must not reach first.)
+    SessionEnd sessionEnd([&window] { window.hide(); }, [controller] { controller->close(); });
     Gtk::Main::run(window);
 }

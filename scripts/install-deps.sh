@@ -9,6 +9,7 @@ packages=(
   xvfb xauth xdotool x11-utils libx11-dev imagemagick
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff man-db lintian dpkg-dev file
+  libwayland-dev weston dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -104,6 +104,10 @@ void ProgramTest::start(const Texts& arguments, const Launch& how) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (how.memoryLimit) {
+            // Each thread's first allocation would reserve an arena of 64 MiB of address space
+            // of its own, whenever that thread happens to start: one arena makes the address
+            // space the program needs the same from run to run.
+            ::setenv("MALLOC_ARENA_MAX", "1", 1);
             struct rlimit limit = {how.memoryLimit, how.memoryLimit};
             ::setrlimit(RLIMIT_AS, &limit);
         }

@@ -281,9 +281,13 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit "
                     "can stop the program at a chosen point in this build";
 #endif
-    // The address space the program needs with an empty catalogue and its window up.
-    start();
+    // The address space the program needs with an empty catalogue and its window up, once
+    // it has answered a click: by then every thread of the toolkit's has started.
+    // (No limit yet, but the same allocator settings as under one.)
+    start({}, {0, RLIM_INFINITY});
     mainWindowOnly();
+    genreChoices = false;
+    handled();
     std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
     rlim_t peak = 0;
     for (std::string line; std::getline(status, line);)

@@ -208,3 +208,48 @@ TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// Another program saves the catalogue: a new file renamed over the old one.
+void saveElsewhere(const TempDir& dir, const std::string& content) {
+    writeFile(dir.file("elsewhere"), content);
+    std::filesystem::rename(dir.file("elsewhere"), dir.file("books.txt"));
+}
+
+} // namespace
+
+TEST_F(ControllerTest, ReloadTakesInOnlyWhatAnotherProgramSavedAndKeepsDeletesMadeHere) {
+    start();
+    gui.take();
+    EXPECT_FALSE(controller->reload());
+    controller->add(Book("Anathem", "", "", ""));
+    gui.take();
+    // Its own save is no change to take in.
+    EXPECT_FALSE(controller->reload());
+    EXPECT_EQ(gui.take(), Calls{});
+
+    controller->remove(Book("Dune", "", "", ""));
+    gui.take();
+    saveElsewhere(dir, file() + "Zazie\nQueneau\nNovel\nmetro\n");
+    EXPECT_TRUE(controller->reload());
+    EXPECT_EQ(gui.take(),
+              (Calls{"setGenres('','Novel')", "showBooks(Anathem,Beowulf,Emma,Zazie)"}));
+    EXPECT_FALSE(controller->reload());
+    controller.reset();
+    EXPECT_EQ(file(), std::string("Anathem\n\n\n\nBeowulf\n\n\nanonymous\n") +
+                          "Emma\nJane Austen\nNovel\n1815\nZazie\nQueneau\nNovel\nmetro\n");
+}
+
+TEST_F(ControllerTest, CloseSavesForTheLastTime) {
+    start();
+    controller->remove(Book("Dune", "", "", ""));
+    controller->close();
+    EXPECT_EQ(file(), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    // Nothing is saved again, and no request reaches a database.
+    saveElsewhere(dir, catalogue);
+    EXPECT_FALSE(controller->reload());
+    EXPECT_THROW(controller->add(Book("Anathem", "", "", "")), Database::Error);
+    controller.reset();
+    EXPECT_EQ(file(), catalogue);
+}

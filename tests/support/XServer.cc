@@ -58,6 +58,10 @@ XServer::~XServer() {
     ::waitpid(pid, nullptr, 0);
 }
 
+pid_t XServer::processId() const {
+    return pid;
+}
+
 void setToolkitEnvironment(const std::string& display) {
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("GDK_BACKEND", "x11", 1);

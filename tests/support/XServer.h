@@ -17,6 +17,9 @@ public:
         return name;
     }
 
+    // The server's process, for a test that ends the display under a program.
+    pid_t processId() const;
+
 private:
     pid_t pid;
     std::string name;

@@ -1,0 +1,234 @@
+// How a desktop session ends the program, and the window keeping up with the catalogue file:
+// the built program, started as a user starts it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramTest.h"
+
+namespace program {
+
+namespace {
+
+// A child process for the life of the object, in the given directory with the given settings
+// added to the environment.
+class Child {
+public:
+    Child(std::vector<std::string> args, const std::string& log, const std::string& directory = ".",
+          const std::vector<std::string>& settings = {}) {
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            for (const auto& setting : settings)
+                ::putenv(const_cast<char*>(setting.c_str()));
+            if (::chdir(directory.c_str()) != 0 || !std::freopen(log.c_str(), "w", stdout) ||
+                !std::freopen(log.c_str(), "a", stderr))
+                ::_exit(127);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        end(SIGKILL);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    void end(int signal) {
+        if (pid > 0) {
+            ::kill(pid, signal);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+
+    pid_t pid;
+};
+
+// A private session bus, on which the window's accessibility bus is started when the program
+// asks for it.
+class SessionBus {
+public:
+    SessionBus() {
+        std::istringstream printed(
+            output("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
+        printed >> address >> pid;
+    }
+    ~SessionBus() {
+        if (pid > 0)
+            ::kill(pid, SIGTERM);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    std::string address;
+    pid_t pid = -1;
+};
+
+// A headless Wayland compositor with a runtime directory of its own.
+class Compositor {
+public:
+    explicit Compositor(const std::string& log)
+        : weston({"weston", "--backend=headless-backend.so", "--socket=" + socket}, log, ".",
+                 {"XDG_RUNTIME_DIR=" + runtime.path()}) {}
+
+    bool up() const {
+        struct stat status;
+        return ::stat((runtime.path() + "/" + socket).c_str(), &status) == 0 &&
+               S_ISSOCK(status.st_mode);
+    }
+    // Where a program finds the compositor.
+    void reach() const {
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ::setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+        ::setenv("GDK_BACKEND", "wayland", 1);
+        ::unsetenv("DISPLAY");
+    }
+
+    const std::string socket = "wayland-folianto";
+    TempDir runtime;
+    Child weston;
+};
+
+// What the window's accessibility client does through the program's widgets (atspi_window.py).
+int atspi(pid_t program, const std::string& action, const std::string& title) {
+    return std::system((std::string(ATSPI_WINDOW) + " " + std::to_string(program) + " " + action +
+                        " '" + title + "'")
+                           .c_str());
+}
+
+// The program talks to assistive technology on the given session bus.
+void useAccessibilityBus(const SessionBus& bus) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+    ::unsetenv("NO_AT_BRIDGE");
+}
+
+} // namespace
+
+using SessionTest = ProgramTest;
+
+TEST_F(SessionTest, EachSignalAfterADeleteEndsAsQuitDoes) {
+    struct Case {
+        int signal;
+        const char* name;
+        bool duringMessageBox;
+    };
+    for (const Case& c : {Case{SIGTERM, "SIGTERM", false}, Case{SIGHUP, "SIGHUP", false},
+                          Case{SIGINT, "SIGINT", false}, Case{SIGTERM, "SIGTERM", true}}) {
+        writeFile(dir.file("books.txt"), beowulf + dune + emma);
+        start();
+        mainWindowOnly();
+        type({"Dune", "", "", ""});
+        press(remove);
+        handled();
+        if (c.duringMessageBox) {
+            press(update);
+            ASSERT_TRUE(eventually([&] {
+                for (auto& id : windows())
+                    if (isDialog(id))
+                        return true;
+                return false;
+            })) << "no message box";
+        }
+        // The delete is still only in the window's catalogue.
+        ASSERT_EQ(file(), beowulf + dune + emma);
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        EXPECT_EQ(exitStatus(), 0) << c.name;
+        EXPECT_EQ(file(), beowulf + emma)
+            << c.name << (c.duringMessageBox ? " during a message box" : "");
+        EXPECT_EQ(dir.listing(), "books.txt") << c.name;
+    }
+}
+
+TEST_F(SessionTest, TheXServerEndedAfterADeleteSavesFirst) {
+    writeFile(dir.file("books.txt"), beowulf + dune + emma);
+    start();
+    mainWindowOnly();
+    type({"Dune", "", "", ""});
+    press(remove);
+    handled();
+    ASSERT_EQ(file(), beowulf + dune + emma);
+    ASSERT_EQ(::kill(server.processId(), SIGKILL), 0);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + emma);
+    EXPECT_EQ(readFile(outputs.file("stdout")), "");
+}
+
+TEST_F(SessionTest, TheXServerEndedWithASaveThatFailsSaysSoOnStandardOutput) {
+    REQUIRE_UNPRIVILEGED_USER();
+    writeFile(dir.file("books.txt"), beowulf + dune + emma);
+    Launch unprivileged;
+    unprivileged.unprivileged = true;
+    start({}, unprivileged);
+    mainWindowOnly();
+    type({"Dune", "", "", ""});
+    press(remove);
+    handled();
+    // The user may no longer write the catalogue.
+    ASSERT_EQ(::chmod(dir.file("books.txt").c_str(), 0444), 0);
+    ASSERT_EQ(::kill(server.processId(), SIGKILL), 0);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + dune + emma);
+    EXPECT_EQ(readFile(outputs.file("stdout")),
+              "unable to save database\nunable to guarantee data consistensy");
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(SessionTest, TheWaylandCompositorEndedAfterADeleteSavesFirst) {
+    // No keyboard reaches a headless compositor's window: the delete is made through the
+    // window's own field and button by an accessibility client, as a screen reader user makes
+    // it. The program's toolkit would end the process at the broken connection.
+    SessionBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no session bus";
+    Compositor compositor(outputs.file("weston.log"));
+    ASSERT_TRUE(eventually([&] { return compositor.up(); }))
+        << readFile(outputs.file("weston.log"));
+    useAccessibilityBus(bus);
+    compositor.reach();
+    writeFile(dir.file("books.txt"), beowulf + dune + emma);
+    start();
+    ASSERT_EQ(atspi(pid, "delete", "Dune"), 0) << state();
+    ASSERT_EQ(file(), beowulf + dune + emma);
+    compositor.weston.end(SIGKILL);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + emma);
+    EXPECT_EQ(readFile(outputs.file("stdout")), "");
+}
+
+TEST_F(SessionTest, ABookSavedByASecondWindowIsListedInTheFirstWithoutAClick) {
+    SessionBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no session bus";
+    useAccessibilityBus(bus);
+    writeFile(dir.file("books.txt"), beowulf + emma);
+    start();
+    mainWindowOnly();
+    ASSERT_EQ(atspi(pid, "listed", "Emma"), 0) << state();
+    // The first window is left alone from here on, its fields holding what the user is typing;
+    // refreshing the genre choices would empty the genre field.
+    type({"Half", "", "Poetry", ""});
+    Child second({FOLIANTO_PROGRAM}, outputs.file("second"), dir.path());
+    ASSERT_EQ(atspi(second.pid, "add", "Zazie"), 0);
+    ASSERT_NE(file().find("Zazie"), std::string::npos);
+    EXPECT_EQ(atspi(pid, "listed", "Zazie"), 0) << "the first window does not list the book";
+    // The fields kept their texts, and the first window's own save keeps the other's book.
+    second.end(SIGTERM);
+    xdotool("windowfocus --sync " + window);
+    press(add);
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + emma + "Half\n\nPoetry\n\n" + "Zazie\n\n\n\n");
+}
+
+} // namespace program
