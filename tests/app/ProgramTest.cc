@@ -104,10 +104,6 @@ void ProgramTest::start(const Texts& arguments, const Launch& how) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (how.memoryLimit) {
-            // Each thread's first allocation would reserve an arena of 64 MiB of address space
-            // of its own, whenever that thread happens to start: one arena makes the address
-            // space the program needs the same from run to run.
-            ::setenv("MALLOC_ARENA_MAX", "1", 1);
             struct rlimit limit = {how.memoryLimit, how.memoryLimit};
             ::setrlimit(RLIMIT_AS, &limit);
         }
@@ -158,6 +154,13 @@ std::string ProgramTest::state() {
     std::string line;
     std::getline(status, line);
     text += "; process: " + (line.empty() ? std::string("gone") : line.substr(0, 60));
+    // Whether the display is still there, its server left unreaped for its own destructor.
+    siginfo_t server_status{};
+    if (::waitid(P_PID, static_cast<id_t>(server.processId()), &server_status,
+                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        server_status.si_pid != 0)
+        text += "; the X server ended (code " + std::to_string(server_status.si_code) +
+                ", status " + std::to_string(server_status.si_status) + ")";
     // A program that could not reach the display has ended through its failure log.
     if (std::filesystem::exists(dir.file("log.txt")))
         text += "; log.txt: " + readFile(dir.file("log.txt"));

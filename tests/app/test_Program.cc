@@ -281,13 +281,9 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit "
                     "can stop the program at a chosen point in this build";
 #endif
-    // The address space the program needs with an empty catalogue and its window up, once
-    // it has answered a click: by then every thread of the toolkit's has started.
-    // (No limit yet, but the same allocator settings as under one.)
-    start({}, {0, RLIM_INFINITY});
+    // The address space the program needs with an empty catalogue and its window up.
+    start();
     mainWindowOnly();
-    genreChoices = false;
-    handled();
     std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
     rlim_t peak = 0;
     for (std::string line; std::getline(status, line);)
@@ -306,7 +302,7 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     writeFile(dir.file("books.txt"), content);
     writeFile(dir.file("log.txt"), "earlier failures\n");
     start({}, {0, peak + content.size()});
-    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(exitStatus(), 1) << "standard error: " << readFile(outputs.file("stderr"));
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
     std::string sorted;
     for (int i = 0; i <= 3; ++i)

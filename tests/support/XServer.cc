@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,35 @@
 
 extern char** environ;
 
+namespace {
+
+// Xvfb takes a display number by its lock file, and it takes over a lock left by a server that
+// was killed: two servers starting at that moment can both take it over and share a number,
+// and each client then reaches whichever server holds the socket. Servers started one at a time
+// never meet there.
+class StartLock {
+public:
+    StartLock()
+        : fd(::open("/tmp/.folianto-xvfb-start.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~StartLock() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    int fd;
+};
+
+} // namespace
+
 XServer::XServer() : pid(-1) {
+    StartLock oneAtATime;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe for Xvfb");
@@ -23,8 +52,8 @@ XServer::XServer() : pid(-1) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb",      "-displayfd", "3",        "-nolisten", "tcp",
-                                     "-screen",   "0",          "1280x1024x24", "-nocursor"};
+    std::vector<std::string> args = {
+        "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-nocursor"};
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
