@@ -19,6 +19,7 @@
 #include <gtkmm/treeview.h>
 #include <pangomm/layout.h>
 
+#include "BookListModel.h"
 #include "Controller.h"
 #include "WideEntryBuffer.h"
 
@@ -57,15 +58,27 @@ std::string validText(const std::string& text) {
 }
 
 // What a cell of the list draws of a text: the start of a very long one, so that drawing a
-// megabyte value costs no more than drawing a line. The model keeps the whole text.
-std::string drawnText(const std::string& text) {
+// megabyte value costs no more than drawing a line, repaired where it is not UTF-8, which is
+// all the toolkit and assistive technology take. The model keeps the whole exact text.
+std::string drawnText(std::string_view text) {
     constexpr std::size_t drawnBytes = 1000;
-    if (text.size() <= drawnBytes)
-        return text;
+    if (text.size() <= drawnBytes) {
+        if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+            return std::string(text);
+        return validText(std::string(text));
+    }
     std::size_t cut = drawnBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut; // not inside a character
-    return text.substr(0, cut) + "\u2026";
+    return validText(std::string(text.substr(0, cut))) + "\u2026";
+}
+
+// Gives a cell of the list its text for the row being drawn; the column's number comes as
+// the data.
+void drawCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* row,
+              gpointer column) {
+    const std::string text = drawnText(BookListModel::text(model, row, GPOINTER_TO_INT(column)));
+    g_object_set(cell, "text", text.c_str(), nullptr);
 }
 
 // The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
@@ -106,31 +119,22 @@ GtkGui::GtkGui(Controller* controller)
     treeView = Gtk::manage(new Gtk::TreeView);
     auto scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
 
-    Gtk::TreeModelColumnRecord record;
-    record.add(bookColumn);
-    record.add(authorColumn);
-    record.add(genreColumn);
-    record.add(miscColumn);
-    listStore = newStore();
-    treeView->set_model(listStore);
+    listModel = BookListModel::create(BookSet());
+    treeView->set_model(listModel);
 
-    treeView->append_column("Book", bookColumn);
-    treeView->append_column("Author", authorColumn);
-    treeView->append_column("Genre", genreColumn);
-    treeView->append_column("Misc", miscColumn);
     // Rows of one height and columns of fixed widths spare the list from measuring every
-    // row after each refill; the user can still drag a column wider.
+    // row after each refill; the user can still drag a column wider. Each cell draws its text
+    // straight from the rows' block.
     int index = 0;
-    for (auto column : treeView->get_columns()) {
+    for (const char* title : {"Book", "Author", "Genre", "Misc"}) {
+        auto column = Gtk::manage(new Gtk::TreeViewColumn(title));
+        auto cell = Gtk::manage(new Gtk::CellRendererText);
+        column->pack_start(*cell, true);
+        gtk_tree_view_column_set_cell_data_func(column->gobj(), GTK_CELL_RENDERER(cell->gobj()),
+                                                drawCell, GINT_TO_POINTER(index), nullptr);
         column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
         column->set_resizable(true);
-        auto cell = static_cast<Gtk::CellRendererText*>(column->get_first_cell());
-        column->set_cell_data_func(*cell, [cell, index](Gtk::CellRenderer*,
-                                                        const Gtk::TreeModel::iterator& row) {
-            Glib::ustring text;
-            row->get_value(index, text);
-            cell->property_text() = drawnText(text.raw());
-        });
+        treeView->append_column(*column);
         ++index;
     }
     sizeColumns(nullptr);
@@ -179,30 +183,21 @@ GtkGui::GtkGui(Controller* controller)
 
 GtkGui::~GtkGui() {
     selection.reset();
-    listStore.reset();
+    listModel.reset();
 }
 
 void GtkGui::showBooks(const BookSet& books) {
     if (!columnsSizedFromBooks && !books.empty())
         sizeColumns(&books);
-    // The rows go into a new store that the list does not show yet, so that it takes them in
-    // at once instead of row by row; the old store goes whole, without a signal per row.
+    // The rows go into a new model that the list does not show yet, so that it takes them in
+    // at once instead of row by row; the old model goes whole, without a signal per row.
     treeView->unset_model();
-    listStore = newStore();
-    for (const Book& book : books)
-        addBookRow(book);
-    treeView->set_model(listStore);
+    listModel = BookListModel::create(books);
+    treeView->set_model(listModel);
 }
 
 void GtkGui::addBookRow(const Book& book) {
-    const auto& keys = Book::keys();
-    GtkTreeIter iter;
-    // One call a row: the row is inserted with its four texts, announced once.
-    gtk_list_store_insert_with_values(listStore->gobj(), &iter, -1,              //
-                                      bookColumn.index(), book.at(keys[0]).c_str(),   //
-                                      authorColumn.index(), book.at(keys[1]).c_str(), //
-                                      genreColumn.index(), book.at(keys[2]).c_str(),  //
-                                      miscColumn.index(), book.at(keys[3]).c_str(), -1);
+    BookListModel::append(listModel, book);
 }
 
 void GtkGui::setGenres(GenreSet genres) {
@@ -246,11 +241,9 @@ void GtkGui::onSelectionChanged() {
     auto selected = selection->get_selected();
     if (!selected)
         return;
-    const Gtk::TreeModel::Row row = *selected;
-    setField(0, row.get_value(bookColumn).raw());
-    setField(1, row.get_value(authorColumn).raw());
-    setField(2, row.get_value(genreColumn).raw());
-    setField(3, row.get_value(miscColumn).raw());
+    for (int column = 0; column < 4; ++column)
+        setField(static_cast<std::size_t>(column),
+                 std::string(BookListModel::text(listModel->gobj(), selected.gobj(), column)));
 }
 
 Book GtkGui::readEntries() const {
@@ -271,13 +264,6 @@ void GtkGui::setField(std::size_t field, const std::string& value) {
 std::string GtkGui::fieldText(std::size_t field) const {
     std::string text = fields[field]->get_text().raw();
     return text == fieldValues[field].shown ? fieldValues[field].exact : text;
-}
-
-Glib::RefPtr<Gtk::ListStore> GtkGui::newStore() {
-    // The toolkit's own store type: the one Gtk::ListStore::create makes routes every row
-    // signal through the C++ wrapper, which costs more than the row itself.
-    return Glib::wrap(gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
-                                         G_TYPE_STRING));
 }
 
 bool GtkGui::attempt(const std::function<void()>& request) {

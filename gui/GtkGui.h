@@ -6,8 +6,7 @@
 
 #include <glibmm/refptr.h>
 #include <glibmm/ustring.h>
-#include <gtkmm/liststore.h>
-#include <gtkmm/treemodelcolumn.h>
+#include <gtkmm/treemodel.h>
 #include <gtkmm/treeselection.h>
 #include <gtkmm/window.h>
 
@@ -57,19 +56,14 @@ private:
     // Fixes the column widths from the header titles and, once there are books, from the
     // widest texts.
     void sizeColumns(const BookSet* books);
-    // An empty store with the four text columns.
-    static Glib::RefPtr<Gtk::ListStore> newStore();
 
     Controller* controller;
     Gtk::Entry* bookEntry;
     Gtk::Entry* authorEntry;
     Gtk::Entry* miscEntry;
     Gtk::ComboBoxText* genreCombo;
-    Gtk::TreeModelColumn<Glib::ustring> bookColumn;
-    Gtk::TreeModelColumn<Glib::ustring> authorColumn;
-    Gtk::TreeModelColumn<Glib::ustring> genreColumn;
-    Gtk::TreeModelColumn<Glib::ustring> miscColumn;
-    Glib::RefPtr<Gtk::ListStore> listStore;
+    // The rows the list shows (BookListModel), replaced whole on each refill.
+    Glib::RefPtr<Gtk::TreeModel> listModel;
     Glib::RefPtr<Gtk::TreeSelection> selection;
     Gtk::TreeView* treeView;
     bool columnsSizedFromBooks;
