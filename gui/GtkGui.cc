@@ -96,7 +96,7 @@ GtkGui::GtkGui(Controller* controller)
     : Gtk::Window(Gtk::WINDOW_TOPLEVEL), controller(controller),
       bookEntry(Gtk::manage(new Gtk::Entry)), authorEntry(Gtk::manage(new Gtk::Entry)),
       miscEntry(Gtk::manage(new Gtk::Entry)), genreCombo(Gtk::manage(new Gtk::ComboBoxText(true))),
-      treeView(nullptr), columnsSizedFromBooks(false),
+      treeView(nullptr), scrolledWindow(nullptr), columnsSizedFromBooks(false),
       fields{bookEntry, authorEntry, genreCombo->get_entry(), miscEntry} {
     set_border_width(10);
     for (auto field : fields)
@@ -116,31 +116,11 @@ GtkGui::GtkGui(Controller* controller)
     auto quitButton = Gtk::manage(new Gtk::Button("_Quit", true));
     quitButton->set_image_from_icon_name("application-exit", Gtk::ICON_SIZE_BUTTON);
     quitButton->set_always_show_image(true);
-    treeView = Gtk::manage(new Gtk::TreeView);
-    auto scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
+    scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
 
     listModel = BookListModel::create(BookSet());
-    treeView->set_model(listModel);
-
-    // Rows of one height and columns of fixed widths spare the list from measuring every
-    // row after each refill; the user can still drag a column wider. Each cell draws its text
-    // straight from the rows' block.
-    int index = 0;
-    for (const char* title : {"Book", "Author", "Genre", "Misc"}) {
-        auto column = Gtk::manage(new Gtk::TreeViewColumn(title));
-        auto cell = Gtk::manage(new Gtk::CellRendererText);
-        column->pack_start(*cell, true);
-        gtk_tree_view_column_set_cell_data_func(column->gobj(), GTK_CELL_RENDERER(cell->gobj()),
-                                                drawCell, GINT_TO_POINTER(index), nullptr);
-        column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
-        column->set_resizable(true);
-        treeView->append_column(*column);
-        ++index;
-    }
+    treeView = newList(listModel);
     sizeColumns(nullptr);
-    treeView->set_fixed_height_mode(true);
-    treeView->set_size_request(500, 200);
-    selection = treeView->get_selection();
 
     scrolledWindow->add(*treeView);
     scrolledWindow->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -176,24 +156,65 @@ GtkGui::GtkGui(Controller* controller)
     updateButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onUpdate));
     deleteButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onDelete));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
-    selection->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onSelectionChanged));
 
     show_all_children(true);
 }
 
 GtkGui::~GtkGui() {
+    // Without its rows the list goes without a word per cell to assistive technology.
+    treeView->unset_model();
     selection.reset();
     listModel.reset();
+}
+
+Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
+    auto view = Gtk::manage(new Gtk::TreeView);
+    // The model comes first: a list that assistive technology has not seen yet takes its
+    // rows without announcing each cell.
+    view->set_model(model);
+    // Rows of one height and columns of fixed widths spare the list from measuring every
+    // row after each refill; the user can still drag a column wider. Each cell draws its text
+    // straight from the rows' block.
+    const auto previous = treeView ? treeView->get_columns() : std::vector<Gtk::TreeViewColumn*>();
+    int index = 0;
+    for (const char* title : {"Book", "Author", "Genre", "Misc"}) {
+        auto column = Gtk::manage(new Gtk::TreeViewColumn(title));
+        auto cell = Gtk::manage(new Gtk::CellRendererText);
+        column->pack_start(*cell, true);
+        gtk_tree_view_column_set_cell_data_func(column->gobj(), GTK_CELL_RENDERER(cell->gobj()),
+                                                drawCell, GINT_TO_POINTER(index), nullptr);
+        column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+        column->set_resizable(true);
+        if (static_cast<std::size_t>(index) < previous.size())
+            column->set_fixed_width(previous[static_cast<std::size_t>(index)]->get_fixed_width());
+        view->append_column(*column);
+        ++index;
+    }
+    view->set_fixed_height_mode(true);
+    view->set_size_request(500, 200);
+    view->get_accessible()->set_name("books");
+    selection = view->get_selection();
+    selection->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onSelectionChanged));
+    return view;
 }
 
 void GtkGui::showBooks(const BookSet& books) {
     if (!columnsSizedFromBooks && !books.empty())
         sizeColumns(&books);
-    // The rows go into a new model that the list does not show yet, so that it takes them in
-    // at once instead of row by row; the old model goes whole, without a signal per row.
+    // The rows go into a new model, shown by a new list that takes them in at once instead of
+    // row by row. The old list lets go of its rows before it goes, so that neither list tells
+    // assistive technology about each cell: it hears that the list was replaced, and the new
+    // one answers for its rows, the rows in view and the selection.
+    const bool focused = treeView->has_focus();
     treeView->unset_model();
     listModel = BookListModel::create(books);
-    treeView->set_model(listModel);
+    auto view = newList(listModel);
+    scrolledWindow->remove();
+    treeView = view;
+    scrolledWindow->add(*treeView);
+    treeView->show();
+    if (focused)
+        treeView->grab_focus();
 }
 
 void GtkGui::addBookRow(const Book& book) {

@@ -17,6 +17,7 @@ class Controller;
 namespace Gtk {
 class ComboBoxText;
 class Entry;
+class ScrolledWindow;
 class TreeView;
 } // namespace Gtk
 
@@ -56,6 +57,8 @@ private:
     // Fixes the column widths from the header titles and, once there are books, from the
     // widest texts.
     void sizeColumns(const BookSet* books);
+    // A list over the model, with the column widths of the present one.
+    Gtk::TreeView* newList(const Glib::RefPtr<Gtk::TreeModel>& model);
 
     Controller* controller;
     Gtk::Entry* bookEntry;
@@ -66,6 +69,7 @@ private:
     Glib::RefPtr<Gtk::TreeModel> listModel;
     Glib::RefPtr<Gtk::TreeSelection> selection;
     Gtk::TreeView* treeView;
+    Gtk::ScrolledWindow* scrolledWindow;
     bool columnsSizedFromBooks;
     // The four fields in book order, and for each the value last put there by the window with
     // the text it shows for it.

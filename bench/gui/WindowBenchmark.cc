@@ -48,10 +48,9 @@ public:
                 fields.push_back(entry);
             if (auto button = dynamic_cast<Gtk::Button*>(widget))
                 buttons.push_back(button);
-            if (auto view = dynamic_cast<Gtk::TreeView*>(widget))
-                list = view;
         }
-        list->signal_draw().connect_notify([this](const Cairo::RefPtr<Cairo::Context>&) {
+        // Each refill shows the rows in a new list; the window draws whatever list it holds.
+        gui.signal_draw().connect_notify([this](const Cairo::RefPtr<Cairo::Context>&) {
             drawn = true;
         }, true);
     }
@@ -84,7 +83,6 @@ public:
     GtkGui gui;
     std::vector<Gtk::Entry*> fields;
     std::vector<Gtk::Button*> buttons;
-    Gtk::TreeView* list = nullptr;
     bool drawn = false;
 };
 

@@ -137,7 +137,6 @@ protected:
         ASSERT_EQ(entries.size(), 4u);
         fields = {entries[0], entries[1], entries[2], entries[3]};
         ASSERT_EQ(fields[2], combo->get_entry());
-        list = all<Gtk::TreeView>(*window).at(0);
     }
     void click(const std::string& label) {
         for (auto button : all<Gtk::Button>(*window))
@@ -158,10 +157,14 @@ protected:
             texts.push_back(field->get_text());
         return texts;
     }
+    // The list as it is now: each refill shows the rows in a new one.
+    Gtk::TreeView* list() const {
+        return all<Gtk::TreeView>(*window).at(0);
+    }
     // The rows of the list, each as its four texts separated by '|'.
     Texts rows() const {
         Texts shown;
-        for (const auto& row : list->get_model()->children()) {
+        for (const auto& row : list()->get_model()->children()) {
             std::string line;
             for (int column = 0; column < 4; ++column) {
                 Glib::ustring text;
@@ -191,7 +194,6 @@ protected:
     std::unique_ptr<GtkGui> window;
     std::vector<Gtk::Entry*> fields;
     Gtk::ComboBoxText* combo = nullptr;
-    Gtk::TreeView* list = nullptr;
     DialogAnswerer dialogs;
 };
 
@@ -253,7 +255,7 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
     EXPECT_EQ(icon->property_icon_name().get_value(), "application-exit");
 
     Texts titles;
-    for (auto column : list->get_columns()) {
+    for (auto column : list()->get_columns()) {
         titles.push_back(column->get_title());
         auto cell = dynamic_cast<Gtk::CellRendererText*>(column->get_first_cell());
         ASSERT_NE(cell, nullptr);
@@ -261,7 +263,7 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
         EXPECT_TRUE(column->get_resizable());
     }
     EXPECT_EQ(titles, (Texts{"Book", "Author", "Genre", "Misc"}));
-    EXPECT_EQ(list->get_selection()->get_mode(), Gtk::SELECTION_SINGLE);
+    EXPECT_EQ(list()->get_selection()->get_mode(), Gtk::SELECTION_SINGLE);
 
     // Nothing is shown before the controller is attached.
     EXPECT_EQ(rows(), Texts{});
@@ -274,14 +276,14 @@ TEST_F(GtkGuiTest, OpensWithTheCatalogueAndRoomForItsRows) {
     EXPECT_EQ(rows(), wholeCatalogue);
     EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
     EXPECT_EQ(typed(), noTexts);
-    EXPECT_GE(list->get_allocated_width(), 500);
-    EXPECT_GE(list->get_allocated_height(), 200);
+    EXPECT_GE(list()->get_allocated_width(), 500);
+    EXPECT_GE(list()->get_allocated_height(), 200);
     // Every column is wide enough for its widest text.
-    for (auto column : list->get_columns())
-        for (const auto& row : list->get_model()->children()) {
-            column->cell_set_cell_data(list->get_model(), row, false, false);
+    for (auto column : list()->get_columns())
+        for (const auto& row : list()->get_model()->children()) {
+            column->cell_set_cell_data(list()->get_model(), row, false, false);
             int minimum = 0, natural = 0;
-            column->get_first_cell()->get_preferred_width(*list, minimum, natural);
+            column->get_first_cell()->get_preferred_width(*list(), minimum, natural);
             EXPECT_GE(column->get_width(), natural) << column->get_title();
         }
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
@@ -435,13 +437,13 @@ TEST_F(GtkGuiTest, UpdateAndAboutAnswerInTheirBoxes) {
 TEST_F(GtkGuiTest, SelectingARowFillsTheFieldsAndRefillingSelectsNothing) {
     open();
     window->setGenres({"Poetry"});
-    list->get_selection()->select(list->get_model()->children()[1]);
+    list()->get_selection()->select(list()->get_model()->children()[1]);
     settle();
     // The genre is shown although it is not among the choices.
     EXPECT_EQ(typed(), (Texts{"Dune", "Frank Herbert", "Science fiction", ""}));
     type({"typed", "", "", ""});
     click("search");
-    EXPECT_EQ(list->get_selection()->count_selected_rows(), 0);
+    EXPECT_EQ(list()->get_selection()->count_selected_rows(), 0);
     EXPECT_EQ(typed(), (Texts{"typed", "", "", ""}));
 }
 
@@ -568,11 +570,11 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
         shown.push_back(row(book));
     EXPECT_TRUE(rows() == shown) << "the list does not show the books byte for byte";
     for (const Texts& book : books) {
-        selectTitled(list, book[0]);
+        selectTitled(list(), book[0]);
         EXPECT_TRUE(typed() == book) << "the selection does not copy the whole megabyte";
     }
     // The selected megabyte title deletes its book and no other.
-    selectTitled(list, books[0][0]);
+    selectTitled(list(), books[0][0]);
     click("delete entry");
     shown.erase(shown.begin() + 3);
     EXPECT_TRUE(rows() == shown);
@@ -598,7 +600,7 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     // A selected row shows in the fields as the list draws it, and the window acts on its
     // exact texts: adding it again is refused as the title it is.
     for (const Texts& book : books) {
-        selectTitled(list, book[0]);
+        selectTitled(list(), book[0]);
         Texts drawn;
         for (const std::string& text : book) {
             gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
@@ -619,10 +621,10 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     // Deleting by the selected title takes that book and not the one that shows alike; a new
     // title typed over a selection keeps the other three texts exact.
     open();
-    selectTitled(list, books[1][0]);
+    selectTitled(list(), books[1][0]);
     click("delete entry");
     EXPECT_EQ(rows(), (Texts{shown[0], shown[2], shown[3]}));
-    selectTitled(list, books[3][0]);
+    selectTitled(list(), books[3][0]);
     fields[0]->set_text("copy");
     click("add entry");
     const Texts copy = {"copy", books[3][1], books[3][2], books[3][3]};
