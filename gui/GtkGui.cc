@@ -11,6 +11,7 @@
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
@@ -131,8 +132,15 @@ GtkGui::GtkGui(Controller* controller)
     add(*mainBox);
     mainBox->pack_start(*fieldRow, Gtk::PACK_EXPAND_WIDGET, 15);
     fieldRow->pack_start(*labelColumn, Gtk::PACK_SHRINK, 0);
-    for (const char* text : {"book: ", "author: ", "genre: ", "misc: "})
-        labelColumn->pack_start(*label(text), Gtk::PACK_EXPAND_WIDGET, 0);
+    // Each label names its field for assistive technology as well: the label points at the
+    // field, and the field takes the label's text as its name.
+    const char* const labels[] = {"book: ", "author: ", "genre: ", "misc: "};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        auto fieldLabel = label(labels[i]);
+        fieldLabel->set_mnemonic_widget(*fields[i]);
+        fields[i]->get_accessible()->set_name(labels[i]);
+        labelColumn->pack_start(*fieldLabel, Gtk::PACK_EXPAND_WIDGET, 0);
+    }
     fieldRow->pack_start(*fieldColumn, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*bookEntry, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*authorEntry, Gtk::PACK_EXPAND_WIDGET, 0);
@@ -156,6 +164,13 @@ GtkGui::GtkGui(Controller* controller)
     updateButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onUpdate));
     deleteButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onDelete));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
+    genreCombo->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
+    // The choices open as a list that draws the choices in view, not as a menu that builds an
+    // item for every choice and grows taller than a window may be.
+    auto listStyle = Gtk::CssProvider::create();
+    listStyle->load_from_data("combobox { -GtkComboBox-appears-as-list: true; }");
+    genreCombo->get_style_context()->add_provider(listStyle,
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     show_all_children(true);
 }
@@ -224,14 +239,20 @@ void GtkGui::addBookRow(const Book& book) {
 void GtkGui::setGenres(GenreSet genres) {
     if (genres.empty())
         return;
-    genreCombo->remove_all();
+    // The choices go into a new store that nothing watches yet, handed to the combo in one
+    // step: filling the combo's own store costs a walk of its menu for every choice. Each
+    // choice shows its text repaired where it is not UTF-8 and keeps its exact bytes beside.
+    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
     for (const std::string& genre : genres)
-        genreCombo->append(genre);
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, validText(genre).c_str(), 1,
+                                          genre.c_str(), -1);
+    gtk_combo_box_set_model(GTK_COMBO_BOX(genreCombo->gobj()), GTK_TREE_MODEL(store));
+    g_object_unref(store);
     setField(2, "");
 }
 
 void GtkGui::showMessage(const std::string& text) {
-    Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    Gtk::MessageDialog dialog(validText(text), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
     dialog.run();
 }
 
@@ -256,6 +277,17 @@ void GtkGui::onDelete() {
 void GtkGui::onAbout() {
     Gtk::MessageDialog dialog(aboutText, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
     dialog.run();
+}
+
+void GtkGui::onGenreChosen() {
+    GtkTreeIter chosen;
+    if (!gtk_combo_box_get_active_iter(GTK_COMBO_BOX(genreCombo->gobj()), &chosen))
+        return; // typed, not chosen
+    gchar* exact = nullptr;
+    gtk_tree_model_get(gtk_combo_box_get_model(GTK_COMBO_BOX(genreCombo->gobj())), &chosen, 1,
+                       &exact, -1);
+    setField(2, exact ? exact : "");
+    g_free(exact);
 }
 
 void GtkGui::onSelectionChanged() {

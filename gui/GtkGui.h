@@ -43,6 +43,8 @@ private:
     void onDelete();
     void onAbout();
     void onSelectionChanged();
+    // A genre chosen from the choices goes into the field with its exact bytes.
+    void onGenreChosen();
 
     Book readEntries() const;
     void clearEntries();
