@@ -12,6 +12,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
@@ -633,6 +634,75 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     window.reset();
     controller.reset();
     EXPECT_EQ(file(), record(books[0]) + record(copy) + record(books[2]) + record(books[3]));
+}
+
+// What the window hands the toolkit for display, and so to assistive technology, is UTF-8
+// even where a book's texts are not; a genre chosen from the choices goes into the field with
+// its exact bytes.
+TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
+    const Texts genres = {"", "Gen\x80re", "Novel", "\xc3", "\xff\xfe"};
+    std::string content;
+    for (std::size_t i = 0; i < genres.size(); ++i)
+        content += record({"t\xff" + std::to_string(i), "a\xc3", genres[i], "m\xed\xa0\x80"});
+    writeFile(dir.file("books.txt"), content);
+    open();
+    ASSERT_EQ(rows().size(), genres.size());
+    auto valid = [](const std::string& text) {
+        return g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr) == TRUE;
+    };
+    for (auto column : list()->get_columns())
+        for (const auto& row : list()->get_model()->children()) {
+            column->cell_set_cell_data(list()->get_model(), row, false, false);
+            auto cell = static_cast<Gtk::CellRendererText*>(column->get_first_cell());
+            EXPECT_TRUE(valid(cell->property_text().get_value().raw())) << column->get_title();
+        }
+    const Texts choices = genreChoices();
+    ASSERT_EQ(choices.size(), genres.size());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        EXPECT_TRUE(valid(choices[i])) << i;
+        combo->set_active(static_cast<int>(i));
+        settle();
+        EXPECT_TRUE(valid(fields[2]->get_text().raw()));
+        // A search for the chosen genre's exact bytes finds its one book.
+        fields[0]->set_text("");
+        click("search");
+        EXPECT_EQ(rows().size(), i == 0 ? genres.size() : 1u) << "genre " << i;
+        click("search");
+    }
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    // A message with bytes that are not UTF-8 is shown repaired.
+    window->showMessage("bad \xff bytes");
+    const auto seen = dialogs.take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(valid(seen[0].text));
+    EXPECT_EQ(seen[0].text.rfind("bad ", 0), 0u);
+    window.reset();
+    controller.reset();
+    EXPECT_TRUE(file() == content);
+}
+
+// Each field is named by its label for assistive technology, and the label points at it.
+TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
+    open();
+    auto labels = all<Gtk::Label>(*window);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string name = fields[i]->get_accessible()->get_name();
+        EXPECT_EQ(name, (Texts{"book: ", "author: ", "genre: ", "misc: "}[i]));
+        Gtk::Label* named = nullptr;
+        for (auto label : labels)
+            if (label->get_text() == name)
+                named = label;
+        ASSERT_NE(named, nullptr) << name;
+        EXPECT_EQ(named->get_mnemonic_widget(), fields[i]) << name;
+        AtkRelationSet* relations = atk_object_ref_relation_set(fields[i]->get_accessible()->gobj());
+        AtkRelation* by = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+        ASSERT_NE(by, nullptr) << name;
+        GPtrArray* targets = atk_relation_get_target(by);
+        ASSERT_EQ(targets->len, 1u);
+        EXPECT_EQ(g_ptr_array_index(targets, 0), named->get_accessible()->gobj()) << name;
+        g_object_unref(relations);
+    }
+    EXPECT_EQ(std::string(list()->get_accessible()->get_name()), "books");
 }
 
 TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
