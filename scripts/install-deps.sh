@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libx11-dev imagemagick
   clang libclang-rt-14-dev
+  dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# A client on the accessibility bus that listens the way a screen reader does: it subscribes
+# For the window benchmark: a client on the accessibility bus that listens the way a screen reader does: it subscribes
 # to the events a screen reader follows and, for each, asks for the source's name and role.
 # It writes "listening" to standard output once it is subscribed, then runs until killed.
 import sys
