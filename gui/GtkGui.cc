@@ -10,8 +10,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/cellrenderertext.h>
-#include <gtkmm/comboboxtext.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
@@ -22,6 +20,7 @@
 
 #include "BookListModel.h"
 #include "Controller.h"
+#include "GenreChooser.h"
 #include "WideEntryBuffer.h"
 
 namespace {
@@ -96,9 +95,9 @@ int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text
 GtkGui::GtkGui(Controller* controller)
     : Gtk::Window(Gtk::WINDOW_TOPLEVEL), controller(controller),
       bookEntry(Gtk::manage(new Gtk::Entry)), authorEntry(Gtk::manage(new Gtk::Entry)),
-      miscEntry(Gtk::manage(new Gtk::Entry)), genreCombo(Gtk::manage(new Gtk::ComboBoxText(true))),
+      miscEntry(Gtk::manage(new Gtk::Entry)), genreChooser(Gtk::manage(new GenreChooser)),
       treeView(nullptr), scrolledWindow(nullptr), columnsSizedFromBooks(false),
-      fields{bookEntry, authorEntry, genreCombo->get_entry(), miscEntry} {
+      fields{bookEntry, authorEntry, &genreChooser->entry(), miscEntry} {
     set_border_width(10);
     for (auto field : fields)
         giveWideBuffer(field);
@@ -144,7 +143,7 @@ GtkGui::GtkGui(Controller* controller)
     fieldRow->pack_start(*fieldColumn, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*bookEntry, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*authorEntry, Gtk::PACK_EXPAND_WIDGET, 0);
-    fieldColumn->pack_start(*genreCombo, Gtk::PACK_EXPAND_WIDGET, 0);
+    fieldColumn->pack_start(*genreChooser, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*miscEntry, Gtk::PACK_EXPAND_WIDGET, 0);
     mainBox->pack_start(*buttonBox, Gtk::PACK_EXPAND_WIDGET, 10);
     for (auto actionButton : {searchButton, addButton, updateButton, deleteButton})
@@ -164,13 +163,7 @@ GtkGui::GtkGui(Controller* controller)
     updateButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onUpdate));
     deleteButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onDelete));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
-    genreCombo->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
-    // The choices open as a list that draws the choices in view, not as a menu that builds an
-    // item for every choice and grows taller than a window may be.
-    auto listStyle = Gtk::CssProvider::create();
-    listStyle->load_from_data("combobox { -GtkComboBox-appears-as-list: true; }");
-    genreCombo->get_style_context()->add_provider(listStyle,
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    genreChooser->signalChosen().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
 
     show_all_children(true);
 }
@@ -239,15 +232,7 @@ void GtkGui::addBookRow(const Book& book) {
 void GtkGui::setGenres(GenreSet genres) {
     if (genres.empty())
         return;
-    // The choices go into a new store that nothing watches yet, handed to the combo in one
-    // step: filling the combo's own store costs a walk of its menu for every choice. Each
-    // choice shows its text repaired where it is not UTF-8 and keeps its exact bytes beside.
-    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
-    for (const std::string& genre : genres)
-        gtk_list_store_insert_with_values(store, nullptr, -1, 0, validText(genre).c_str(), 1,
-                                          genre.c_str(), -1);
-    gtk_combo_box_set_model(GTK_COMBO_BOX(genreCombo->gobj()), GTK_TREE_MODEL(store));
-    g_object_unref(store);
+    genreChooser->setChoices(genres);
     setField(2, "");
 }
 
@@ -279,15 +264,8 @@ void GtkGui::onAbout() {
     dialog.run();
 }
 
-void GtkGui::onGenreChosen() {
-    GtkTreeIter chosen;
-    if (!gtk_combo_box_get_active_iter(GTK_COMBO_BOX(genreCombo->gobj()), &chosen))
-        return; // typed, not chosen
-    gchar* exact = nullptr;
-    gtk_tree_model_get(gtk_combo_box_get_model(GTK_COMBO_BOX(genreCombo->gobj())), &chosen, 1,
-                       &exact, -1);
-    setField(2, exact ? exact : "");
-    g_free(exact);
+void GtkGui::onGenreChosen(const std::string& genre) {
+    setField(2, genre);
 }
 
 void GtkGui::onSelectionChanged() {

@@ -13,9 +13,9 @@
 #include "Gui.h"
 
 class Controller;
+class GenreChooser;
 
 namespace Gtk {
-class ComboBoxText;
 class Entry;
 class ScrolledWindow;
 class TreeView;
@@ -44,7 +44,7 @@ private:
     void onAbout();
     void onSelectionChanged();
     // A genre chosen from the choices goes into the field with its exact bytes.
-    void onGenreChosen();
+    void onGenreChosen(const std::string& genre);
 
     Book readEntries() const;
     void clearEntries();
@@ -66,7 +66,7 @@ private:
     Gtk::Entry* bookEntry;
     Gtk::Entry* authorEntry;
     Gtk::Entry* miscEntry;
-    Gtk::ComboBoxText* genreCombo;
+    GenreChooser* genreChooser;
     // The rows the list shows (BookListModel), replaced whole on each refill.
     Glib::RefPtr<Gtk::TreeModel> listModel;
     Glib::RefPtr<Gtk::TreeSelection> selection;

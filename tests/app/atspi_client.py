@@ -39,7 +39,8 @@ def walk(node, found):
     if role in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
         found["fields"].append(node)
     if role == pyatspi.ROLE_TABLE:
-        found["table"] = node
+        if node.name == "books":
+            found["table"] = node
         return
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)

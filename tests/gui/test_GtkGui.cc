@@ -13,7 +13,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/cellrenderertext.h>
-#include <gtkmm/comboboxtext.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -25,6 +25,7 @@
 
 #include "Controller.h"
 #include "FileSizeLimit.h"
+#include "GenreChooser.h"
 #include "GtkGui.h"
 #include "TempDir.h"
 #include "WorkingDirectory.h"
@@ -133,11 +134,11 @@ protected:
         controller = std::make_unique<Controller>();
         window = std::make_unique<GtkGui>(controller.get());
         auto entries = all<Gtk::Entry>(*window);
-        // The genre field's entry is the combo's own child.
-        combo = all<Gtk::ComboBoxText>(*window).at(0);
+        // The genre field's entry is the chooser's own child.
+        combo = all<GenreChooser>(*window).at(0);
         ASSERT_EQ(entries.size(), 4u);
         fields = {entries[0], entries[1], entries[2], entries[3]};
-        ASSERT_EQ(fields[2], combo->get_entry());
+        ASSERT_EQ(fields[2], &combo->entry());
     }
     void click(const std::string& label) {
         for (auto button : all<Gtk::Button>(*window))
@@ -178,7 +179,7 @@ protected:
     }
     Texts genreChoices() const {
         Texts choices;
-        for (const auto& row : combo->get_model()->children()) {
+        for (const auto& row : combo->choices()->children()) {
             Glib::ustring text;
             row.get_value(0, text);
             choices.push_back(text);
@@ -194,7 +195,7 @@ protected:
     std::unique_ptr<Controller> controller;
     std::unique_ptr<GtkGui> window;
     std::vector<Gtk::Entry*> fields;
-    Gtk::ComboBoxText* combo = nullptr;
+    GenreChooser* combo = nullptr;
     DialogAnswerer dialogs;
 };
 
@@ -243,7 +244,7 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
     EXPECT_EQ(buttonBox->get_spacing(), 10);
     Texts buttons;
     for (auto button : all<Gtk::Button>(*window))
-        if (button->get_parent() != combo)
+        if (button->get_parent() != combo && !dynamic_cast<Gtk::MenuButton*>(button))
             buttons.push_back(button->get_label());
     EXPECT_EQ(buttons, (Texts{"search", "add entry", "update entry", "delete entry", "about...",
                               "_Quit"}));
@@ -660,7 +661,7 @@ TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
     ASSERT_EQ(choices.size(), genres.size());
     for (std::size_t i = 0; i < choices.size(); ++i) {
         EXPECT_TRUE(valid(choices[i])) << i;
-        combo->set_active(static_cast<int>(i));
+        combo->choose(static_cast<int>(i));
         settle();
         EXPECT_TRUE(valid(fields[2]->get_text().raw()));
         // A search for the chosen genre's exact bytes finds its one book.
