@@ -14,6 +14,8 @@ namespace {
 constexpr int listHeight = 300;
 
 std::string validText(const std::string& text) {
+    if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr))
+        return text;
     gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
     std::string result(valid);
     g_free(valid);
@@ -45,6 +47,11 @@ Gtk::Entry& GenreChooser::entry() {
 }
 
 void GenreChooser::setChoices(const GenreSet& genres) {
+    // The same choices again, as after most adds and deletes, stay as they are: comparing
+    // costs less than rebuilding.
+    if (list && genres == shownGenres)
+        return;
+    shownGenres = genres;
     // A new store that nothing watches yet, shown by a new list that takes it in at once:
     // neither the list nor assistive technology hears of each choice.
     GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);

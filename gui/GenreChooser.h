@@ -46,5 +46,6 @@ private:
     Gtk::ScrolledWindow* scroller;
     Gtk::TreeView* list;
     Glib::RefPtr<Gtk::TreeModel> model;
+    GenreSet shownGenres;
     sigc::signal<void, const std::string&> chosen;
 };

@@ -22,7 +22,8 @@
 #include <vector>
 
 #include <gtkmm/button.h>
-#include <gtkmm/combobox.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
 #include <gtkmm/treeview.h>
@@ -58,7 +59,7 @@ public:
                 fields.push_back(entry);
             if (auto button = dynamic_cast<Gtk::Button*>(widget))
                 buttons.push_back(button);
-            if (auto choices = dynamic_cast<Gtk::ComboBox*>(widget))
+            if (auto choices = dynamic_cast<Gtk::MenuButton*>(widget))
                 genres = choices;
         }
         // Each refill shows the rows in a new list; the window draws whatever list it holds.
@@ -95,19 +96,25 @@ public:
     // Milliseconds from opening the genre choices to an idle main loop; they are closed again
     // afterwards.
     double openGenres() {
+        bool shown = false;
+        auto drawn = genres->get_popover()->signal_draw().connect_notify(
+            [&shown](const Cairo::RefPtr<Cairo::Context>&) { shown = true; }, true);
         auto start = Clock::now();
-        genres->popup();
+        genres->set_active(true);
+        while (!shown)
+            Gtk::Main::iteration(true);
         while (Gtk::Main::events_pending())
             Gtk::Main::iteration(false);
+        drawn.disconnect();
         const double opened = millisecondsSince(start);
-        genres->popdown();
+        genres->set_active(false);
         while (Gtk::Main::events_pending())
             Gtk::Main::iteration(false);
         return opened;
     }
 
     GtkGui gui;
-    Gtk::ComboBox* genres = nullptr;
+    Gtk::MenuButton* genres = nullptr;
     std::vector<Gtk::Entry*> fields;
     std::vector<Gtk::Button*> buttons;
     bool drawn = false;
