@@ -5,8 +5,12 @@ namespace {
 // Where a field name's value stands; throws InvalidKeyError for any other name.
 std::size_t position(const std::string& key) {
     const auto& names = Book::keys();
+    // Callers mostly pass the names themselves: found without comparing a byte.
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (&key == &names[i] || key == names[i])
+        if (&key == &names[i])
+            return i;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (key == names[i])
             return i;
     throw Book::InvalidKeyError(key);
 }
