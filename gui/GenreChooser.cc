@@ -40,6 +40,18 @@ GenreChooser::GenreChooser()
     scroller->set_propagate_natural_height(true);
     popover->add(*scroller);
     setChoices(GenreSet());
+    // Without its rows the list goes without a word per choice to assistive technology; the
+    // chooser hears of its end before its parts go.
+    g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer chooser) {
+                         static_cast<GenreChooser*>(chooser)->letGo();
+                     }),
+                     this);
+}
+
+void GenreChooser::letGo() {
+    if (list)
+        list->unset_model();
+    list = nullptr;
 }
 
 Gtk::Entry& GenreChooser::entry() {

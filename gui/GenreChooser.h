@@ -38,6 +38,8 @@ public:
     sigc::signal<void, const std::string&>& signalChosen();
 
 private:
+    // The list lets go of its choices.
+    void letGo();
     void onRowActivated(const Gtk::TreePath& path, Gtk::TreeViewColumn* column);
 
     Gtk::Entry* field;
