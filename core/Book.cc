@@ -39,8 +39,8 @@ const std::string& Book::at(const std::string& key) const {
     return fields[key];
 }
 
-Book::Fields::Fields(const std::string& book, const std::string& author,
-                     const std::string& genre, const std::string& misc)
+Book::Fields::Fields(const std::string& book, const std::string& author, const std::string& genre,
+                     const std::string& misc)
     : values{book, author, genre, misc} {}
 
 std::string& Book::Fields::operator[](const std::string& key) {

@@ -203,8 +203,7 @@ void BookListModel::append(const Glib::RefPtr<Gtk::TreeModel>& model, const Book
 }
 
 std::string_view BookListModel::text(GtkTreeModel* model, GtkTreeIter* row, int column) {
-    if (!G_TYPE_CHECK_INSTANCE_TYPE(model, book_rows_get_type()) || column < 0 ||
-        column >= columns)
+    if (!G_TYPE_CHECK_INSTANCE_TYPE(model, book_rows_get_type()) || column < 0 || column >= columns)
         return {};
     BookRows* self = rowsOf(model);
     if (row->stamp != self->stamp || rowOf(row) >= rowCount(self))

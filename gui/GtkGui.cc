@@ -96,8 +96,9 @@ GtkGui::GtkGui(Controller* controller)
     : Gtk::Window(Gtk::WINDOW_TOPLEVEL), controller(controller),
       bookEntry(Gtk::manage(new Gtk::Entry)), authorEntry(Gtk::manage(new Gtk::Entry)),
       miscEntry(Gtk::manage(new Gtk::Entry)), genreChooser(Gtk::manage(new GenreChooser)),
-      treeView(nullptr), scrolledWindow(nullptr), columnsSizedFromBooks(false),
-      fields{bookEntry, authorEntry, &genreChooser->entry(), miscEntry} {
+      treeView(nullptr), scrolledWindow(nullptr),
+      columnsSizedFromBooks(false), fields{bookEntry, authorEntry, &genreChooser->entry(),
+                                           miscEntry} {
     set_border_width(10);
     for (auto field : fields)
         giveWideBuffer(field);

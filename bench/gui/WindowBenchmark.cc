@@ -22,10 +22,10 @@
 #include <vector>
 
 #include <gtkmm/button.h>
-#include <gtkmm/menubutton.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/treeview.h>
 
 #include "Controller.h"
@@ -63,9 +63,8 @@ public:
                 genres = choices;
         }
         // Each refill shows the rows in a new list; the window draws whatever list it holds.
-        gui.signal_draw().connect_notify([this](const Cairo::RefPtr<Cairo::Context>&) {
-            drawn = true;
-        }, true);
+        gui.signal_draw().connect_notify(
+            [this](const Cairo::RefPtr<Cairo::Context>&) { drawn = true; }, true);
     }
     // Runs the main loop until the list has been drawn and nothing is left to do.
     void untilDrawnAndIdle() {

@@ -148,8 +148,7 @@ TEST_F(AccessibilityTest, TextsThatAreNotUtf8AreReadRepairedAndDeletedExactly) {
     EXPECT_EQ(rows, expected) << "the list as assistive technology reads it; " << state();
 
     // A row selected through assistive technology and deleted: that book goes, exactly.
-    EXPECT_EQ(output(std::string(CLIENT) + " select " + std::to_string(pid) + " 1"),
-              "selected\n");
+    EXPECT_EQ(output(std::string(CLIENT) + " select " + std::to_string(pid) + " 1"), "selected\n");
     handled();
     press(remove);
     listed(books.size() - 1);

@@ -13,11 +13,11 @@
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/cellrenderertext.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -695,8 +695,10 @@ TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
                 named = label;
         ASSERT_NE(named, nullptr) << name;
         EXPECT_EQ(named->get_mnemonic_widget(), fields[i]) << name;
-        AtkRelationSet* relations = atk_object_ref_relation_set(fields[i]->get_accessible()->gobj());
-        AtkRelation* by = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+        AtkRelationSet* relations =
+            atk_object_ref_relation_set(fields[i]->get_accessible()->gobj());
+        AtkRelation* by =
+            atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
         ASSERT_NE(by, nullptr) << name;
         GPtrArray* targets = atk_relation_get_target(by);
         ASSERT_EQ(targets->len, 1u);
