@@ -74,6 +74,8 @@ void GenreChooser::setChoices(const GenreSet& genres) {
     if (list) {
         list->unset_model();
         scroller->remove();
+        // A widget taken out of its container stays until it is deleted.
+        delete list;
     }
     list = Gtk::manage(new Gtk::TreeView(model));
     auto column = Gtk::manage(new Gtk::TreeViewColumn("genre"));

@@ -219,6 +219,8 @@ void GtkGui::showBooks(const BookSet& books) {
     listModel = BookListModel::create(books);
     auto view = newList(listModel);
     scrolledWindow->remove();
+    // A widget taken out of its container stays until it is deleted.
+    delete treeView;
     treeView = view;
     scrolledWindow->add(*treeView);
     treeView->show();

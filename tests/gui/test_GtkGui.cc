@@ -682,6 +682,27 @@ TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
     EXPECT_TRUE(file() == content);
 }
 
+// Each refill shows the rows in a new list: the old one goes.
+TEST_F(GtkGuiTest, ARefillLeavesNoOldListBehind) {
+    open();
+    std::vector<GObject*> gone;
+    auto watch = [&gone](GObject* object) {
+        g_object_weak_ref(
+            object,
+            [](gpointer data, GObject* finalized) {
+                static_cast<std::vector<GObject*>*>(data)->push_back(finalized);
+            },
+            &gone);
+        return object;
+    };
+    GObject* oldList = watch(G_OBJECT(list()->gobj()));
+    type({"Zazie", "Queneau", "Poetry", ""});
+    click("add entry");
+    EXPECT_EQ(rows().size(), 4u);
+    ASSERT_EQ(gone.size(), 1u) << "the list before the refill is still there";
+    EXPECT_EQ(gone[0], oldList);
+}
+
 // Each field is named by its label for assistive technology, and the label points at it.
 TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
     open();
