@@ -1,5 +1,22 @@
 #include "Book.h"
 
+namespace {
+
+// Where a field name's value stands; throws InvalidKeyError for any other name.
+std::size_t position(const std::string& key) {
+    const auto& names = Book::keys();
+    // Callers mostly pass the names themselves: found without comparing a byte.
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (&key == &names[i])
+            return i;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (key == names[i])
+            return i;
+    throw Book::InvalidKeyError(key);
+}
+
+} // namespace
+
 Book::InvalidKeyError::InvalidKeyError(const std::string& key) noexcept
     : std::invalid_argument(key + " is an invalid element of a book") {}
 
@@ -7,7 +24,7 @@ Book::Book() : Book("", "", "", "") {}
 
 Book::Book(const std::string& book, const std::string& author, const std::string& genre,
            const std::string& misc)
-    : fields{{"book", book}, {"author", author}, {"genre", genre}, {"misc", misc}} {}
+    : fields(book, author, genre, misc) {}
 
 const std::array<std::string, 4>& Book::keys() {
     static const std::array<std::string, 4> names = {"book", "author", "genre", "misc"};
@@ -19,8 +36,17 @@ std::string Book::get(const std::string& key) const {
 }
 
 const std::string& Book::at(const std::string& key) const {
-    auto found = fields.find(key);
-    if (found == fields.end())
-        throw InvalidKeyError(key);
-    return found->second;
+    return fields[key];
+}
+
+Book::Fields::Fields(const std::string& book, const std::string& author, const std::string& genre,
+                     const std::string& misc)
+    : values{book, author, genre, misc} {}
+
+std::string& Book::Fields::operator[](const std::string& key) {
+    return values[position(key)];
+}
+
+const std::string& Book::Fields::operator[](const std::string& key) const {
+    return values[position(key)];
 }

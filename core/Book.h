@@ -2,7 +2,6 @@
 
 #include <array>
 #include <iosfwd>
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -33,5 +32,19 @@ public:
     friend std::istream& operator>>(std::istream& in, Book& book);
 
 private:
-    std::map<std::string, std::string> fields;
+    // The four values in the order of keys(), reached by field name as well. Four strings
+    // side by side cost a fraction of a map's four nodes, and finding a name is four short
+    // comparisons at most.
+    class Fields {
+    public:
+        Fields(const std::string& book, const std::string& author, const std::string& genre,
+               const std::string& misc);
+        // The value under key; throws InvalidKeyError for any other key.
+        std::string& operator[](const std::string& key);
+        const std::string& operator[](const std::string& key) const;
+
+    private:
+        std::array<std::string, 4> values;
+    };
+    Fields fields;
 };

@@ -10,7 +10,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/cellrenderertext.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
@@ -19,9 +18,11 @@
 #include <gtkmm/treeview.h>
 #include <pangomm/layout.h>
 
+#include "BookListModel.h"
 #include "Controller.h"
 #include "Database.h"
 #include "FileWatch.h"
+#include "GenreChooser.h"
 #include "WideEntryBuffer.h"
 
 namespace {
@@ -59,15 +60,27 @@ std::string validText(const std::string& text) {
 }
 
 // What a cell of the list draws of a text: the start of a very long one, so that drawing a
-// megabyte value costs no more than drawing a line. The model keeps the whole text.
-std::string drawnText(const std::string& text) {
+// megabyte value costs no more than drawing a line, repaired where it is not UTF-8, which is
+// all the toolkit and assistive technology take. The model keeps the whole exact text.
+std::string drawnText(std::string_view text) {
     constexpr std::size_t drawnBytes = 1000;
-    if (text.size() <= drawnBytes)
-        return text;
+    if (text.size() <= drawnBytes) {
+        if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+            return std::string(text);
+        return validText(std::string(text));
+    }
     std::size_t cut = drawnBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut; // not inside a character
-    return text.substr(0, cut) + "\u2026";
+    return validText(std::string(text.substr(0, cut))) + "\u2026";
+}
+
+// Gives a cell of the list its text for the row being drawn; the column's number comes as
+// the data.
+void drawCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* row,
+              gpointer column) {
+    const std::string text = drawnText(BookListModel::text(model, row, GPOINTER_TO_INT(column)));
+    g_object_set(cell, "text", text.c_str(), nullptr);
 }
 
 // The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
@@ -84,9 +97,10 @@ int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text
 GtkGui::GtkGui(Controller* controller)
     : Gtk::Window(Gtk::WINDOW_TOPLEVEL), controller(controller),
       bookEntry(Gtk::manage(new Gtk::Entry)), authorEntry(Gtk::manage(new Gtk::Entry)),
-      miscEntry(Gtk::manage(new Gtk::Entry)), genreCombo(Gtk::manage(new Gtk::ComboBoxText(true))),
-      treeView(nullptr), columnsSizedFromBooks(false),
-      fields{bookEntry, authorEntry, genreCombo->get_entry(), miscEntry} {
+      miscEntry(Gtk::manage(new Gtk::Entry)), genreChooser(Gtk::manage(new GenreChooser)),
+      treeView(nullptr), scrolledWindow(nullptr),
+      columnsSizedFromBooks(false), fields{bookEntry, authorEntry, &genreChooser->entry(),
+                                           miscEntry} {
     set_border_width(10);
     for (auto field : fields)
         giveWideBuffer(field);
@@ -105,40 +119,11 @@ GtkGui::GtkGui(Controller* controller)
     auto quitButton = Gtk::manage(new Gtk::Button("_Quit", true));
     quitButton->set_image_from_icon_name("application-exit", Gtk::ICON_SIZE_BUTTON);
     quitButton->set_always_show_image(true);
-    treeView = Gtk::manage(new Gtk::TreeView);
-    auto scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
+    scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
 
-    Gtk::TreeModelColumnRecord record;
-    record.add(bookColumn);
-    record.add(authorColumn);
-    record.add(genreColumn);
-    record.add(miscColumn);
-    listStore = newStore();
-    treeView->set_model(listStore);
-
-    treeView->append_column("Book", bookColumn);
-    treeView->append_column("Author", authorColumn);
-    treeView->append_column("Genre", genreColumn);
-    treeView->append_column("Misc", miscColumn);
-    // Rows of one height and columns of fixed widths spare the list from measuring every
-    // row after each refill; the user can still drag a column wider.
-    int index = 0;
-    for (auto column : treeView->get_columns()) {
-        column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
-        column->set_resizable(true);
-        auto cell = static_cast<Gtk::CellRendererText*>(column->get_first_cell());
-        column->set_cell_data_func(*cell, [cell, index](Gtk::CellRenderer*,
-                                                        const Gtk::TreeModel::iterator& row) {
-            Glib::ustring text;
-            row->get_value(index, text);
-            cell->property_text() = drawnText(text.raw());
-        });
-        ++index;
-    }
+    listModel = BookListModel::create(BookSet());
+    treeView = newList(listModel);
     sizeColumns(nullptr);
-    treeView->set_fixed_height_mode(true);
-    treeView->set_size_request(500, 200);
-    selection = treeView->get_selection();
 
     scrolledWindow->add(*treeView);
     scrolledWindow->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -149,12 +134,19 @@ GtkGui::GtkGui(Controller* controller)
     add(*mainBox);
     mainBox->pack_start(*fieldRow, Gtk::PACK_EXPAND_WIDGET, 15);
     fieldRow->pack_start(*labelColumn, Gtk::PACK_SHRINK, 0);
-    for (const char* text : {"book: ", "author: ", "genre: ", "misc: "})
-        labelColumn->pack_start(*label(text), Gtk::PACK_EXPAND_WIDGET, 0);
+    // Each label names its field for assistive technology as well: the label points at the
+    // field, and the field takes the label's text as its name.
+    const char* const labels[] = {"book: ", "author: ", "genre: ", "misc: "};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        auto fieldLabel = label(labels[i]);
+        fieldLabel->set_mnemonic_widget(*fields[i]);
+        fields[i]->get_accessible()->set_name(labels[i]);
+        labelColumn->pack_start(*fieldLabel, Gtk::PACK_EXPAND_WIDGET, 0);
+    }
     fieldRow->pack_start(*fieldColumn, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*bookEntry, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*authorEntry, Gtk::PACK_EXPAND_WIDGET, 0);
-    fieldColumn->pack_start(*genreCombo, Gtk::PACK_EXPAND_WIDGET, 0);
+    fieldColumn->pack_start(*genreChooser, Gtk::PACK_EXPAND_WIDGET, 0);
     fieldColumn->pack_start(*miscEntry, Gtk::PACK_EXPAND_WIDGET, 0);
     mainBox->pack_start(*buttonBox, Gtk::PACK_EXPAND_WIDGET, 10);
     for (auto actionButton : {searchButton, addButton, updateButton, deleteButton})
@@ -174,51 +166,84 @@ GtkGui::GtkGui(Controller* controller)
     updateButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onUpdate));
     deleteButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onDelete));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
-    selection->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onSelectionChanged));
+    genreChooser->signalChosen().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
     signal_show().connect(sigc::mem_fun(*this, &GtkGui::onShown));
 
     show_all_children(true);
 }
 
 GtkGui::~GtkGui() {
+    // Without its rows the list goes without a word per cell to assistive technology.
+    treeView->unset_model();
     selection.reset();
-    listStore.reset();
+    listModel.reset();
+}
+
+Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
+    auto view = Gtk::manage(new Gtk::TreeView);
+    // The model comes first: a list that assistive technology has not seen yet takes its
+    // rows without announcing each cell.
+    view->set_model(model);
+    // Rows of one height and columns of fixed widths spare the list from measuring every
+    // row after each refill; the user can still drag a column wider. Each cell draws its text
+    // straight from the rows' block.
+    const auto previous = treeView ? treeView->get_columns() : std::vector<Gtk::TreeViewColumn*>();
+    int index = 0;
+    for (const char* title : {"Book", "Author", "Genre", "Misc"}) {
+        auto column = Gtk::manage(new Gtk::TreeViewColumn(title));
+        auto cell = Gtk::manage(new Gtk::CellRendererText);
+        column->pack_start(*cell, true);
+        gtk_tree_view_column_set_cell_data_func(column->gobj(), GTK_CELL_RENDERER(cell->gobj()),
+                                                drawCell, GINT_TO_POINTER(index), nullptr);
+        column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+        column->set_resizable(true);
+        if (static_cast<std::size_t>(index) < previous.size())
+            column->set_fixed_width(previous[static_cast<std::size_t>(index)]->get_fixed_width());
+        view->append_column(*column);
+        ++index;
+    }
+    view->set_fixed_height_mode(true);
+    view->set_size_request(500, 200);
+    view->get_accessible()->set_name("books");
+    selection = view->get_selection();
+    selection->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onSelectionChanged));
+    return view;
 }
 
 void GtkGui::showBooks(const BookSet& books) {
     if (!columnsSizedFromBooks && !books.empty())
         sizeColumns(&books);
-    // The rows go into a new store that the list does not show yet, so that it takes them in
-    // at once instead of row by row; the old store goes whole, without a signal per row.
+    // The rows go into a new model, shown by a new list that takes them in at once instead of
+    // row by row. The old list lets go of its rows before it goes, so that neither list tells
+    // assistive technology about each cell: it hears that the list was replaced, and the new
+    // one answers for its rows, the rows in view and the selection.
+    const bool focused = treeView->has_focus();
     treeView->unset_model();
-    listStore = newStore();
-    for (const Book& book : books)
-        addBookRow(book);
-    treeView->set_model(listStore);
+    listModel = BookListModel::create(books);
+    auto view = newList(listModel);
+    scrolledWindow->remove();
+    // A widget taken out of its container stays until it is deleted.
+    delete treeView;
+    treeView = view;
+    scrolledWindow->add(*treeView);
+    treeView->show();
+    if (focused)
+        treeView->grab_focus();
 }
 
 void GtkGui::addBookRow(const Book& book) {
-    const auto& keys = Book::keys();
-    GtkTreeIter iter;
-    // One call a row: the row is inserted with its four texts, announced once.
-    gtk_list_store_insert_with_values(listStore->gobj(), &iter, -1,              //
-                                      bookColumn.index(), book.at(keys[0]).c_str(),   //
-                                      authorColumn.index(), book.at(keys[1]).c_str(), //
-                                      genreColumn.index(), book.at(keys[2]).c_str(),  //
-                                      miscColumn.index(), book.at(keys[3]).c_str(), -1);
+    BookListModel::append(listModel, book);
 }
 
 void GtkGui::setGenres(GenreSet genres) {
     if (genres.empty())
         return;
-    genreCombo->remove_all();
-    for (const std::string& genre : genres)
-        genreCombo->append(genre);
+    genreChooser->setChoices(genres);
     setField(2, "");
 }
 
 void GtkGui::showMessage(const std::string& text) {
-    Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    Gtk::MessageDialog dialog(validText(text), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
     dialog.run();
 }
 
@@ -252,15 +277,17 @@ void GtkGui::onAbout() {
     dialog.run();
 }
 
+void GtkGui::onGenreChosen(const std::string& genre) {
+    setField(2, genre);
+}
+
 void GtkGui::onSelectionChanged() {
     auto selected = selection->get_selected();
     if (!selected)
         return;
-    const Gtk::TreeModel::Row row = *selected;
-    setField(0, row.get_value(bookColumn).raw());
-    setField(1, row.get_value(authorColumn).raw());
-    setField(2, row.get_value(genreColumn).raw());
-    setField(3, row.get_value(miscColumn).raw());
+    for (int column = 0; column < 4; ++column)
+        setField(static_cast<std::size_t>(column),
+                 std::string(BookListModel::text(listModel->gobj(), selected.gobj(), column)));
 }
 
 void GtkGui::onFileChanged() {
@@ -305,13 +332,6 @@ void GtkGui::setField(std::size_t field, const std::string& value) {
 std::string GtkGui::fieldText(std::size_t field) const {
     std::string text = fields[field]->get_text().raw();
     return text == fieldValues[field].shown ? fieldValues[field].exact : text;
-}
-
-Glib::RefPtr<Gtk::ListStore> GtkGui::newStore() {
-    // The toolkit's own store type: the one Gtk::ListStore::create makes routes every row
-    // signal through the C++ wrapper, which costs more than the row itself.
-    return Glib::wrap(gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
-                                         G_TYPE_STRING));
 }
 
 bool GtkGui::attempt(const std::function<void()>& request) {

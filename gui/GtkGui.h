@@ -7,8 +7,7 @@
 
 #include <glibmm/refptr.h>
 #include <glibmm/ustring.h>
-#include <gtkmm/liststore.h>
-#include <gtkmm/treemodelcolumn.h>
+#include <gtkmm/treemodel.h>
 #include <gtkmm/treeselection.h>
 #include <gtkmm/window.h>
 
@@ -16,10 +15,11 @@
 
 class Controller;
 class FileWatch;
+class GenreChooser;
 
 namespace Gtk {
-class ComboBoxText;
 class Entry;
+class ScrolledWindow;
 class TreeView;
 } // namespace Gtk
 
@@ -50,6 +50,8 @@ private:
     // "books.txt" changed on disk while the window was idle: the controller takes the change
     // in and refreshes the window; the fields keep what the user is typing.
     void onFileChanged();
+    // A genre chosen from the choices goes into the field with its exact bytes.
+    void onGenreChosen(const std::string& genre);
 
     Book readEntries() const;
     void clearEntries();
@@ -64,21 +66,19 @@ private:
     // Fixes the column widths from the header titles and, once there are books, from the
     // widest texts.
     void sizeColumns(const BookSet* books);
-    // An empty store with the four text columns.
-    static Glib::RefPtr<Gtk::ListStore> newStore();
+    // A list over the model, with the column widths of the present one.
+    Gtk::TreeView* newList(const Glib::RefPtr<Gtk::TreeModel>& model);
 
     Controller* controller;
     Gtk::Entry* bookEntry;
     Gtk::Entry* authorEntry;
     Gtk::Entry* miscEntry;
-    Gtk::ComboBoxText* genreCombo;
-    Gtk::TreeModelColumn<Glib::ustring> bookColumn;
-    Gtk::TreeModelColumn<Glib::ustring> authorColumn;
-    Gtk::TreeModelColumn<Glib::ustring> genreColumn;
-    Gtk::TreeModelColumn<Glib::ustring> miscColumn;
-    Glib::RefPtr<Gtk::ListStore> listStore;
+    GenreChooser* genreChooser;
+    // The rows the list shows (BookListModel), replaced whole on each refill.
+    Glib::RefPtr<Gtk::TreeModel> listModel;
     Glib::RefPtr<Gtk::TreeSelection> selection;
     Gtk::TreeView* treeView;
+    Gtk::ScrolledWindow* scrolledWindow;
     bool columnsSizedFromBooks;
     // The four fields in book order, and for each the value last put there by the window with
     // the text it shows for it.

@@ -1,26 +1,37 @@
 // Times the window on large catalogues, from a click to an idle main loop with the list drawn,
-// and from start-up to the first drawn list. Needs an X display; run it under Xvfb:
-//   xvfb-run -a build/bench/gui/folianto_window_bench [sizes...]
+// from start-up to the first drawn list, the opening of the genre choices, and quitting (the
+// window and the catalogue going, with the final save), and reports the resident memory.
+// Needs an X display; run it under Xvfb:
+//   xvfb-run -a build/bench/gui/folianto_window_bench [--genres=N] [--unsorted] [sizes...]
+// --genres=N gives the catalogue N distinct genres (book i has genre i mod N) instead of the
+// generator's handful; --unsorted writes the file in an order that is not the titles' (a fixed
+// shuffle). With assistive technology listening, run it through with-atspi-listener.sh.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/treeview.h>
 
 #include "Controller.h"
 #include "GeneratedCatalogue.h"
 #include "GtkGui.h"
+#include "Memory.h"
 
 namespace {
 
@@ -48,12 +59,12 @@ public:
                 fields.push_back(entry);
             if (auto button = dynamic_cast<Gtk::Button*>(widget))
                 buttons.push_back(button);
-            if (auto view = dynamic_cast<Gtk::TreeView*>(widget))
-                list = view;
+            if (auto choices = dynamic_cast<Gtk::MenuButton*>(widget))
+                genres = choices;
         }
-        list->signal_draw().connect_notify([this](const Cairo::RefPtr<Cairo::Context>&) {
-            drawn = true;
-        }, true);
+        // Each refill shows the rows in a new list; the window draws whatever list it holds.
+        gui.signal_draw().connect_notify(
+            [this](const Cairo::RefPtr<Cairo::Context>&) { drawn = true; }, true);
     }
     // Runs the main loop until the list has been drawn and nothing is left to do.
     void untilDrawnAndIdle() {
@@ -81,10 +92,30 @@ public:
         std::exit(1);
     }
 
+    // Milliseconds from opening the genre choices to an idle main loop; they are closed again
+    // afterwards.
+    double openGenres() {
+        bool shown = false;
+        auto drawn = genres->get_popover()->signal_draw().connect_notify(
+            [&shown](const Cairo::RefPtr<Cairo::Context>&) { shown = true; }, true);
+        auto start = Clock::now();
+        genres->set_active(true);
+        while (!shown)
+            Gtk::Main::iteration(true);
+        while (Gtk::Main::events_pending())
+            Gtk::Main::iteration(false);
+        drawn.disconnect();
+        const double opened = millisecondsSince(start);
+        genres->set_active(false);
+        while (Gtk::Main::events_pending())
+            Gtk::Main::iteration(false);
+        return opened;
+    }
+
     GtkGui gui;
+    Gtk::MenuButton* genres = nullptr;
     std::vector<Gtk::Entry*> fields;
     std::vector<Gtk::Button*> buttons;
-    Gtk::TreeView* list = nullptr;
     bool drawn = false;
 };
 
@@ -102,36 +133,85 @@ struct Figures {
     }
 };
 
-void measure(std::size_t size) {
+struct Options {
+    std::size_t genres = 0;
+    bool unsorted = false;
+};
+
+// The generated catalogue rewritten as the options ask: its records shuffled with a fixed seed,
+// its genres replaced by "genre N".
+void writeCatalogue(const std::string& path, std::size_t size, const Options& options) {
+    bench::writeCatalogue(path, size);
+    if (!options.genres && !options.unsorted)
+        return;
+    std::vector<std::array<std::string, 4>> records;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::array<std::string, 4> record;
+        while (std::getline(in, record[0]) && std::getline(in, record[1]) &&
+               std::getline(in, record[2]) && std::getline(in, record[3]))
+            records.push_back(record);
+    }
+    if (options.genres)
+        for (std::size_t i = 0; i < records.size(); ++i)
+            records[i][2] = "genre " + std::to_string(i % options.genres);
+    if (options.unsorted) {
+        std::mt19937_64 random(20261222);
+        std::shuffle(records.begin(), records.end(), random);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const auto& record : records)
+        out << record[0] << '\n' << record[1] << '\n' << record[2] << '\n' << record[3] << '\n';
+}
+
+void measure(std::size_t size, const Options& options) {
     const int repeats = 7;
-    Figures startup, add, remove, searchAll, searchPattern;
+    Figures startup, add, remove, searchAll, searchPattern, genres, quit;
+    double idleMiB = 0;
     for (int run = 0; run < 3; ++run) {
         auto start = Clock::now();
-        Controller controller;
-        Window window(controller);
-        controller.setGui(&window.gui);
-        window.gui.show();
-        window.untilDrawnAndIdle();
+        auto controller = std::make_unique<Controller>();
+        auto window = std::make_unique<Window>(*controller);
+        controller->setGui(&window->gui);
+        window->gui.show();
+        window->untilDrawnAndIdle();
         startup.add(millisecondsSince(start));
-        if (run > 0)
-            continue;
-        for (int i = 0; i < repeats; ++i) {
-            window.type("0 benchmark " + std::to_string(i));
-            add.add(window.click("add entry"));
-            remove.add(window.click("delete entry"));
-            window.type("");
-            searchAll.add(window.click("search"));
-            window.type(bench::oneFieldPattern());
-            searchPattern.add(window.click("search"));
+        if (run == 0) {
+            bench::releaseFreeMemory();
+            idleMiB = static_cast<double>(bench::residentBytes()) / (1 << 20);
+            for (int i = 0; i < repeats; ++i) {
+                window->type("0 benchmark " + std::to_string(i));
+                add.add(window->click("add entry"));
+                remove.add(window->click("delete entry"));
+                window->type("");
+                searchAll.add(window->click("search"));
+                window->type(bench::oneFieldPattern());
+                searchPattern.add(window->click("search"));
+                genres.add(window->openGenres());
+            }
         }
-        window.gui.hide();
+        // Quitting: the window hidden, then the window and the catalogue go, the catalogue
+        // saved on the way, as the program ends.
+        start = Clock::now();
+        window->gui.hide();
+        while (Gtk::Main::events_pending())
+            Gtk::Main::iteration(false);
+        window.reset();
+        controller.reset();
+        quit.add(millisecondsSince(start));
     }
-    std::printf("%zu books\n", size);
+    std::printf("%zu books%s%s\n", size,
+                options.genres ? (", " + std::to_string(options.genres) + " genres").c_str() : "",
+                options.unsorted ? ", file not in title order" : "");
     std::printf("  start-up to a drawn list        %s\n", startup.summary().c_str());
     std::printf("  add entry                       %s\n", add.summary().c_str());
     std::printf("  delete entry                    %s\n", remove.summary().c_str());
     std::printf("  search, all fields empty        %s\n", searchAll.summary().c_str());
     std::printf("  search, one title pattern       %s\n", searchPattern.summary().c_str());
+    std::printf("  opening the genre choices       %s\n", genres.summary().c_str());
+    std::printf("  quit                            %s\n", quit.summary().c_str());
+    std::printf("  resident memory: peak %.0f MiB, idle after start-up %.0f MiB\n",
+                static_cast<double>(bench::peakResidentBytes()) / (1 << 20), idleMiB);
     std::fflush(stdout);
 }
 
@@ -140,16 +220,24 @@ void measure(std::size_t size) {
 int main(int argc, char** argv) {
     Gtk::Main kit(argc, argv, true);
     std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::stoul(argv[i]));
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--genres=", 0) == 0)
+            options.genres = std::stoul(arg.substr(9));
+        else if (arg == "--unsorted")
+            options.unsorted = true;
+        else
+            sizes.push_back(std::stoul(arg));
+    }
     if (sizes.empty())
         sizes = {10000, 100000};
     char pattern[] = "/tmp/folianto-window-bench-XXXXXX";
     if (!::mkdtemp(pattern) || ::chdir(pattern) != 0)
         return 1;
     for (std::size_t size : sizes) {
-        bench::writeCatalogue("books.txt", size);
-        measure(size);
+        writeCatalogue("books.txt", size, options);
+        measure(size, options);
     }
     std::filesystem::remove_all(pattern);
     return 0;

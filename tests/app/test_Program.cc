@@ -281,7 +281,11 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit "
                     "can stop the program at a chosen point in this build";
 #endif
-    // The address space the program needs with an empty catalogue and its window up.
+    // The address space the program needs with an empty catalogue and its window up. Every
+    // thread's own malloc arena reserves 64 MiB of address space, whether or not that thread
+    // allocated yet when the peak is read: one arena for all keeps the measure the same from
+    // run to run.
+    ::setenv("MALLOC_ARENA_MAX", "1", 1);
     start();
     mainWindowOnly();
     std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
@@ -310,6 +314,7 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     EXPECT_TRUE(file() == sorted) << "the catalogue was not saved in title order";
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
     EXPECT_EQ(dir.listing(), "books.txt log.txt");
+    ::unsetenv("MALLOC_ARENA_MAX");
     ++figures.cases;
     figures.bytes += content.size();
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <boost/regex.hpp>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,11 +16,12 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
-#include <gtkmm/comboboxtext.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -24,8 +29,10 @@
 
 #include "Controller.h"
 #include "FileSizeLimit.h"
+#include "GenreChooser.h"
 #include "GtkGui.h"
 #include "TempDir.h"
+#include "TextDatabase.h"
 #include "WorkingDirectory.h"
 
 namespace {
@@ -53,6 +60,38 @@ template <typename W> std::vector<W*> all(Gtk::Widget& root) {
 void settle() {
     while (Gtk::Main::events_pending())
         Gtk::Main::iteration(false);
+}
+
+// Runs the main loop until the condition holds. The limit only keeps a broken run from
+// hanging; it is no timing.
+bool eventually(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Gtk::Main::iteration(false);
+        if (!Gtk::Main::events_pending())
+            ::usleep(5000);
+    }
+    return true;
+}
+
+// Another program adds a book to the catalogue in the current directory, as a second window
+// does: its own database, in a process of its own.
+void addElsewhere(const Book& book) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            TextDatabase database("books.txt");
+            database.add(book);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 struct Dialog {
@@ -132,12 +171,11 @@ protected:
         controller = std::make_unique<Controller>();
         window = std::make_unique<GtkGui>(controller.get());
         auto entries = all<Gtk::Entry>(*window);
-        // The genre field's entry is the combo's own child.
-        combo = all<Gtk::ComboBoxText>(*window).at(0);
+        // The genre field's entry is the chooser's own child.
+        combo = all<GenreChooser>(*window).at(0);
         ASSERT_EQ(entries.size(), 4u);
         fields = {entries[0], entries[1], entries[2], entries[3]};
-        ASSERT_EQ(fields[2], combo->get_entry());
-        list = all<Gtk::TreeView>(*window).at(0);
+        ASSERT_EQ(fields[2], &combo->entry());
     }
     void click(const std::string& label) {
         for (auto button : all<Gtk::Button>(*window))
@@ -158,10 +196,14 @@ protected:
             texts.push_back(field->get_text());
         return texts;
     }
+    // The list as it is now: each refill shows the rows in a new one.
+    Gtk::TreeView* list() const {
+        return all<Gtk::TreeView>(*window).at(0);
+    }
     // The rows of the list, each as its four texts separated by '|'.
     Texts rows() const {
         Texts shown;
-        for (const auto& row : list->get_model()->children()) {
+        for (const auto& row : list()->get_model()->children()) {
             std::string line;
             for (int column = 0; column < 4; ++column) {
                 Glib::ustring text;
@@ -174,7 +216,7 @@ protected:
     }
     Texts genreChoices() const {
         Texts choices;
-        for (const auto& row : combo->get_model()->children()) {
+        for (const auto& row : combo->choices()->children()) {
             Glib::ustring text;
             row.get_value(0, text);
             choices.push_back(text);
@@ -190,8 +232,7 @@ protected:
     std::unique_ptr<Controller> controller;
     std::unique_ptr<GtkGui> window;
     std::vector<Gtk::Entry*> fields;
-    Gtk::ComboBoxText* combo = nullptr;
-    Gtk::TreeView* list = nullptr;
+    GenreChooser* combo = nullptr;
     DialogAnswerer dialogs;
 };
 
@@ -216,8 +257,8 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
         bool expand, fill;
         guint padding;
     };
-    const Packing packings[] = {{true, true, 15}, {true, true, 10}, {false, false, 15},
-                                {true, true, 0},  {true, false, 10}};
+    const Packing packings[] = {
+        {true, true, 15}, {true, true, 10}, {false, false, 15}, {true, true, 0}, {true, false, 10}};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         gboolean expand = false, fill = false;
         guint padding = 0;
@@ -240,10 +281,10 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
     EXPECT_EQ(buttonBox->get_spacing(), 10);
     Texts buttons;
     for (auto button : all<Gtk::Button>(*window))
-        if (button->get_parent() != combo)
+        if (button->get_parent() != combo && !dynamic_cast<Gtk::MenuButton*>(button))
             buttons.push_back(button->get_label());
-    EXPECT_EQ(buttons, (Texts{"search", "add entry", "update entry", "delete entry", "about...",
-                              "_Quit"}));
+    EXPECT_EQ(buttons,
+              (Texts{"search", "add entry", "update entry", "delete entry", "about...", "_Quit"}));
     auto bottom = dynamic_cast<Gtk::Box*>(parts[4])->get_children();
     ASSERT_EQ(bottom.size(), 2u);
     auto quit = dynamic_cast<Gtk::Button*>(bottom[1]);
@@ -253,7 +294,7 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
     EXPECT_EQ(icon->property_icon_name().get_value(), "application-exit");
 
     Texts titles;
-    for (auto column : list->get_columns()) {
+    for (auto column : list()->get_columns()) {
         titles.push_back(column->get_title());
         auto cell = dynamic_cast<Gtk::CellRendererText*>(column->get_first_cell());
         ASSERT_NE(cell, nullptr);
@@ -261,7 +302,7 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
         EXPECT_TRUE(column->get_resizable());
     }
     EXPECT_EQ(titles, (Texts{"Book", "Author", "Genre", "Misc"}));
-    EXPECT_EQ(list->get_selection()->get_mode(), Gtk::SELECTION_SINGLE);
+    EXPECT_EQ(list()->get_selection()->get_mode(), Gtk::SELECTION_SINGLE);
 
     // Nothing is shown before the controller is attached.
     EXPECT_EQ(rows(), Texts{});
@@ -274,14 +315,14 @@ TEST_F(GtkGuiTest, OpensWithTheCatalogueAndRoomForItsRows) {
     EXPECT_EQ(rows(), wholeCatalogue);
     EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
     EXPECT_EQ(typed(), noTexts);
-    EXPECT_GE(list->get_allocated_width(), 500);
-    EXPECT_GE(list->get_allocated_height(), 200);
+    EXPECT_GE(list()->get_allocated_width(), 500);
+    EXPECT_GE(list()->get_allocated_height(), 200);
     // Every column is wide enough for its widest text.
-    for (auto column : list->get_columns())
-        for (const auto& row : list->get_model()->children()) {
-            column->cell_set_cell_data(list->get_model(), row, false, false);
+    for (auto column : list()->get_columns())
+        for (const auto& row : list()->get_model()->children()) {
+            column->cell_set_cell_data(list()->get_model(), row, false, false);
             int minimum = 0, natural = 0;
-            column->get_first_cell()->get_preferred_width(*list, minimum, natural);
+            column->get_first_cell()->get_preferred_width(*list(), minimum, natural);
             EXPECT_GE(column->get_width(), natural) << column->get_title();
         }
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
@@ -293,10 +334,10 @@ TEST_F(GtkGuiTest, SearchListsTheMatchesAndKeepsTheFields) {
         Texts query;
         Texts shown;
     };
-    for (const Case& c :
-         {Case{{"", "Austen", "", ""}, {"Emma|Jane Austen|Novel|1815"}},
-          Case{{"^D", "", "", "anon"}, {"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|"}},
-          Case{{"Solaris", "", "", ""}, {}}, Case{noTexts, wholeCatalogue}}) {
+    for (const Case& c : {Case{{"", "Austen", "", ""}, {"Emma|Jane Austen|Novel|1815"}},
+                          Case{{"^D", "", "", "anon"},
+                               {"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|"}},
+                          Case{{"Solaris", "", "", ""}, {}}, Case{noTexts, wholeCatalogue}}) {
         type(c.query);
         click("search");
         EXPECT_EQ(rows(), c.shown);
@@ -350,8 +391,8 @@ TEST_F(GtkGuiTest, AFailedAddIsShownAndKeepsTheFieldsAndTheCatalogue) {
 }
 
 TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
-    writeFile(dir.file("books.txt"), std::string(catalogue) + "Long\n" + std::string(40, 'a') +
-                                         "\n\n\n");
+    writeFile(dir.file("books.txt"),
+              std::string(catalogue) + "Long\n" + std::string(40, 'a') + "\n\n\n");
     open();
     const Texts before = rows();
     struct Case {
@@ -435,13 +476,13 @@ TEST_F(GtkGuiTest, UpdateAndAboutAnswerInTheirBoxes) {
 TEST_F(GtkGuiTest, SelectingARowFillsTheFieldsAndRefillingSelectsNothing) {
     open();
     window->setGenres({"Poetry"});
-    list->get_selection()->select(list->get_model()->children()[1]);
+    list()->get_selection()->select(list()->get_model()->children()[1]);
     settle();
     // The genre is shown although it is not among the choices.
     EXPECT_EQ(typed(), (Texts{"Dune", "Frank Herbert", "Science fiction", ""}));
     type({"typed", "", "", ""});
     click("search");
-    EXPECT_EQ(list->get_selection()->count_selected_rows(), 0);
+    EXPECT_EQ(list()->get_selection()->count_selected_rows(), 0);
     EXPECT_EQ(typed(), (Texts{"typed", "", "", ""}));
 }
 
@@ -568,11 +609,11 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
         shown.push_back(row(book));
     EXPECT_TRUE(rows() == shown) << "the list does not show the books byte for byte";
     for (const Texts& book : books) {
-        selectTitled(list, book[0]);
+        selectTitled(list(), book[0]);
         EXPECT_TRUE(typed() == book) << "the selection does not copy the whole megabyte";
     }
     // The selected megabyte title deletes its book and no other.
-    selectTitled(list, books[0][0]);
+    selectTitled(list(), books[0][0]);
     click("delete entry");
     shown.erase(shown.begin() + 3);
     EXPECT_TRUE(rows() == shown);
@@ -598,7 +639,7 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     // A selected row shows in the fields as the list draws it, and the window acts on its
     // exact texts: adding it again is refused as the title it is.
     for (const Texts& book : books) {
-        selectTitled(list, book[0]);
+        selectTitled(list(), book[0]);
         Texts drawn;
         for (const std::string& text : book) {
             gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
@@ -619,10 +660,10 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     // Deleting by the selected title takes that book and not the one that shows alike; a new
     // title typed over a selection keeps the other three texts exact.
     open();
-    selectTitled(list, books[1][0]);
+    selectTitled(list(), books[1][0]);
     click("delete entry");
     EXPECT_EQ(rows(), (Texts{shown[0], shown[2], shown[3]}));
-    selectTitled(list, books[3][0]);
+    selectTitled(list(), books[3][0]);
     fields[0]->set_text("copy");
     click("add entry");
     const Texts copy = {"copy", books[3][1], books[3][2], books[3][3]};
@@ -631,6 +672,98 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     window.reset();
     controller.reset();
     EXPECT_EQ(file(), record(books[0]) + record(copy) + record(books[2]) + record(books[3]));
+}
+
+// What the window hands the toolkit for display, and so to assistive technology, is UTF-8
+// even where a book's texts are not; a genre chosen from the choices goes into the field with
+// its exact bytes.
+TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
+    const Texts genres = {"", "Gen\x80re", "Novel", "\xc3", "\xff\xfe"};
+    std::string content;
+    for (std::size_t i = 0; i < genres.size(); ++i)
+        content += record({"t\xff" + std::to_string(i), "a\xc3", genres[i], "m\xed\xa0\x80"});
+    writeFile(dir.file("books.txt"), content);
+    open();
+    ASSERT_EQ(rows().size(), genres.size());
+    auto valid = [](const std::string& text) {
+        return g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr) == TRUE;
+    };
+    for (auto column : list()->get_columns())
+        for (const auto& row : list()->get_model()->children()) {
+            column->cell_set_cell_data(list()->get_model(), row, false, false);
+            auto cell = static_cast<Gtk::CellRendererText*>(column->get_first_cell());
+            EXPECT_TRUE(valid(cell->property_text().get_value().raw())) << column->get_title();
+        }
+    const Texts choices = genreChoices();
+    ASSERT_EQ(choices.size(), genres.size());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        EXPECT_TRUE(valid(choices[i])) << i;
+        combo->choose(static_cast<int>(i));
+        settle();
+        EXPECT_TRUE(valid(fields[2]->get_text().raw()));
+        // A search for the chosen genre's exact bytes finds its one book.
+        fields[0]->set_text("");
+        click("search");
+        EXPECT_EQ(rows().size(), i == 0 ? genres.size() : 1u) << "genre " << i;
+        click("search");
+    }
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    // A message with bytes that are not UTF-8 is shown repaired.
+    window->showMessage("bad \xff bytes");
+    const auto seen = dialogs.take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(valid(seen[0].text));
+    EXPECT_EQ(seen[0].text.rfind("bad ", 0), 0u);
+    window.reset();
+    controller.reset();
+    EXPECT_TRUE(file() == content);
+}
+
+// Each refill shows the rows in a new list: the old one goes.
+TEST_F(GtkGuiTest, ARefillLeavesNoOldListBehind) {
+    open();
+    std::vector<GObject*> gone;
+    auto watch = [&gone](GObject* object) {
+        g_object_weak_ref(
+            object,
+            [](gpointer data, GObject* finalized) {
+                static_cast<std::vector<GObject*>*>(data)->push_back(finalized);
+            },
+            &gone);
+        return object;
+    };
+    GObject* oldList = watch(G_OBJECT(list()->gobj()));
+    type({"Zazie", "Queneau", "Poetry", ""});
+    click("add entry");
+    EXPECT_EQ(rows().size(), 4u);
+    ASSERT_EQ(gone.size(), 1u) << "the list before the refill is still there";
+    EXPECT_EQ(gone[0], oldList);
+}
+
+// Each field is named by its label for assistive technology, and the label points at it.
+TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
+    open();
+    auto labels = all<Gtk::Label>(*window);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string name = fields[i]->get_accessible()->get_name();
+        EXPECT_EQ(name, (Texts{"book: ", "author: ", "genre: ", "misc: "}[i]));
+        Gtk::Label* named = nullptr;
+        for (auto label : labels)
+            if (label->get_text() == name)
+                named = label;
+        ASSERT_NE(named, nullptr) << name;
+        EXPECT_EQ(named->get_mnemonic_widget(), fields[i]) << name;
+        AtkRelationSet* relations =
+            atk_object_ref_relation_set(fields[i]->get_accessible()->gobj());
+        AtkRelation* by =
+            atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+        ASSERT_NE(by, nullptr) << name;
+        GPtrArray* targets = atk_relation_get_target(by);
+        ASSERT_EQ(targets->len, 1u);
+        EXPECT_EQ(g_ptr_array_index(targets, 0), named->get_accessible()->gobj()) << name;
+        g_object_unref(relations);
+    }
+    EXPECT_EQ(std::string(list()->get_accessible()->get_name()), "books");
 }
 
 TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
@@ -644,9 +777,9 @@ TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
         // How the library's description of the failure begins.
         const char* failure;
     };
-    for (const Case& c : {Case{"(a*)*b", "The complexity of matching"},
-                          Case{"(a|aa)+$", "Ran out of stack space"},
-                          Case{"(a|a)*c", "Ran out of stack space"}}) {
+    for (const Case& c :
+         {Case{"(a*)*b", "The complexity of matching"}, Case{"(a|aa)+$", "Ran out of stack space"},
+          Case{"(a|a)*c", "Ran out of stack space"}}) {
         const Texts query = {"", "", "", c.pattern};
         type(query);
         const Texts before = rows();
@@ -675,6 +808,28 @@ TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
     window.reset();
     controller.reset();
     EXPECT_TRUE(file() == content);
+}
+
+// The window keeps up with "books.txt" as other programs change it.
+TEST_F(GtkGuiTest, ABookSavedElsewhereIsListedAndTheFieldsKeepWhatIsTyped) {
+    writeFile(dir.file("books.txt"), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    open();
+    const Texts halfTyped = {"Half", "typed by", "Poe", "the user"};
+    type(halfTyped);
+    fields[2]->set_position(1);
+    addElsewhere(Book("Dune", "Frank Herbert", "Science fiction", ""));
+    ASSERT_TRUE(eventually([&] {
+        return rows() == Texts{"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|",
+                               "Emma|Jane Austen|Novel|1815"};
+    })) << "the window does not list the other program's book";
+    EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
+    EXPECT_EQ(typed(), halfTyped);
+    EXPECT_EQ(fields[2]->get_position(), 1);
+
+    // A file written over in place, not replaced, is taken in as well.
+    writeFile(dir.file("books.txt"), "Emma\nJane Austen\nNovel\n1815\n");
+    ASSERT_TRUE(eventually([&] { return rows() == Texts{"Emma|Jane Austen|Novel|1815"}; }));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "GenreChooser.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
+
+namespace {
+
+// The choices in view at most; more scroll.
+constexpr int listHeight = 300;
+
+std::string validText(const std::string& text) {
+    if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr))
+        return text;
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
+} // namespace
+
+GenreChooser::GenreChooser()
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), field(Gtk::manage(new Gtk::Entry)),
+      button(Gtk::manage(new Gtk::MenuButton)), popover(Gtk::manage(new Gtk::Popover(*button))),
+      scroller(Gtk::manage(new Gtk::ScrolledWindow)), list(nullptr),
+      model(Glib::wrap(GTK_TREE_MODEL(gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING)))) {
+    get_style_context()->add_class("linked");
+    pack_start(*field, Gtk::PACK_EXPAND_WIDGET, 0);
+    pack_start(*button, Gtk::PACK_SHRINK, 0);
+    button->set_popover(*popover);
+    button->set_sensitive(false);
+    button->get_accessible()->set_name("genre choices");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_max_content_height(listHeight);
+    scroller->set_propagate_natural_height(true);
+    popover->add(*scroller);
+    setChoices(GenreSet());
+    // Without its rows the list goes without a word per choice to assistive technology; the
+    // chooser hears of its end before its parts go.
+    g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer chooser) {
+                         static_cast<GenreChooser*>(chooser)->letGo();
+                     }),
+                     this);
+}
+
+void GenreChooser::letGo() {
+    if (list)
+        list->unset_model();
+    list = nullptr;
+}
+
+Gtk::Entry& GenreChooser::entry() {
+    return *field;
+}
+
+void GenreChooser::setChoices(const GenreSet& genres) {
+    // The same choices again, as after most adds and deletes, stay as they are: comparing
+    // costs less than rebuilding.
+    if (list && genres == shownGenres)
+        return;
+    shownGenres = genres;
+    // A new store that nothing watches yet, shown by a new list that takes it in at once:
+    // neither the list nor assistive technology hears of each choice.
+    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+    for (const std::string& genre : genres)
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, validText(genre).c_str(), 1,
+                                          genre.c_str(), -1);
+    model = Glib::wrap(GTK_TREE_MODEL(store));
+    if (list) {
+        list->unset_model();
+        scroller->remove();
+        // A widget taken out of its container stays until it is deleted.
+        delete list;
+    }
+    list = Gtk::manage(new Gtk::TreeView(model));
+    auto column = Gtk::manage(new Gtk::TreeViewColumn("genre"));
+    auto cell = Gtk::manage(new Gtk::CellRendererText);
+    column->pack_start(*cell, true);
+    gtk_tree_view_column_add_attribute(column->gobj(), GTK_CELL_RENDERER(cell->gobj()), "text", 0);
+    column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+    list->append_column(*column);
+    list->set_headers_visible(false);
+    list->set_fixed_height_mode(true);
+    list->set_activate_on_single_click(true);
+    list->set_enable_search(false);
+    list->get_accessible()->set_name("genre choices");
+    list->signal_row_activated().connect(sigc::mem_fun(*this, &GenreChooser::onRowActivated));
+    scroller->add(*list);
+    scroller->show_all();
+    button->set_sensitive(!genres.empty());
+}
+
+Glib::RefPtr<Gtk::TreeModel> GenreChooser::choices() const {
+    return model;
+}
+
+void GenreChooser::choose(int index) {
+    onRowActivated(Gtk::TreePath(std::to_string(index)), nullptr);
+}
+
+sigc::signal<void, const std::string&>& GenreChooser::signalChosen() {
+    return chosen;
+}
+
+void GenreChooser::onRowActivated(const Gtk::TreePath& path, Gtk::TreeViewColumn*) {
+    GtkTreeIter row;
+    if (!gtk_tree_model_get_iter(model->gobj(), &row, const_cast<GtkTreePath*>(path.gobj())))
+        return;
+    gchar* exact = nullptr;
+    gtk_tree_model_get(model->gobj(), &row, 1, &exact, -1);
+    const std::string text = exact ? exact : "";
+    g_free(exact);
+    popover->popdown();
+    chosen.emit(text);
+    field->grab_focus();
+}
