@@ -27,4 +27,8 @@ public:
     virtual BookSet search(const Book& query) = 0;
     virtual BookSet books() = 0;
     virtual GenreSet genres() = 0;
+    // Takes in what another program saved to the file since this database last read or wrote
+    // it, less the books deleted here since; true when the catalogue changed. Throws
+    // Database::Error when the file changed but cannot be read; the catalogue stays as it was.
+    virtual bool reload() = 0;
 };

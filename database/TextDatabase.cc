@@ -1,16 +1,67 @@
 #include "TextDatabase.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <boost/regex.hpp>
-#include <fstream>
+#include <cerrno>
 #include <iostream>
+#include <istream>
 #include <memory>
+#include <numeric>
+#include <tuple>
+#include <vector>
 
 #include "BookFile.h"
+#include "DescriptorReader.h"
 #include "SystemCalls.h"
 
 namespace {
+
+const std::string titleKey = "book";
+
+// Puts the records into books in title order, ordering them once with the titles compared
+// directly; of several records with one title the first in the file wins.
+void insertInTitleOrder(std::vector<Book>& records, BookSet& books) {
+    std::vector<const std::string*> titles;
+    titles.reserve(records.size());
+    for (const auto& record : records)
+        titles.push_back(&record.at(titleKey));
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto byTitle = [&titles](std::size_t a, std::size_t b) { return *titles[a] < *titles[b]; };
+    if (!std::is_sorted(order.begin(), order.end(), byTitle))
+        std::stable_sort(order.begin(), order.end(), byTitle); // equal titles keep file order
+    std::vector<bool> first(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        first[k] = k == 0 || *titles[order[k - 1]] != *titles[order[k]];
+    for (std::size_t k = 0; k < order.size(); ++k)
+        if (first[k])
+            books.emplace_hint(books.end(), std::move(records[order[k]]));
+}
+
+bool sameBooks(const BookSet& a, const BookSet& b) {
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        for (const auto& key : Book::keys())
+            if (i->at(key) != j->at(key))
+                return false;
+    return true;
+}
+
+// Whether name is what FileReplacer's temporary file gets: start and six letters or digits.
+bool isTemporaryName(const std::string& name, const std::string& start) {
+    if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start.size()), name.end(),
+                       [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9');
+                       });
+}
 
 bool holdsLineBreak(const Book& book) {
     for (const auto& key : Book::keys())
@@ -42,14 +93,20 @@ TextDatabase::TextDatabase(const std::string& fileName)
     : TextDatabase(fileName, SystemCalls::real()) {}
 
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
-    : fileName(fileName), replacer(calls) {
+    : fileName(fileName), calls(calls), replacer(calls) {
     try {
         load();
     } catch (const Database::Error&) {
-        // Creates a missing file and leaves an existing one as it is.
-        int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
+        // Creates a missing file and leaves an existing one, of whatever kind, as it is: a pipe
+        // is not opened, so that no program waiting at its other end is woken.
+        struct stat status {};
+        if (calls.stat(fileName, status) != 0 && errno == ENOENT) {
+            int fd = calls.open(fileName,
+                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                                0666);
+            if (fd >= 0)
+                calls.close(fd);
+        }
         load();
     }
 }
@@ -65,49 +122,209 @@ TextDatabase::~TextDatabase() {
 bool TextDatabase::add(const Book& book) {
     if (holdsLineBreak(book))
         throw Database::Error("a book's texts cannot hold line breaks");
-    auto [position, inserted] = catalogue.insert(book);
-    if (!inserted)
+    if (catalogue.count(book) != 0)
         return false;
-    try {
-        Database& database = *this;
-        database.save();
-    } catch (...) {
-        // The user is told the book was not saved, so it is not kept either.
-        catalogue.erase(position);
-        throw;
-    }
-    return true;
+    return store(&book);
 }
 
 std::size_t TextDatabase::remove(const Book& book) {
-    return catalogue.erase(book);
+    std::size_t removed = catalogue.erase(book);
+    if (removed != 0)
+        removedHere.insert(book.at(titleKey));
+    return removed;
 }
 
 void TextDatabase::save() {
-    bool saved = replacer.replace(fileName, [this](std::ostream& out) {
-        for (const auto& book : catalogue)
-            out << book << '\n';
-    });
-    if (!saved)
-        throw Database::Error("unable to save database");
+    store(nullptr);
+}
+
+bool TextDatabase::reload() {
+    if (!changedOnDisk("unable to open database"))
+        return false;
+    std::string target = replacer.resolveLinks(fileName);
+    int lock = lockDirectory(target.empty() ? fileName : target);
+    try {
+        BookSet fileBooks;
+        FileIdentity fileIdentity;
+        if (!readFile(fileBooks, fileIdentity))
+            throw Database::Error("unable to open database");
+        bool changed = takeIn(fileBooks, fileIdentity);
+        unlockDirectory(lock);
+        return changed;
+    } catch (...) {
+        unlockDirectory(lock);
+        throw;
+    }
+}
+
+bool TextDatabase::store(const Book* adding) {
+    std::string target = replacer.resolveLinks(fileName);
+    if (target.empty())
+        throw Database::Error("unable to save database"); // as the replacer would find it
+    // Held for the reading, the merge and the writing only: another window's save waits for
+    // this one, and this one's leftovers check cannot meet that save's temporary file.
+    int lock = lockDirectory(target);
+    try {
+        if (changedOnDisk("unable to save database")) {
+            // Never write over what another program saved without having read it.
+            BookSet fileBooks;
+            FileIdentity fileIdentity;
+            if (!readFile(fileBooks, fileIdentity))
+                throw Database::Error("unable to save database");
+            takeIn(fileBooks, fileIdentity);
+        }
+        removeLeftovers(target);
+        auto position = catalogue.end();
+        if (adding) {
+            bool inserted;
+            std::tie(position, inserted) = catalogue.insert(*adding);
+            if (!inserted) { // the file holds the title now: another window's book stays
+                unlockDirectory(lock);
+                return false;
+            }
+        }
+        struct stat written {};
+        bool writtenKnown = false;
+        bool saved = replacer.replace(
+            fileName,
+            [this](std::ostream& out) {
+                for (const auto& book : catalogue)
+                    out << book << '\n';
+            },
+            &written, &writtenKnown);
+        if (!saved) {
+            // The user is told the book was not saved, so it is not kept either.
+            if (adding)
+                catalogue.erase(position);
+            throw Database::Error("unable to save database");
+        }
+        // Unknown, the next save reads the file again: no harm but the time.
+        identity = writtenKnown ? identityOf(written) : FileIdentity{};
+        removedHere.clear();
+    } catch (...) {
+        unlockDirectory(lock);
+        throw;
+    }
+    unlockDirectory(lock);
+    return true;
+}
+
+bool TextDatabase::changedOnDisk(const std::string& failure) {
+    struct stat status {};
+    if (calls.stat(fileName, status) != 0) {
+        if (errno == ENOENT)
+            return false; // vanished: nothing to take in, the next save simply writes it
+        throw Database::Error(failure);
+    }
+    FileIdentity now = identityOf(status);
+    return !identity.known || identity.device != now.device || identity.inode != now.inode ||
+           identity.size != now.size || identity.modifiedNs != now.modifiedNs;
+}
+
+TextDatabase::FileIdentity TextDatabase::identityOf(const struct stat& status) {
+    FileIdentity identity;
+    identity.known = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modifiedNs = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool TextDatabase::takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity) {
+    for (auto title = removedHere.begin(); title != removedHere.end();) {
+        auto found = fileBooks.find(Book(*title, "", "", ""));
+        if (found == fileBooks.end()) {
+            // Gone from the file too: a book of that title saved later by anyone stays.
+            title = removedHere.erase(title);
+        } else {
+            fileBooks.erase(found);
+            ++title;
+        }
+    }
+    bool changed = !sameBooks(catalogue, fileBooks);
+    catalogue.swap(fileBooks);
+    identity = fileIdentity;
+    return changed;
 }
 
 void TextDatabase::load() {
-    constexpr std::size_t bufferSize = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[bufferSize]); // uninitialised: reading fills it
-    std::ifstream in;
-    in.rdbuf()->pubsetbuf(buffer.get(), bufferSize);
-    in.open(fileName);
-    if (!in)
+    if (!readFile(catalogue, identity))
         throw Database::Error("unable to open database");
-    Book book;
-    // Records mostly come in title order, as save() leaves them: insert at the end first.
-    while (in >> book)
-        catalogue.emplace_hint(catalogue.end(), book);
-    // A read error (not the end of the file) must not pass for a short catalogue, which the
-    // next save would write over the whole one.
-    if (in.bad())
-        throw Database::Error("unable to open database");
+}
+
+bool TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity) {
+    // A pipe, a device or a socket is never opened: it could block or read without end.
+    struct stat status {};
+    if (calls.stat(fileName, status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    int fd = calls.open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0)
+        return false;
+    // The file may have been replaced by another kind since the stat.
+    if (calls.fstat(fd, status) != 0 || !S_ISREG(status.st_mode)) {
+        calls.close(fd);
+        return false;
+    }
+    std::vector<Book> records;
+    bool readWhole;
+    {
+        DescriptorReader reader(calls, fd);
+        std::istream in(&reader);
+        Book book;
+        while (in >> book)
+            records.push_back(book);
+        // A read error (not the end of the file) must not pass for a short catalogue, which
+        // the next save would write over the whole one.
+        readWhole = !reader.failed();
+    }
+    calls.close(fd);
+    if (!readWhole)
+        return false;
+    insertInTitleOrder(records, books);
+    fileIdentity = identityOf(status);
+    return true;
+}
+
+int TextDatabase::lockDirectory(const std::string& target) {
+    std::string prefix = FileReplacer::temporaryPrefix(target);
+    auto slash = prefix.find_last_of('/');
+    std::string directory = slash == 0 ? "/" : prefix.substr(0, slash);
+    int fd = calls.open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int result;
+    do
+        result = calls.flock(fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) { // a file system without locks: the merge still takes in what it finds
+        calls.close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void TextDatabase::unlockDirectory(int fd) {
+    if (fd >= 0)
+        calls.close(fd); // releases the lock
+}
+
+void TextDatabase::removeLeftovers(const std::string& target) {
+    std::string prefix = FileReplacer::temporaryPrefix(target);
+    auto slash = prefix.find_last_of('/');
+    std::string directory = slash == 0 ? "/" : prefix.substr(0, slash);
+    std::string start = prefix.substr(slash + 1);
+    std::vector<std::string> names;
+    if (calls.listDirectory(directory, names) != 0)
+        return; // they wait for a later save
+    for (const auto& name : names) {
+        if (!isTemporaryName(name, start))
+            continue;
+        std::string path = prefix + name.substr(start.size());
+        struct stat status {};
+        if (calls.lstat(path, status) == 0 && S_ISREG(status.st_mode))
+            calls.unlink(path);
+    }
 }
 
 BookSet TextDatabase::search(const Book& query) {
