@@ -103,6 +103,45 @@ TEST_F(BookFileTest, FirstOfTwoRecordsWithOneTitleWinsAndOnlyItIsSaved) {
     EXPECT_EQ(readFile(path), "Dune\nfirst\nSF\n\n");
 }
 
+TEST_F(BookFileTest, UnorderedRecordsWithRepeatedTitlesKeepTheFirstOfEach) {
+    // Records in every order, titles repeated far apart and side by side: whatever the order,
+    // the first record of a title in the file is the one loaded.
+    struct Case {
+        const char* file;
+        const char* authors; // of the loaded books, in title order
+    };
+    const Case cases[] = {
+        {"c\n1\n\n\nb\n1\n\n\na\n1\n\n\nb\n2\n\n\na\n2\n\n\nc\n2\n\n\n", "1,1,1"},
+        {"b\n1\n\n\nb\n2\n\n\na\n1\n\n\na\n2\n\n\na\n3\n\n\n", "1,1"},
+        {"a\n1\n\n\nb\n1\n\n\nb\n2\n\n\nc\n1\n\n\n", "1,1,1"},
+        {"b\n1\n\n\n\n1\n\n\na\n1\n\n\n\n2\n\n\n", "1,1,1"},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, c.file);
+        TextDatabase database(path);
+        std::string authors;
+        for (const auto& book : database.books())
+            authors += (authors.empty() ? "" : ",") + book.get("author");
+        EXPECT_EQ(authors, c.authors) << c.file;
+    }
+    // Many records in reverse order, each title twice: the first (reversed) copy wins.
+    std::string many;
+    for (int n = 2000; n-- > 0;)
+        many += "t" + std::to_string(10000 + n) + "\nfirst\n\n\n";
+    for (int n = 0; n < 2000; ++n)
+        many += "t" + std::to_string(10000 + n) + "\nsecond\n\n\n";
+    writeFile(path, many);
+    {
+        TextDatabase database(path);
+        auto books = database.books();
+        ASSERT_EQ(books.size(), 2000u);
+        EXPECT_EQ(books.begin()->get("book"), "t10000");
+        for (const auto& book : books)
+            ASSERT_EQ(book.get("author"), "first") << book.get("book");
+    }
+    EXPECT_EQ(readFile(path).size(), 2000u * 15);
+}
+
 TEST_F(BookFileTest, MissingFileIsCreatedEmpty) {
     {
         TextDatabase database(path);
