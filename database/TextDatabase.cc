@@ -7,39 +7,161 @@
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <istream>
 #include <memory>
 #include <numeric>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "BookFile.h"
-#include "DescriptorReader.h"
+#include "MemoryReader.h"
 #include "SystemCalls.h"
 
 namespace {
 
 const std::string titleKey = "book";
 
-// Puts the records into books in title order, ordering them once with the titles compared
-// directly; of several records with one title the first in the file wins.
-void insertInTitleOrder(std::vector<Book>& records, BookSet& books) {
-    std::vector<const std::string*> titles;
-    titles.reserve(records.size());
-    for (const auto& record : records)
-        titles.push_back(&record.at(titleKey));
+// Where a record of the catalogue file starts, and its title.
+struct Record {
+    std::size_t start;
+    std::string_view title;
+};
+
+// The records of a catalogue file as the book reader reads them: a line ends at a line break,
+// a last line without one counts when it holds a character, a record is four lines, and what
+// is left at the end that makes no whole record is dropped.
+std::vector<Record> recordsOf(const std::string& content) {
+    std::vector<Record> records;
+    const char* data = content.data();
+    std::size_t size = content.size(), position = 0;
+    for (;;) {
+        Record record{position, {}};
+        for (int line = 0; line < 4; ++line) {
+            if (position >= size)
+                return records; // neither a character nor a line break: no whole record
+            auto* lineBreak = static_cast<const char*>(
+                std::memchr(data + position, '\n', size - position));
+            std::size_t end = lineBreak ? static_cast<std::size_t>(lineBreak - data) : size;
+            if (line == 0)
+                record.title = std::string_view(data + position, end - position);
+            position = lineBreak ? end + 1 : size;
+        }
+        records.push_back(record);
+    }
+}
+
+// A record's place in title order, from sixteen bytes of its title at a time: they decide
+// most comparisons without reaching the title itself (titles often share their first word).
+struct SortKey {
+    std::uint64_t high;
+    std::uint64_t low;
+    // Where the title ends, when it ends within these bytes; more than that when it goes on.
+    std::size_t rank;
+    std::size_t index;
+
+    bool operator<(const SortKey& other) const {
+        if (high != other.high)
+            return high < other.high;
+        if (low != other.low)
+            return low < other.low;
+        if (rank != other.rank)
+            return rank < other.rank;
+        return index < other.index;
+    }
+};
+
+// Bytes as unsigned numbers, first byte highest, so that the numbers order as the bytes do;
+// past the end of the title, zeros.
+std::uint64_t bytesAt(std::string_view title, std::size_t from) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        bytes = bytes << 8 | (i < title.size() ? static_cast<unsigned char>(title[i]) : 0u);
+    return bytes;
+}
+
+// The records' indices in title order, the titles compared directly (bytes as unsigned, as
+// the catalogue orders them), equal titles in file order.
+std::vector<std::size_t> titleOrder(const std::vector<Record>& records) {
     std::vector<std::size_t> order(records.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    auto byTitle = [&titles](std::size_t a, std::size_t b) { return *titles[a] < *titles[b]; };
-    if (!std::is_sorted(order.begin(), order.end(), byTitle))
-        std::stable_sort(order.begin(), order.end(), byTitle); // equal titles keep file order
-    std::vector<bool> first(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        first[k] = k == 0 || *titles[order[k - 1]] != *titles[order[k]];
-    for (std::size_t k = 0; k < order.size(); ++k)
-        if (first[k])
-            books.emplace_hint(books.end(), std::move(records[order[k]]));
+    bool ordered = true;
+    for (std::size_t i = 1; i < records.size() && ordered; ++i)
+        ordered = records[i - 1].title <= records[i].title;
+    if (ordered) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    // Sorted by sixteen bytes, then each run that ties on them by the next sixteen, and so
+    // on: each title is reached once per round rather than once per comparison. Past a few
+    // rounds, a run whose titles still agree is sorted by whole titles.
+    constexpr std::size_t roundsOfBytes = 16;
+    std::vector<SortKey> keys(records.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i].index = i;
+    struct Run {
+        std::size_t begin, end, offset;
+    };
+    std::vector<Run> runs{{0, keys.size(), 0}};
+    while (!runs.empty()) {
+        Run run = runs.back();
+        runs.pop_back();
+        auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.end);
+        if (run.offset >= 16 * roundsOfBytes) {
+            std::sort(first, last, [&records](const SortKey& a, const SortKey& b) {
+                int byTitle = records[a.index].title.compare(records[b.index].title);
+                return byTitle != 0 ? byTitle < 0 : a.index < b.index;
+            });
+            continue;
+        }
+        for (auto key = first; key != last; ++key) {
+            std::string_view title = records[key->index].title;
+            key->high = bytesAt(title, run.offset);
+            key->low = bytesAt(title, run.offset + 8);
+            key->rank = std::min(title.size(), run.offset + 17);
+        }
+        std::sort(first, last);
+        // Titles that go on past these bytes and agree on them: the next sixteen decide.
+        for (std::size_t i = run.begin; i < run.end;) {
+            std::size_t j = i + 1;
+            while (j < run.end && keys[j].high == keys[i].high && keys[j].low == keys[i].low &&
+                   keys[j].rank == keys[i].rank)
+                ++j;
+            if (j - i > 1 && keys[i].rank > run.offset + 16)
+                runs.push_back(Run{i, j, run.offset + 16});
+            i = j;
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
+    return order;
+}
+
+// Puts the file's records into books in title order, each read with the book reader; of
+// several records with one title the first in the file wins.
+void insertInTitleOrder(const std::string& content, BookSet& books) {
+    std::vector<Record> records = recordsOf(content);
+    std::vector<std::size_t> order = titleOrder(records);
+    MemoryReader reader(content.data(), content.size());
+    std::istream in(&reader);
+    Book book;
+    constexpr std::size_t ahead = 16; // records fetched into the cache before their turn
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + ahead < order.size()) {
+            const char* next = content.data() + records[order[k + ahead]].start;
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        const Record& record = records[order[k]];
+        if (k > 0 && records[order[k - 1]].title == record.title)
+            continue;
+        reader.moveTo(record.start);
+        in.clear();
+        in >> book;
+        books.emplace_hint(books.end(), book);
+    }
 }
 
 bool sameBooks(const BookSet& a, const BookSet& b) {
@@ -266,22 +388,28 @@ bool TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity) {
         calls.close(fd);
         return false;
     }
-    std::vector<Book> records;
-    bool readWhole;
-    {
-        DescriptorReader reader(calls, fd);
-        std::istream in(&reader);
-        Book book;
-        while (in >> book)
-            records.push_back(book);
-        // A read error (not the end of the file) must not pass for a short catalogue, which
-        // the next save would write over the whole one.
-        readWhole = !reader.failed();
+    // The whole file at once; one more byte than its size, for the read that finds its end.
+    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == content.size())
+            content.resize(content.size() * 2); // it grew since the stat
+        ssize_t count = calls.read(fd, &content[filled], content.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            // A read error must not pass for a short catalogue, which the next save would
+            // write over the whole one.
+            calls.close(fd);
+            return false;
+        }
+        if (count == 0)
+            break;
+        filled += static_cast<std::size_t>(count);
     }
     calls.close(fd);
-    if (!readWhole)
-        return false;
-    insertInTitleOrder(records, books);
+    content.resize(filled);
+    insertInTitleOrder(content, books);
     fileIdentity = identityOf(status);
     return true;
 }
