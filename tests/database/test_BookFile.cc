@@ -1,7 +1,10 @@
 // The catalogue file as the text database reads and writes it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "BookFile.h"
 #include "BookPrinting.h"
@@ -140,6 +143,42 @@ TEST_F(BookFileTest, UnorderedRecordsWithRepeatedTitlesKeepTheFirstOfEach) {
             ASSERT_EQ(book.get("author"), "first") << book.get("book");
     }
     EXPECT_EQ(readFile(path).size(), 2000u * 15);
+}
+
+TEST_F(BookFileTest, UnorderedTitlesOfEveryShapeLoadInByteOrder) {
+    // Titles that agree on their first 16, 32 or several hundred bytes, hold NULs or bytes
+    // from 128, or are prefixes of one another, repeated and shuffled (a fixed seed): the
+    // catalogue is what a byte-wise ordered map keeping the first of each title holds.
+    std::mt19937 random(8);
+    const std::string alphabet("a\0\xff ", 4);
+    const std::string stems[] = {"", "The Inheritance ", std::string(16, 'x') + "of the Realm",
+                                 std::string(300, 'q'), std::string(17, '\0')};
+    std::vector<std::string> titles;
+    for (int n = 0; n < 3000; ++n) {
+        std::string title = stems[random() % 5];
+        for (int length = static_cast<int>(random() % 20); length-- > 0;)
+            title += alphabet[random() % alphabet.size()];
+        titles.push_back(title);
+    }
+    std::map<std::string, std::string> expected;
+    std::string file;
+    for (std::size_t n = 0; n < titles.size(); ++n) {
+        if (titles[n].find('\n') != std::string::npos)
+            continue;
+        std::string author = std::to_string(n);
+        expected.emplace(titles[n], author); // the first of a title stays
+        file += titles[n] + "\n" + author + "\n\n\n";
+    }
+    writeFile(path, file);
+    TextDatabase database(path);
+    auto books = database.books();
+    ASSERT_EQ(books.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& book : books) {
+        ASSERT_EQ(book.get("book"), want->first);
+        ASSERT_EQ(book.get("author"), want->second) << want->first.size() << " bytes";
+        ++want;
+    }
 }
 
 TEST_F(BookFileTest, MissingFileIsCreatedEmpty) {
