@@ -35,6 +35,7 @@ struct Record {
 // is left at the end that makes no whole record is dropped.
 std::vector<Record> recordsOf(const std::string& content) {
     std::vector<Record> records;
+    records.reserve(content.size() / 48); // records as a save writes them hold more than that
     const char* data = content.data();
     std::size_t size = content.size(), position = 0;
     for (;;) {
