@@ -1,12 +1,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
-// The operating-system calls that reading and saving the catalogue make, behind one seam so that a test
-// can make any of them fail. Each returns what the POSIX call returns and leaves errno set.
+// The operating-system calls that reading and saving the catalogue make, behind one seam so that a
+// test can make any of them fail. Each returns what the POSIX call returns and leaves errno set.
 class SystemCalls {
 public:
     virtual ~SystemCalls();

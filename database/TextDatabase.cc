@@ -43,8 +43,8 @@ std::vector<Record> recordsOf(const std::string& content) {
         for (int line = 0; line < 4; ++line) {
             if (position >= size)
                 return records; // neither a character nor a line break: no whole record
-            auto* lineBreak = static_cast<const char*>(
-                std::memchr(data + position, '\n', size - position));
+            auto* lineBreak =
+                static_cast<const char*>(std::memchr(data + position, '\n', size - position));
             std::size_t end = lineBreak ? static_cast<std::size_t>(lineBreak - data) : size;
             if (line == 0)
                 record.title = std::string_view(data + position, end - position);
@@ -179,11 +179,10 @@ bool sameBooks(const BookSet& a, const BookSet& b) {
 bool isTemporaryName(const std::string& name, const std::string& start) {
     if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0)
         return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start.size()), name.end(),
-                       [](char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  (c >= '0' && c <= '9');
-                       });
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(start.size()), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
 }
 
 bool holdsLineBreak(const Book& book) {
@@ -224,9 +223,8 @@ TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
         // is not opened, so that no program waiting at its other end is woken.
         struct stat status {};
         if (calls.stat(fileName, status) != 0 && errno == ENOENT) {
-            int fd = calls.open(fileName,
-                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                                0666);
+            int fd = calls.open(
+                fileName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
             if (fd >= 0)
                 calls.close(fd);
         }

@@ -70,28 +70,42 @@ TEST_F(MergeTest, TwoWindowsKeepEachOthersBooks) {
     struct Case {
         const char* name;
         std::vector<Step> steps;
-        const char* file; // the titles in the file once both have quit
+        const char* file;   // the titles in the file once both have quit
         const char* author; // the author of "Shared" at the end, when it is there
     };
     const Case cases[] = {
-        {"an add in each", {{0, Add, "From A", 1}, {1, Add, "From B", 1}}, "Dune,Emma,From A,From B", ""},
+        {"an add in each",
+         {{0, Add, "From A", 1}, {1, Add, "From B", 1}},
+         "Dune,Emma,From A,From B",
+         ""},
         {"a delete in A, an add in B, A quits",
          {{0, Remove, "Dune", 1}, {1, Add, "From B", 1}, {0, Quit, "", 0}},
-         "Emma,From B", ""},
+         "Emma,From B",
+         ""},
         {"the delete reaches the file at A's next add",
          {{0, Remove, "Dune", 1}, {1, Add, "From B", 1}, {0, Add, "From A", 1}},
-         "Emma,From A,From B", ""},
-        {"both delete the same book", {{0, Remove, "Emma", 1}, {1, Remove, "Emma", 1}, {0, Save, "", 0}}, "Dune", ""},
+         "Emma,From A,From B",
+         ""},
+        {"both delete the same book",
+         {{0, Remove, "Emma", 1}, {1, Remove, "Emma", 1}, {0, Save, "", 0}},
+         "Dune",
+         ""},
         {"a title the other window saved is refused, its book stays",
-         {{0, Add, "Shared", 1}, {1, Add, "Shared", 0}}, "Dune,Emma,Shared", "by A"},
+         {{0, Add, "Shared", 1}, {1, Add, "Shared", 0}},
+         "Dune,Emma,Shared",
+         "by A"},
         {"a title still listed here is refused, though the other window deleted it",
-         {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "Dune", 0}}, "Emma", ""},
+         {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "Dune", 0}},
+         "Emma",
+         ""},
         {"once a save has taken in the other window's delete, the title can be added again",
          {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "Other", 1}, {1, Add, "Dune", 1}},
-         "Dune,Emma,Other", ""},
+         "Dune,Emma,Other",
+         ""},
         {"a book deleted in the other window does not come back",
          {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "From B", 1}, {1, Quit, "", 0}},
-         "Emma,From B", ""},
+         "Emma,From B",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,9 +275,9 @@ TEST_F(MergeTest, ADeleteMadeHereSurvivesAReload) {
 TEST_F(MergeTest, TheNextSaveRemovesLeftoversOnly) {
     writeFile(path, twoBooks);
     const char* leftovers[] = {".books.txt.saving-Ab12Cd", ".books.txt.saving-zzzzzz"};
-    const char* others[] = {".books.txt.saving-Ab12C", ".books.txt.saving-Ab12Cd.bak",
+    const char* others[] = {".books.txt.saving-Ab12C",  ".books.txt.saving-Ab12Cd.bak",
                             ".books.txt.saving-Ab-2Cd", ".other.txt.saving-Ab12Cd",
-                            "books.txt.saving-Ab12Cd", "notes.txt"};
+                            "books.txt.saving-Ab12Cd",  "notes.txt"};
     for (const char* name : leftovers)
         writeFile(dir.file(name), "half a save");
     for (const char* name : others)
@@ -302,8 +316,8 @@ TEST_F(MergeTest, ASaveWaitsForAnotherWindowsSaveInProgress) {
         std::ifstream locks("/proc/locks");
         std::string line;
         while (std::getline(locks, line))
-            waiting |= line.find("-> FLOCK") != std::string::npos &&
-                       line.find(inode) != std::string::npos;
+            waiting |=
+                line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos;
         if (!waiting)
             std::this_thread::yield();
     }
@@ -341,8 +355,7 @@ TEST_F(MergeTest, AFileThatIsNotARegularOneIsNeitherReadNorWritten) {
             address.sun_family = AF_UNIX;
             ASSERT_LT(file.size(), sizeof address.sun_path);
             std::strcpy(address.sun_path, file.c_str());
-            ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address),
-                      0);
+            ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         }
         try {
             TextDatabase database(file);

@@ -157,13 +157,14 @@ TEST(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOneBa
     ChildDatabase windows[2] = {ChildDatabase(path, authors[0]), ChildDatabase(path, authors[1])};
 
     std::mt19937 random(20261222); // fixed: the same interleaving on every run
-    std::map<std::string, std::string> live; // confirmed by an add, deleted by no one: title, author
-    std::set<std::string> deleted;            // a remove answered 1 for these
+    std::map<std::string, std::string>
+        live;                      // confirmed by an add, deleted by no one: title, author
+    std::set<std::string> deleted; // a remove answered 1 for these
     std::vector<std::string> liveTitles;
     int counts[5] = {}, interleavings = 0, previous = -1, refusedDuplicates = 0;
     auto pickLive = [&]() -> std::string {
-        return liveTitles[std::uniform_int_distribution<std::size_t>(0, liveTitles.size() - 1)(
-            random)];
+        return liveTitles[std::uniform_int_distribution<std::size_t>(0, liveTitles.size() -
+                                                                            1)(random)];
     };
     auto forget = [&](const std::string& title) {
         live.erase(title);
@@ -225,11 +226,10 @@ TEST(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOneBa
     EXPECT_EQ(back, 0);
     EXPECT_EQ(file.size(), live.size()) << "books in the file that no one confirmed";
     std::cout << operations << " operations (" << counts[0] << " adds, " << counts[1]
-              << " duplicate adds refused, " << counts[2] << " removes of which "
-              << deleted.size() << " deleted, " << counts[3] << " saves, " << counts[4]
-              << " reloads), " << interleavings << " switches between the two processes; "
-              << live.size() << " books kept, " << lost << " lost, " << back
-              << " deleted books back\n";
+              << " duplicate adds refused, " << counts[2] << " removes of which " << deleted.size()
+              << " deleted, " << counts[3] << " saves, " << counts[4] << " reloads), "
+              << interleavings << " switches between the two processes; " << live.size()
+              << " books kept, " << lost << " lost, " << back << " deleted books back\n";
 }
 
 // The same two processes each running on their own at once, so that saves really overlap.
@@ -254,16 +254,16 @@ TEST(TwoProcesses, SimultaneousRunsKeepEveryConfirmedBook) {
                 for (int n = 0; n < operationsEach; ++n) {
                     int roll = static_cast<int>(random() % 100);
                     if (roll < 50) {
-                        std::string title = "Book " + std::to_string(n) + " of " +
-                                            std::to_string(who);
+                        std::string title =
+                            "Book " + std::to_string(n) + " of " + std::to_string(who);
                         if (database.add(Book(title, "", "", "")))
                             confirmed += "A" + title + "\n";
                     } else if (roll < 75) {
                         BookSet held = database.books();
                         if (held.empty())
                             continue;
-                        auto book = std::next(held.begin(), static_cast<long>(random() %
-                                                                              held.size()));
+                        auto book =
+                            std::next(held.begin(), static_cast<long>(random() % held.size()));
                         if (database.remove(*book) == 1)
                             confirmed += "D" + book->at("book") + "\n";
                     } else if (roll < 90) {
@@ -277,8 +277,8 @@ TEST(TwoProcesses, SimultaneousRunsKeepEveryConfirmedBook) {
             }
             std::size_t done = 0;
             while (done < confirmed.size()) {
-                ssize_t written = ::write(reports[who][1], confirmed.data() + done,
-                                          confirmed.size() - done);
+                ssize_t written =
+                    ::write(reports[who][1], confirmed.data() + done, confirmed.size() - done);
                 if (written <= 0)
                     ::_exit(2);
                 done += static_cast<std::size_t>(written);
@@ -313,6 +313,6 @@ TEST(TwoProcesses, SimultaneousRunsKeepEveryConfirmedBook) {
     EXPECT_EQ(back, 0);
     EXPECT_EQ(file.size(), added.size() - removed.size());
     std::cout << 2 * operationsEach << " operations at once: " << added.size() << " adds, "
-              << removed.size() << " deletes confirmed; " << file.size() << " books kept, "
-              << lost << " lost, " << back << " deleted books back\n";
+              << removed.size() << " deletes confirmed; " << file.size() << " books kept, " << lost
+              << " lost, " << back << " deleted books back\n";
 }
