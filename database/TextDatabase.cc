@@ -285,6 +285,8 @@ bool TextDatabase::store(const Book* adding) {
     // Held for the reading, the merge and the writing only: another window's save waits for
     // this one, and this one's leftovers check cannot meet that save's temporary file.
     int lock = lockDirectory(target);
+    auto position = catalogue.end();
+    bool insertedHere = false;
     try {
         if (changedOnDisk("unable to save database")) {
             // Never write over what another program saved without having read it.
@@ -295,11 +297,9 @@ bool TextDatabase::store(const Book* adding) {
             takeIn(fileBooks, fileIdentity);
         }
         removeLeftovers(target);
-        auto position = catalogue.end();
         if (adding) {
-            bool inserted;
-            std::tie(position, inserted) = catalogue.insert(*adding);
-            if (!inserted) { // the file holds the title now: another window's book stays
+            std::tie(position, insertedHere) = catalogue.insert(*adding);
+            if (!insertedHere) { // the file holds the title now: another window's book stays
                 unlockDirectory(lock);
                 return false;
             }
@@ -313,16 +313,15 @@ bool TextDatabase::store(const Book* adding) {
                     out << book << '\n';
             },
             &written, &writtenKnown);
-        if (!saved) {
-            // The user is told the book was not saved, so it is not kept either.
-            if (adding)
-                catalogue.erase(position);
+        if (!saved)
             throw Database::Error("unable to save database");
-        }
         // Unknown, the next save reads the file again: no harm but the time.
         identity = writtenKnown ? identityOf(written) : FileIdentity{};
         removedHere.clear();
     } catch (...) {
+        // The user is told the book was not saved, so it is not kept either.
+        if (insertedHere)
+            catalogue.erase(position);
         unlockDirectory(lock);
         throw;
     }
