@@ -9,3 +9,7 @@ MemoryReader::MemoryReader(const char* data, std::size_t size)
 void MemoryReader::moveTo(std::size_t offset) {
     setg(begin, begin + offset, end);
 }
+
+std::size_t MemoryReader::offset() const {
+    return static_cast<std::size_t>(gptr() - eback());
+}

@@ -10,6 +10,8 @@ public:
 
     // Reading goes on at offset from the beginning.
     void moveTo(std::size_t offset);
+    // Where reading goes on, from the beginning.
+    std::size_t offset() const;
 
 private:
     char* begin;

@@ -33,11 +33,12 @@ struct Record {
 // The records of a catalogue file as the book reader reads them: a line ends at a line break,
 // a last line without one counts when it holds a character, a record is four lines, and what
 // is left at the end that makes no whole record is dropped.
-std::vector<Record> recordsOf(const std::string& content) {
+std::vector<Record> recordsOf(const std::string& content, std::size_t from) {
     std::vector<Record> records;
-    records.reserve(content.size() / 48); // records as a save writes them hold more than that
+    // Records as a save writes them hold more than that.
+    records.reserve((content.size() - from) / 48);
     const char* data = content.data();
-    std::size_t size = content.size(), position = 0;
+    std::size_t size = content.size(), position = from;
     for (;;) {
         Record record{position, {}};
         for (int line = 0; line < 4; ++line) {
@@ -143,12 +144,24 @@ std::vector<std::size_t> titleOrder(const std::vector<Record>& records) {
 // Puts the file's records into books in title order, each read with the book reader; of
 // several records with one title the first in the file wins.
 void insertInTitleOrder(const std::string& content, BookSet& books) {
-    std::vector<Record> records = recordsOf(content);
-    std::vector<std::size_t> order = titleOrder(records);
     MemoryReader reader(content.data(), content.size());
     std::istream in(&reader);
     Book book;
+    // Records in title order, as a save leaves them, go in at the end one by one.
+    for (;;) {
+        if (!(in >> book))
+            return; // no whole record left
+        std::size_t before = books.size();
+        auto position = books.emplace_hint(books.end(), book);
+        if (books.size() != before && std::next(position) != books.end())
+            break; // out of order, though in its place
+    }
+    // From the first record out of order on: all ordered once, then each put in its place,
+    // which moves on through the books already in as the titles grow.
+    std::vector<Record> records = recordsOf(content, reader.offset());
+    std::vector<std::size_t> order = titleOrder(records);
     constexpr std::size_t ahead = 16; // records fetched into the cache before their turn
+    auto place = books.begin();
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k + ahead < order.size()) {
             const char* next = content.data() + records[order[k + ahead]].start;
@@ -161,7 +174,9 @@ void insertInTitleOrder(const std::string& content, BookSet& books) {
         reader.moveTo(record.start);
         in.clear();
         in >> book;
-        books.emplace_hint(books.end(), book);
+        while (place != books.end() && BookLess()(*place, book))
+            ++place;
+        books.emplace_hint(place, book); // a title read earlier in the file stays
     }
 }
 
