@@ -118,6 +118,9 @@ TEST_F(BookFileTest, UnorderedRecordsWithRepeatedTitlesKeepTheFirstOfEach) {
         {"b\n1\n\n\nb\n2\n\n\na\n1\n\n\na\n2\n\n\na\n3\n\n\n", "1,1"},
         {"a\n1\n\n\nb\n1\n\n\nb\n2\n\n\nc\n1\n\n\n", "1,1,1"},
         {"b\n1\n\n\n\n1\n\n\na\n1\n\n\n\n2\n\n\n", "1,1,1"},
+        // In order but for books added at the end by hand, some with titles held before.
+        {"a\n1\n\n\nc\n1\n\n\nd\n1\n\n\nb\n1\n\n\nc\n2\n\n\na\n2\n\n\ne\n1\n\n\nb\n2\n\n\n",
+         "1,1,1,1,1"},
     };
     for (const Case& c : cases) {
         writeFile(path, c.file);
