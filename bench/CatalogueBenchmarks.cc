@@ -116,6 +116,29 @@ void load(benchmark::State& state) {
     reportPeak(state);
 }
 
+// The same, from a file of the same size whose records are not in title order.
+void loadUnordered(benchmark::State& state) {
+    Catalogues& catalogues = Catalogues::instance();
+    catalogues.dropShared();
+    std::string file = catalogues.workingCopy(sizeOf(state)) + ".unordered";
+    ResidentGrowth growth;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeCatalogue(file, sizeOf(state), false); // the last run's save put it in order
+        growth.start();
+        state.ResumeTiming();
+        auto start = Clock::now();
+        auto database = std::make_unique<TextDatabase>(file);
+        state.SetIterationTime(secondsSince(start));
+        state.PauseTiming();
+        growth.stop(sizeOf(state));
+        database.reset();
+        state.ResumeTiming();
+    }
+    growth.report(state);
+    reportPeak(state);
+}
+
 void save(benchmark::State& state) {
     TextDatabase& database = Catalogues::instance().shared(sizeOf(state));
     for (auto _ : state) {
@@ -242,6 +265,7 @@ struct Entry {
 const Entry entries[] = {
     {"load_literal", loadLiteral, Cost::Heavy},
     {"load", load, Cost::Heavy},
+    {"load_unordered", loadUnordered, Cost::Heavy},
     {"save", save, Cost::Heavy},
     {"add", add, Cost::Heavy},
     {"search_one_field", searchOneField, Cost::Light},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "BookFile.h"
@@ -135,7 +136,7 @@ std::string note(Random& random) {
 
 } // namespace
 
-void writeCatalogue(const std::string& path, std::size_t size) {
+void writeCatalogue(const std::string& path, std::size_t size, bool inTitleOrder) {
     Random random(0x466f6c69616e746fULL);
     std::vector<std::string> titles;
     titles.reserve(size + size / 8);
@@ -153,6 +154,8 @@ void writeCatalogue(const std::string& path, std::size_t size) {
         kept.push_back(std::move(titles[i * titles.size() / size]));
     titles.clear();
     titles.shrink_to_fit();
+    if (!inTitleOrder)
+        std::shuffle(kept.begin(), kept.end(), std::mt19937_64(0x756e6f7264657265ULL));
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (const auto& text : kept) {

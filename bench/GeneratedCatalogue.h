@@ -12,7 +12,9 @@ namespace bench {
 // leaves it, about 60 bytes a book. Titles, authors, genres and notes are drawn from word
 // lists with a fixed seed, so the same size always gives the same bytes. Titles share words,
 // so a word pattern finds a modest part of the catalogue.
-void writeCatalogue(const std::string& path, std::size_t size);
+// With inTitleOrder false, the same titles come in a shuffled order (also fixed), as in a
+// file written by hand or by another program.
+void writeCatalogue(const std::string& path, std::size_t size, bool inTitleOrder = true);
 
 // `count` titles spread evenly over a catalogue file, in file order.
 std::vector<std::string> sampleTitles(const std::string& path, std::size_t count);

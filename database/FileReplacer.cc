@@ -58,7 +58,12 @@ std::string FileReplacer::temporaryPrefix(const std::string& path) {
     return inDirectory(directoryOf(path), "." + baseNameOf(path) + ".saving-");
 }
 
-bool FileReplacer::replace(const std::string& path, const Writer& write) {
+bool FileReplacer::replace(const std::string& path, const Writer& write, struct stat* status,
+                           bool* statusKnown) {
+    written = status;
+    writtenKnown = statusKnown;
+    if (writtenKnown)
+        *writtenKnown = false;
     std::string target = resolveLinks(path);
     if (target.empty())
         return false;
@@ -123,6 +128,8 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
         ok = calls.fchmod(fd, creationMode()) == 0;
     }
     ok = ok && writeContent(fd, write) && calls.fsync(fd) == 0;
+    if (ok)
+        noteWritten(fd); // a rename keeps the inode, the size and the modification time
     ok = calls.close(fd) == 0 && ok;
     ok = ok && calls.rename(temporary, target) == 0;
     if (!ok) {
@@ -150,6 +157,8 @@ bool FileReplacer::rewriteInPlace(int fd, const Writer& write) {
     }
     // The file is cut only where the new content is the shorter.
     ok = overwrite(fd, replacement, old.size()) && calls.fsync(fd) == 0;
+    if (ok)
+        noteWritten(fd);
     if (!ok && overwrite(fd, old, replacement.size()))
         calls.fsync(fd);
     return calls.close(fd) == 0 && ok;
@@ -185,6 +194,11 @@ bool FileReplacer::writeContent(int fd, const Writer& write) {
     write(out);
     out.flush();
     return static_cast<bool>(out);
+}
+
+void FileReplacer::noteWritten(int fd) {
+    if (written && writtenKnown)
+        *writtenKnown = calls.fstat(fd, *written) == 0;
 }
 
 bool FileReplacer::syncDirectory(const std::string& directory) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <sys/stat.h>
 
 class SystemCalls;
 
@@ -23,17 +24,25 @@ public:
     explicit FileReplacer(SystemCalls& calls);
 
     // Writes what write produces as the file's new content; false when it failed,
-    // in which case the file and its directory are as they were.
-    bool replace(const std::string& path, const Writer& write);
+    // in which case the file and its directory are as they were. On success, written (when
+    // given) receives the status of the file as written, or is left alone when that is unknown
+    // (writtenKnown then says false).
+    bool replace(const std::string& path, const Writer& write, struct stat* written = nullptr,
+                 bool* writtenKnown = nullptr);
+
+    // The file that path names, its symbolic links followed; empty when they cannot be
+    // (a loop, a link that cannot be read). A missing file is its own path.
+    std::string resolveLinks(const std::string& path);
 
     // The prefix of the temporary files a save leaves beside the file while it runs.
     static std::string temporaryPrefix(const std::string& path);
 
 private:
-    std::string resolveLinks(const std::string& path);
     bool replaceByRename(const std::string& target, const struct stat* existing,
                          const Writer& write, bool& directoryRefused);
     bool rewriteInPlace(int fd, const Writer& write);
+    // Takes the status of a file just written and synced, if it can be had.
+    void noteWritten(int fd);
     bool readAll(int fd, std::string& content);
     // Writes content from the start of the file, cutting off what is left of sizeBefore.
     bool overwrite(int fd, const std::string& content, std::uint64_t sizeBefore);
@@ -41,4 +50,6 @@ private:
     bool syncDirectory(const std::string& directory);
 
     SystemCalls& calls;
+    struct stat* written = nullptr;
+    bool* writtenKnown = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "SystemCalls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <vector>
@@ -82,4 +84,30 @@ ssize_t SystemCalls::readlink(const std::string& path, std::string& target) {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+int SystemCalls::fstat(int fd, struct stat& status) {
+    return ::fstat(fd, &status);
+}
+
+ssize_t SystemCalls::read(int fd, char* data, size_t size) {
+    return ::read(fd, data, size);
+}
+
+int SystemCalls::flock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
+
+int SystemCalls::listDirectory(const std::string& path, std::vector<std::string>& names) {
+    DIR* directory = ::opendir(path.c_str());
+    if (!directory)
+        return -1;
+    names.clear();
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(directory);
+    return 0;
 }

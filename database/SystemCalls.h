@@ -3,9 +3,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
-// The operating-system calls that saving the catalogue makes, behind one seam so that a test
-// can make any of them fail. Each returns what the POSIX call returns and leaves errno set.
+// The operating-system calls that reading and saving the catalogue make, behind one seam so that a
+// test can make any of them fail. Each returns what the POSIX call returns and leaves errno set.
 class SystemCalls {
 public:
     virtual ~SystemCalls();
@@ -29,4 +30,10 @@ public:
     virtual int stat(const std::string& path, struct stat& status);
     virtual int lstat(const std::string& path, struct stat& status);
     virtual ssize_t readlink(const std::string& path, std::string& target);
+    virtual int fstat(int fd, struct stat& status);
+    virtual ssize_t read(int fd, char* data, size_t size);
+    // flock(): an advisory lock on the whole open file, released when it is closed.
+    virtual int flock(int fd, int operation);
+    // The names in a directory, "." and ".." left out; -1 when it cannot be listed.
+    virtual int listDirectory(const std::string& path, std::vector<std::string>& names);
 };

@@ -1,17 +1,204 @@
 #include "TextDatabase.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <boost/regex.hpp>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <istream>
 #include <memory>
+#include <numeric>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "BookFile.h"
+#include "MemoryReader.h"
 #include "SystemCalls.h"
 
 namespace {
+
+const std::string titleKey = "book";
+
+// Where a record of the catalogue file starts, and its title.
+struct Record {
+    std::size_t start;
+    std::string_view title;
+};
+
+// The records of a catalogue file as the book reader reads them: a line ends at a line break,
+// a last line without one counts when it holds a character, a record is four lines, and what
+// is left at the end that makes no whole record is dropped.
+std::vector<Record> recordsOf(const std::string& content, std::size_t from) {
+    std::vector<Record> records;
+    // Records as a save writes them hold more than that.
+    records.reserve((content.size() - from) / 48);
+    const char* data = content.data();
+    std::size_t size = content.size(), position = from;
+    for (;;) {
+        Record record{position, {}};
+        for (int line = 0; line < 4; ++line) {
+            if (position >= size)
+                return records; // neither a character nor a line break: no whole record
+            auto* lineBreak =
+                static_cast<const char*>(std::memchr(data + position, '\n', size - position));
+            std::size_t end = lineBreak ? static_cast<std::size_t>(lineBreak - data) : size;
+            if (line == 0)
+                record.title = std::string_view(data + position, end - position);
+            position = lineBreak ? end + 1 : size;
+        }
+        records.push_back(record);
+    }
+}
+
+// A record's place in title order, from sixteen bytes of its title at a time: they decide
+// most comparisons without reaching the title itself (titles often share their first word).
+struct SortKey {
+    std::uint64_t high;
+    std::uint64_t low;
+    // Where the title ends, when it ends within these bytes; more than that when it goes on.
+    std::size_t rank;
+    std::size_t index;
+
+    bool operator<(const SortKey& other) const {
+        if (high != other.high)
+            return high < other.high;
+        if (low != other.low)
+            return low < other.low;
+        if (rank != other.rank)
+            return rank < other.rank;
+        return index < other.index;
+    }
+};
+
+// Bytes as unsigned numbers, first byte highest, so that the numbers order as the bytes do;
+// past the end of the title, zeros.
+std::uint64_t bytesAt(std::string_view title, std::size_t from) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        bytes = bytes << 8 | (i < title.size() ? static_cast<unsigned char>(title[i]) : 0u);
+    return bytes;
+}
+
+// The records' indices in title order, the titles compared directly (bytes as unsigned, as
+// the catalogue orders them), equal titles in file order.
+std::vector<std::size_t> titleOrder(const std::vector<Record>& records) {
+    std::vector<std::size_t> order(records.size());
+    bool ordered = true;
+    for (std::size_t i = 1; i < records.size() && ordered; ++i)
+        ordered = records[i - 1].title <= records[i].title;
+    if (ordered) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    // Sorted by sixteen bytes, then each run that ties on them by the next sixteen, and so
+    // on: each title is reached once per round rather than once per comparison. Past a few
+    // rounds, a run whose titles still agree is sorted by whole titles.
+    constexpr std::size_t roundsOfBytes = 16;
+    std::vector<SortKey> keys(records.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i].index = i;
+    struct Run {
+        std::size_t begin, end, offset;
+    };
+    std::vector<Run> runs{{0, keys.size(), 0}};
+    while (!runs.empty()) {
+        Run run = runs.back();
+        runs.pop_back();
+        auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.end);
+        if (run.offset >= 16 * roundsOfBytes) {
+            std::sort(first, last, [&records](const SortKey& a, const SortKey& b) {
+                int byTitle = records[a.index].title.compare(records[b.index].title);
+                return byTitle != 0 ? byTitle < 0 : a.index < b.index;
+            });
+            continue;
+        }
+        for (auto key = first; key != last; ++key) {
+            std::string_view title = records[key->index].title;
+            key->high = bytesAt(title, run.offset);
+            key->low = bytesAt(title, run.offset + 8);
+            key->rank = std::min(title.size(), run.offset + 17);
+        }
+        std::sort(first, last);
+        // Titles that go on past these bytes and agree on them: the next sixteen decide.
+        for (std::size_t i = run.begin; i < run.end;) {
+            std::size_t j = i + 1;
+            while (j < run.end && keys[j].high == keys[i].high && keys[j].low == keys[i].low &&
+                   keys[j].rank == keys[i].rank)
+                ++j;
+            if (j - i > 1 && keys[i].rank > run.offset + 16)
+                runs.push_back(Run{i, j, run.offset + 16});
+            i = j;
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
+    return order;
+}
+
+// Puts the file's records into books in title order, each read with the book reader; of
+// several records with one title the first in the file wins.
+void insertInTitleOrder(const std::string& content, BookSet& books) {
+    MemoryReader reader(content.data(), content.size());
+    std::istream in(&reader);
+    Book book;
+    // Records in title order, as a save leaves them, go in at the end one by one.
+    for (;;) {
+        if (!(in >> book))
+            return; // no whole record left
+        std::size_t before = books.size();
+        auto position = books.emplace_hint(books.end(), book);
+        if (books.size() != before && std::next(position) != books.end())
+            break; // out of order, though in its place
+    }
+    // From the first record out of order on: all ordered once, then each put in its place,
+    // which moves on through the books already in as the titles grow.
+    std::vector<Record> records = recordsOf(content, reader.offset());
+    std::vector<std::size_t> order = titleOrder(records);
+    constexpr std::size_t ahead = 16; // records fetched into the cache before their turn
+    auto place = books.begin();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + ahead < order.size()) {
+            const char* next = content.data() + records[order[k + ahead]].start;
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        const Record& record = records[order[k]];
+        if (k > 0 && records[order[k - 1]].title == record.title)
+            continue;
+        reader.moveTo(record.start);
+        in.clear();
+        in >> book;
+        while (place != books.end() && BookLess()(*place, book))
+            ++place;
+        books.emplace_hint(place, book); // a title read earlier in the file stays
+    }
+}
+
+bool sameBooks(const BookSet& a, const BookSet& b) {
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        for (const auto& key : Book::keys())
+            if (i->at(key) != j->at(key))
+                return false;
+    return true;
+}
+
+// Whether name is what FileReplacer's temporary file gets: start and six letters or digits.
+bool isTemporaryName(const std::string& name, const std::string& start) {
+    if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0)
+        return false;
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(start.size()), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+}
 
 bool holdsLineBreak(const Book& book) {
     for (const auto& key : Book::keys())
@@ -43,17 +230,21 @@ TextDatabase::TextDatabase(const std::string& fileName)
     : TextDatabase(fileName, SystemCalls::real()) {}
 
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
-    : fileName(fileName), replacer(calls) {
+    : fileName(fileName), calls(calls), replacer(calls) {
     try {
         load();
     } catch (const Database::Error&) {
-        // Creates a missing file and leaves an existing one as it is.
-        int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
+        // Creates a missing file and leaves an existing one, of whatever kind, as it is: a pipe
+        // is not opened, so that no program waiting at its other end is woken.
+        struct stat status {};
+        if (calls.stat(fileName, status) != 0 && errno == ENOENT) {
+            int fd = calls.open(
+                fileName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+            if (fd >= 0)
+                calls.close(fd);
+        }
         load();
     }
-    noteFile();
 }
 
 TextDatabase::~TextDatabase() {
@@ -67,54 +258,214 @@ TextDatabase::~TextDatabase() {
 bool TextDatabase::add(const Book& book) {
     if (holdsLineBreak(book))
         throw Database::Error("a book's texts cannot hold line breaks");
-    auto [position, inserted] = catalogue.insert(book);
-    if (!inserted)
+    if (catalogue.count(book) != 0)
         return false;
-    try {
-        Database& database = *this;
-        database.save();
-    } catch (...) {
-        // The user is told the book was not saved, so it is not kept either.
-        catalogue.erase(position);
-        throw;
-    }
-    return true;
+    return store(&book);
 }
 
 std::size_t TextDatabase::remove(const Book& book) {
     std::size_t removed = catalogue.erase(book);
-    if (removed)
-        removedTitles.insert(book.at("book"));
+    if (removed != 0)
+        removedHere.insert(book.at(titleKey));
     return removed;
 }
 
 void TextDatabase::save() {
-    bool saved = replacer.replace(fileName, [this](std::ostream& out) {
-        for (const auto& book : catalogue)
-            out << book << '\n';
-    });
-    if (!saved)
-        throw Database::Error("unable to save database");
-    noteFile();
-    removedTitles.clear();
+    store(nullptr);
+}
+
+bool TextDatabase::reload() {
+    if (!changedOnDisk("unable to open database"))
+        return false;
+    std::string target = replacer.resolveLinks(fileName);
+    int lock = lockDirectory(target.empty() ? fileName : target);
+    try {
+        BookSet fileBooks;
+        FileIdentity fileIdentity;
+        if (!readFile(fileBooks, fileIdentity))
+            throw Database::Error("unable to open database");
+        bool changed = takeIn(fileBooks, fileIdentity);
+        unlockDirectory(lock);
+        return changed;
+    } catch (...) {
+        unlockDirectory(lock);
+        throw;
+    }
+}
+
+bool TextDatabase::store(const Book* adding) {
+    std::string target = replacer.resolveLinks(fileName);
+    if (target.empty())
+        throw Database::Error("unable to save database"); // as the replacer would find it
+    // Held for the reading, the merge and the writing only: another window's save waits for
+    // this one, and this one's leftovers check cannot meet that save's temporary file.
+    int lock = lockDirectory(target);
+    auto position = catalogue.end();
+    bool insertedHere = false;
+    try {
+        if (changedOnDisk("unable to save database")) {
+            // Never write over what another program saved without having read it.
+            BookSet fileBooks;
+            FileIdentity fileIdentity;
+            if (!readFile(fileBooks, fileIdentity))
+                throw Database::Error("unable to save database");
+            takeIn(fileBooks, fileIdentity);
+        }
+        removeLeftovers(target);
+        if (adding) {
+            std::tie(position, insertedHere) = catalogue.insert(*adding);
+            if (!insertedHere) { // the file holds the title now: another window's book stays
+                unlockDirectory(lock);
+                return false;
+            }
+        }
+        struct stat written {};
+        bool writtenKnown = false;
+        bool saved = replacer.replace(
+            fileName,
+            [this](std::ostream& out) {
+                for (const auto& book : catalogue)
+                    out << book << '\n';
+            },
+            &written, &writtenKnown);
+        if (!saved)
+            throw Database::Error("unable to save database");
+        // Unknown, the next save reads the file again: no harm but the time.
+        identity = writtenKnown ? identityOf(written) : FileIdentity{};
+        removedHere.clear();
+    } catch (...) {
+        // The user is told the book was not saved, so it is not kept either.
+        if (insertedHere)
+            catalogue.erase(position);
+        unlockDirectory(lock);
+        throw;
+    }
+    unlockDirectory(lock);
+    return true;
+}
+
+bool TextDatabase::changedOnDisk(const std::string& failure) {
+    struct stat status {};
+    if (calls.stat(fileName, status) != 0) {
+        if (errno == ENOENT)
+            return false; // vanished: nothing to take in, the next save simply writes it
+        throw Database::Error(failure);
+    }
+    FileIdentity now = identityOf(status);
+    return !identity.known || identity.device != now.device || identity.inode != now.inode ||
+           identity.size != now.size || identity.modifiedNs != now.modifiedNs;
+}
+
+TextDatabase::FileIdentity TextDatabase::identityOf(const struct stat& status) {
+    FileIdentity identity;
+    identity.known = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modifiedNs = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool TextDatabase::takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity) {
+    for (auto title = removedHere.begin(); title != removedHere.end();) {
+        auto found = fileBooks.find(Book(*title, "", "", ""));
+        if (found == fileBooks.end()) {
+            // Gone from the file too: a book of that title saved later by anyone stays.
+            title = removedHere.erase(title);
+        } else {
+            fileBooks.erase(found);
+            ++title;
+        }
+    }
+    bool changed = !sameBooks(catalogue, fileBooks);
+    catalogue.swap(fileBooks);
+    identity = fileIdentity;
+    return changed;
 }
 
 void TextDatabase::load() {
-    constexpr std::size_t bufferSize = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[bufferSize]); // uninitialised: reading fills it
-    std::ifstream in;
-    in.rdbuf()->pubsetbuf(buffer.get(), bufferSize);
-    in.open(fileName);
-    if (!in)
+    if (!readFile(catalogue, identity))
         throw Database::Error("unable to open database");
-    Book book;
-    // Records mostly come in title order, as save() leaves them: insert at the end first.
-    while (in >> book)
-        catalogue.emplace_hint(catalogue.end(), book);
-    // A read error (not the end of the file) must not pass for a short catalogue, which the
-    // next save would write over the whole one.
-    if (in.bad())
-        throw Database::Error("unable to open database");
+}
+
+bool TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity) {
+    // A pipe, a device or a socket is never opened: it could block or read without end.
+    struct stat status {};
+    if (calls.stat(fileName, status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    int fd = calls.open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0)
+        return false;
+    // The file may have been replaced by another kind since the stat.
+    if (calls.fstat(fd, status) != 0 || !S_ISREG(status.st_mode)) {
+        calls.close(fd);
+        return false;
+    }
+    // The whole file at once; one more byte than its size, for the read that finds its end.
+    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == content.size())
+            content.resize(content.size() * 2); // it grew since the stat
+        ssize_t count = calls.read(fd, &content[filled], content.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            // A read error must not pass for a short catalogue, which the next save would
+            // write over the whole one.
+            calls.close(fd);
+            return false;
+        }
+        if (count == 0)
+            break;
+        filled += static_cast<std::size_t>(count);
+    }
+    calls.close(fd);
+    content.resize(filled);
+    insertInTitleOrder(content, books);
+    fileIdentity = identityOf(status);
+    return true;
+}
+
+int TextDatabase::lockDirectory(const std::string& target) {
+    std::string prefix = FileReplacer::temporaryPrefix(target);
+    auto slash = prefix.find_last_of('/');
+    std::string directory = slash == 0 ? "/" : prefix.substr(0, slash);
+    int fd = calls.open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int result;
+    do
+        result = calls.flock(fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) { // a file system without locks: the merge still takes in what it finds
+        calls.close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void TextDatabase::unlockDirectory(int fd) {
+    if (fd >= 0)
+        calls.close(fd); // releases the lock
+}
+
+void TextDatabase::removeLeftovers(const std::string& target) {
+    std::string prefix = FileReplacer::temporaryPrefix(target);
+    auto slash = prefix.find_last_of('/');
+    std::string directory = slash == 0 ? "/" : prefix.substr(0, slash);
+    std::string start = prefix.substr(slash + 1);
+    std::vector<std::string> names;
+    if (calls.listDirectory(directory, names) != 0)
+        return; // they wait for a later save
+    for (const auto& name : names) {
+        if (!isTemporaryName(name, start))
+            continue;
+        std::string path = prefix + name.substr(start.size());
+        struct stat status {};
+        if (calls.lstat(path, status) == 0 && S_ISREG(status.st_mode))
+            calls.unlink(path);
+    }
 }
 
 BookSet TextDatabase::search(const Book& query) {
@@ -160,52 +511,4 @@ GenreSet TextDatabase::genres() {
     for (const auto& book : catalogue)
         genres.insert(book.at("genre"));
     return genres;
-}
-
-namespace {
-
-bool sameBooks(const BookSet& a, const BookSet& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Book& x, const Book& y) {
-        for (const auto& key : Book::keys())
-            if (x.at(key) != y.at(key))
-                return false;
-        return true;
-    });
-}
-
-} // namespace
-
-bool TextDatabase::FileIdentity::operator==(const FileIdentity& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-}
-
-void TextDatabase::noteFile() {
-    struct stat status;
-    identity = FileIdentity();
-    if (::stat(fileName.c_str(), &status) == 0)
-        identity = {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
-}
-
-// Reads the file again when it is no longer the one last read or written; the books deleted
-// here since then stay deleted. A vanished file changes nothing: the next save writes it.
-bool TextDatabase::reload() {
-    const FileIdentity before = identity;
-    noteFile();
-    if (identity == before || identity.size < 0) {
-        identity = before;
-        return false;
-    }
-    BookSet kept;
-    kept.swap(catalogue);
-    try {
-        load();
-    } catch (...) {
-        catalogue.swap(kept);
-        identity = before;
-        throw;
-    }
-    for (const auto& title : removedTitles)
-        catalogue.erase(Book(title, "", "", ""));
-    return !sameBooks(catalogue, kept);
 }

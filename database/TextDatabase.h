@@ -1,8 +1,7 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <chrono>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -11,10 +10,17 @@
 #include "FileReplacer.h"
 
 class SystemCalls;
+struct stat;
 
 // The catalogue held in memory and mirrored in a text file of four lines per book. The file
 // is read when the database is built, rewritten after every book added, and rewritten once
 // more when the database is destroyed.
+//
+// Other programs may save the same file meanwhile: another window on it, a sync tool that
+// renames its copy over it. Each save therefore checks, under an advisory lock on the file's
+// directory, whether the file is still the one last read or written here; when it is not, it
+// reads it again and writes the union: the file's books, less the titles deleted here since
+// the last save, plus the book being added. The catalogue in memory becomes that union.
 class TextDatabase : public Database {
 public:
     // The expression engine bounds the work of each match, but not of a whole search: a
@@ -38,17 +44,44 @@ public:
     bool add(const Book& book) override;
     std::size_t remove(const Book& book) override;
     void save() override;
-    bool reload() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
     BookSet search(const Book& query) override;
     BookSet books() override;
     GenreSet genres() override;
+    bool reload() override;
 
 private:
+    // The file as last read or written here: a change of any of these means that another
+    // program saved it since.
+    struct FileIdentity {
+        bool known = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+    };
+
+    static FileIdentity identityOf(const struct stat& status);
     void load();
-    // Remembers which file the catalogue was last read from or written to.
-    void noteFile();
+    // Reads the catalogue file into books (adding to them); false when it cannot be opened or
+    // read, or is not a regular file. Never blocks on a pipe or a device.
+    bool readFile(BookSet& books, FileIdentity& identity);
+    // Saves the catalogue, with adding (when given) added first; false when adding's title
+    // is in the file as another program saved it. Throws Database::Error when it fails.
+    bool store(const Book* adding);
+    // Whether the file on disk is no longer the one last read or written; throws
+    // Database::Error when its status cannot be had.
+    bool changedOnDisk(const std::string& failure);
+    // Makes the catalogue the file's books less the titles deleted here since the last save;
+    // true when that changed it.
+    bool takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity);
+    // The advisory lock shared by every save of the file: a descriptor to close, or -1 when
+    // the file system offers none.
+    int lockDirectory(const std::string& target);
+    void unlockDirectory(int fd);
+    // Removes the temporary files that saves cut off earlier left beside target.
+    void removeLeftovers(const std::string& target);
     void collectMatches(const std::string& key, const std::string& pattern);
 
     using Clock = std::chrono::steady_clock;
@@ -57,14 +90,10 @@ private:
     BookSet catalogue;
     BookSet results;
     Clock::time_point deadline;
+    SystemCalls& calls;
     FileReplacer replacer;
-    struct FileIdentity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        struct timespec modified = {0, 0};
-        bool operator==(const FileIdentity& other) const;
-    };
     FileIdentity identity;
-    std::set<std::string> removedTitles;
+    // The titles removed here since the file was last written here: the deletions that the
+    // next save is to make in whatever the file then holds.
+    std::set<std::string> removedHere;
 };

@@ -1,7 +1,10 @@
 // The catalogue file as the text database reads and writes it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "BookFile.h"
 #include "BookPrinting.h"
@@ -101,6 +104,84 @@ TEST_F(BookFileTest, FirstOfTwoRecordsWithOneTitleWinsAndOnlyItIsSaved) {
         EXPECT_EQ(database.books().begin()->get("author"), "first");
     }
     EXPECT_EQ(readFile(path), "Dune\nfirst\nSF\n\n");
+}
+
+TEST_F(BookFileTest, UnorderedRecordsWithRepeatedTitlesKeepTheFirstOfEach) {
+    // Records in every order, titles repeated far apart and side by side: whatever the order,
+    // the first record of a title in the file is the one loaded.
+    struct Case {
+        const char* file;
+        const char* authors; // of the loaded books, in title order
+    };
+    const Case cases[] = {
+        {"c\n1\n\n\nb\n1\n\n\na\n1\n\n\nb\n2\n\n\na\n2\n\n\nc\n2\n\n\n", "1,1,1"},
+        {"b\n1\n\n\nb\n2\n\n\na\n1\n\n\na\n2\n\n\na\n3\n\n\n", "1,1"},
+        {"a\n1\n\n\nb\n1\n\n\nb\n2\n\n\nc\n1\n\n\n", "1,1,1"},
+        {"b\n1\n\n\n\n1\n\n\na\n1\n\n\n\n2\n\n\n", "1,1,1"},
+        // In order but for books added at the end by hand, some with titles held before.
+        {"a\n1\n\n\nc\n1\n\n\nd\n1\n\n\nb\n1\n\n\nc\n2\n\n\na\n2\n\n\ne\n1\n\n\nb\n2\n\n\n",
+         "1,1,1,1,1"},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, c.file);
+        TextDatabase database(path);
+        std::string authors;
+        for (const auto& book : database.books())
+            authors += (authors.empty() ? "" : ",") + book.get("author");
+        EXPECT_EQ(authors, c.authors) << c.file;
+    }
+    // Many records in reverse order, each title twice: the first (reversed) copy wins.
+    std::string many;
+    for (int n = 2000; n-- > 0;)
+        many += "t" + std::to_string(10000 + n) + "\nfirst\n\n\n";
+    for (int n = 0; n < 2000; ++n)
+        many += "t" + std::to_string(10000 + n) + "\nsecond\n\n\n";
+    writeFile(path, many);
+    {
+        TextDatabase database(path);
+        auto books = database.books();
+        ASSERT_EQ(books.size(), 2000u);
+        EXPECT_EQ(books.begin()->get("book"), "t10000");
+        for (const auto& book : books)
+            ASSERT_EQ(book.get("author"), "first") << book.get("book");
+    }
+    EXPECT_EQ(readFile(path).size(), 2000u * 15);
+}
+
+TEST_F(BookFileTest, UnorderedTitlesOfEveryShapeLoadInByteOrder) {
+    // Titles that agree on their first 16, 32 or several hundred bytes, hold NULs or bytes
+    // from 128, or are prefixes of one another, repeated and shuffled (a fixed seed): the
+    // catalogue is what a byte-wise ordered map keeping the first of each title holds.
+    std::mt19937 random(8);
+    const std::string alphabet("a\0\xff ", 4);
+    const std::string stems[] = {"", "The Inheritance ", std::string(16, 'x') + "of the Realm",
+                                 std::string(300, 'q'), std::string(17, '\0')};
+    std::vector<std::string> titles;
+    for (int n = 0; n < 3000; ++n) {
+        std::string title = stems[random() % 5];
+        for (int length = static_cast<int>(random() % 20); length-- > 0;)
+            title += alphabet[random() % alphabet.size()];
+        titles.push_back(title);
+    }
+    std::map<std::string, std::string> expected;
+    std::string file;
+    for (std::size_t n = 0; n < titles.size(); ++n) {
+        if (titles[n].find('\n') != std::string::npos)
+            continue;
+        std::string author = std::to_string(n);
+        expected.emplace(titles[n], author); // the first of a title stays
+        file += titles[n] + "\n" + author + "\n\n\n";
+    }
+    writeFile(path, file);
+    TextDatabase database(path);
+    auto books = database.books();
+    ASSERT_EQ(books.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& book : books) {
+        ASSERT_EQ(book.get("book"), want->first);
+        ASSERT_EQ(book.get("author"), want->second) << want->first.size() << " bytes";
+        ++want;
+    }
 }
 
 TEST_F(BookFileTest, MissingFileIsCreatedEmpty) {

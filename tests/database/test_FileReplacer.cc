@@ -139,10 +139,12 @@ TEST_F(FileReplacerTest, EveryFailingStepLeavesTheOldFileAndNoTemporary) {
     struct Case {
         FaultyCalls::Call call;
         int error;
+        int nth = 1;
     };
     const Case cases[] = {
         {FaultyCalls::Stat, EIO},           {FaultyCalls::Lstat, EIO},
-        {FaultyCalls::Open, EACCES},        {FaultyCalls::CreateTemporary, ENOSPC},
+        // The first open is the directory's, for the save's lock, which a save can do without.
+        {FaultyCalls::Open, EACCES, 2},     {FaultyCalls::CreateTemporary, ENOSPC},
         {FaultyCalls::Fchmod, EPERM},       {FaultyCalls::Write, ENOSPC},
         {FaultyCalls::Write, EFBIG},        {FaultyCalls::Write, EIO},
         {FaultyCalls::Fsync, EIO},          {FaultyCalls::Close, EIO},
@@ -151,7 +153,7 @@ TEST_F(FileReplacerTest, EveryFailingStepLeavesTheOldFileAndNoTemporary) {
     for (const Case& c : cases) {
         writeFile(path, twoBooks);
         TextDatabase database(path, calls);
-        calls.failAt(c.call, 1, c.error);
+        calls.failAt(c.call, c.nth, c.error);
         EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error)
             << c.call << " " << c.error;
         EXPECT_EQ(readFile(path), twoBooks) << c.call;

@@ -1,6 +1,10 @@
 // Every system call of the save, failed in turn, once and for good: books.txt always holds
 // the old catalogue or the new one, nothing is left beside it, and the failure is reported.
+// Also where another program replaced the file since it was read, so that the save reads it
+// again first.
 #include <gtest/gtest.h>
+
+#include <stdio.h>
 
 #include <cerrno>
 #include <iostream>
@@ -19,12 +23,14 @@ const FaultyCalls::Call allCalls[] = {
     FaultyCalls::Fsync,     FaultyCalls::Close,           FaultyCalls::Rename,
     FaultyCalls::Unlink,    FaultyCalls::Fchmod,          FaultyCalls::Fchown,
     FaultyCalls::Fallocate, FaultyCalls::Ftruncate,       FaultyCalls::Stat,
-    FaultyCalls::Lstat,     FaultyCalls::Readlink};
+    FaultyCalls::Lstat,     FaultyCalls::Readlink,        FaultyCalls::Fstat,
+    FaultyCalls::Read,      FaultyCalls::Flock,           FaultyCalls::ListDirectory};
 
 struct Scenario {
     const char* name;
     int books;
     bool inPlace; // the directory takes no new file
+    bool replaced = false; // the same books renamed over the file after it was read
 };
 
 class SaveFaultsTest : public ::testing::TestWithParam<Scenario> {
@@ -49,6 +55,15 @@ protected:
         resetFaults();
     }
 
+    // Called once the database has read the file: as a sync tool delivers a copy.
+    void replaceIfAsked() {
+        if (!GetParam().replaced)
+            return;
+        std::string copy = dir.file("copy");
+        writeFile(copy, before);
+        ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+    }
+
     // No fault but the scenario's own: a directory that takes no new file.
     void resetFaults() {
         calls.reset();
@@ -61,6 +76,7 @@ protected:
     std::map<FaultyCalls::Call, int> usesOfOneSave(bool finalSave) {
         prepare();
         auto database = std::make_unique<TextDatabase>(path, calls);
+        replaceIfAsked();
         std::map<FaultyCalls::Call, int> start;
         for (auto call : allCalls)
             start[call] = calls.count(call);
@@ -89,6 +105,7 @@ TEST_P(SaveFaultsTest, AddThatMeetsAFailingCall) {
             for (bool persistent : {false, true}) {
                 prepare();
                 TextDatabase database(path, calls);
+                replaceIfAsked();
                 calls.failAt(call, nth, call == FaultyCalls::Write ? ENOSPC : EIO, persistent);
                 ++injected;
                 bool threw = false;
@@ -128,6 +145,7 @@ TEST_P(SaveFaultsTest, FinalSaveThatMeetsAFailingCall) {
                 {
                     auto database = std::make_unique<TextDatabase>(path, calls);
                     database->remove(Book("Title 0000000", "", "", ""));
+                    replaceIfAsked();
                     calls.failAt(call, nth, EIO, persistent);
                     ++injected;
                     CapturedOutput captured;
@@ -156,5 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, SaveFaultsTest,
                          ::testing::Values(Scenario{"small", 3, false},
                                            Scenario{"large", 40000, false},
                                            Scenario{"small_in_place", 3, true},
-                                           Scenario{"large_in_place", 40000, true}),
+                                           Scenario{"large_in_place", 40000, true},
+                                           Scenario{"small_replaced", 3, false, true},
+                                           Scenario{"large_replaced", 40000, false, true},
+                                           Scenario{"small_in_place_replaced", 3, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -92,3 +92,19 @@ int FaultyCalls::lstat(const std::string& path, struct stat& status) {
 ssize_t FaultyCalls::readlink(const std::string& path, std::string& target) {
     return fails(Readlink) ? -1 : SystemCalls::readlink(path, target);
 }
+
+int FaultyCalls::fstat(int fd, struct stat& status) {
+    return fails(Fstat) ? -1 : SystemCalls::fstat(fd, status);
+}
+
+ssize_t FaultyCalls::read(int fd, char* data, size_t size) {
+    return fails(Read) ? -1 : SystemCalls::read(fd, data, size);
+}
+
+int FaultyCalls::flock(int fd, int operation) {
+    return fails(Flock) ? -1 : SystemCalls::flock(fd, operation);
+}
+
+int FaultyCalls::listDirectory(const std::string& path, std::vector<std::string>& names) {
+    return fails(ListDirectory) ? -1 : SystemCalls::listDirectory(path, names);
+}

@@ -10,7 +10,7 @@ class FaultyCalls : public SystemCalls {
 public:
     enum Call {
         Open, CreateTemporary, Write, Fsync, Close, Rename, Unlink, Fchmod, Fchown,
-        Fallocate, Ftruncate, Stat, Lstat, Readlink
+        Fallocate, Ftruncate, Stat, Lstat, Readlink, Fstat, Read, Flock, ListDirectory
     };
 
     void failAt(Call call, int nth, int error, bool persistent = false);
@@ -32,6 +32,10 @@ public:
     int stat(const std::string& path, struct stat& status) override;
     int lstat(const std::string& path, struct stat& status) override;
     ssize_t readlink(const std::string& path, std::string& target) override;
+    int fstat(int fd, struct stat& status) override;
+    ssize_t read(int fd, char* data, size_t size) override;
+    int flock(int fd, int operation) override;
+    int listDirectory(const std::string& path, std::vector<std::string>& names) override;
 
 private:
     // True when this use of the call is to fail; errno is then set.
