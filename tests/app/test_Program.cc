@@ -42,11 +42,11 @@ TEST_F(ProgramTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
     // Texts that are not UTF-8, in title order: saved back byte for byte. (Megabyte values
     // are the window test's: drawing one in the list takes the toolkit too long under the
     // sanitizers.)
-    const std::string hostile = beowulf + "ab\xc3\n\xff\xfe\n\xc3\nGen\x80re\n" +
-                                "\xc0\xaf\n\xed\xa0\x80\n\n\x80\n";
-    for (const Case& c : {Case{"missing", false, "", ""}, Case{"empty", true, "", ""},
-                          Case{"large", true, large, sorted},
-                          Case{"hostile texts", true, hostile, hostile}}) {
+    const std::string hostile =
+        beowulf + "ab\xc3\n\xff\xfe\n\xc3\nGen\x80re\n" + "\xc0\xaf\n\xed\xa0\x80\n\n\x80\n";
+    for (const Case& c :
+         {Case{"missing", false, "", ""}, Case{"empty", true, "", ""},
+          Case{"large", true, large, sorted}, Case{"hostile texts", true, hostile, hostile}}) {
         std::filesystem::remove(dir.file("books.txt"));
         genreChoices = !c.content.empty();
         if (c.present)
@@ -297,20 +297,18 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     quit();
     ASSERT_EQ(exitStatus(), 0);
 
-    // A catalogue of a few huge notes, out of title order. With room for it once, the load
-    // and the toolkit's start go through, and the refresh's copy of it does not.
-    const std::size_t note = 16 << 20;
-    std::string content;
-    for (int i = 3; i >= 0; --i)
-        content += "Big " + std::to_string(i) + "\n\n\n" + std::string(note, 'x') + "\n";
+    // A catalogue with one huge note, out of title order. With room for it once and a little
+    // more, the load and the toolkit's start go through, and the refresh's copy of that note,
+    // one allocation, does not. The little more stays free when that allocation fails, for the
+    // toolkit's threads, which may start at any moment.
+    const std::string huge = "Big 2\n\n\n" + std::string(64 << 20, 'x') + "\n";
+    const std::string content = "Big 3\n\n\nx\n" + huge + "Big 1\n\n\ny\n" + "Big 0\n\n\nz\n";
     writeFile(dir.file("books.txt"), content);
     writeFile(dir.file("log.txt"), "earlier failures\n");
-    start({}, {0, peak + content.size()});
+    start({}, {0, peak + content.size() + (16 << 20)});
     EXPECT_EQ(exitStatus(), 1) << "standard error: " << readFile(outputs.file("stderr"));
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
-    std::string sorted;
-    for (int i = 0; i <= 3; ++i)
-        sorted += "Big " + std::to_string(i) + "\n\n\n" + std::string(note, 'x') + "\n";
+    const std::string sorted = "Big 0\n\n\nz\nBig 1\n\n\ny\n" + huge + "Big 3\n\n\nx\n";
     EXPECT_TRUE(file() == sorted) << "the catalogue was not saved in title order";
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
     EXPECT_EQ(dir.listing(), "books.txt log.txt");
