@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <fstream>
 
 #include "CommandLine.h"
@@ -5,6 +7,9 @@
 #include "runGui.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write is to fail, so that the save can report it and keep the
+    // old file, rather than end the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     const CommandLine commandLine(argc, argv);
     if (!commandLine.proceeds())
         return commandLine.exitStatus();

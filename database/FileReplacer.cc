@@ -1,7 +1,6 @@
 #include "FileReplacer.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,10 +48,7 @@ mode_t creationMode() {
 
 } // namespace
 
-FileReplacer::FileReplacer(SystemCalls& calls) : calls(calls) {
-    // Past a file-size limit, write() must fail with EFBIG rather than kill the program.
-    ::signal(SIGXFSZ, SIG_IGN);
-}
+FileReplacer::FileReplacer(SystemCalls& calls) : calls(calls) {}
 
 std::string FileReplacer::temporaryPrefix(const std::string& path) {
     return inDirectory(directoryOf(path), "." + baseNameOf(path) + ".saving-");
@@ -165,7 +161,7 @@ bool FileReplacer::rewriteInPlace(int fd, const Writer& write) {
 }
 
 bool FileReplacer::overwrite(int fd, const std::string& content, std::uint64_t sizeBefore) {
-    if (::lseek(fd, 0, SEEK_SET) != 0)
+    if (calls.lseek(fd, 0, SEEK_SET) != 0)
         return false;
     bool ok = writeContent(fd, [&content](std::ostream& out) { out << content; });
     if (ok && content.size() < sizeBefore)
@@ -176,7 +172,7 @@ bool FileReplacer::overwrite(int fd, const std::string& content, std::uint64_t s
 bool FileReplacer::readAll(int fd, std::string& content) {
     char chunk[65536];
     for (off_t offset = 0;;) {
-        ssize_t count = ::pread(fd, chunk, sizeof chunk, offset);
+        ssize_t count = calls.pread(fd, chunk, sizeof chunk, offset);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)

@@ -94,6 +94,14 @@ ssize_t SystemCalls::read(int fd, char* data, size_t size) {
     return ::read(fd, data, size);
 }
 
+ssize_t SystemCalls::pread(int fd, char* data, size_t size, off_t offset) {
+    return ::pread(fd, data, size, offset);
+}
+
+off_t SystemCalls::lseek(int fd, off_t offset, int whence) {
+    return ::lseek(fd, offset, whence);
+}
+
 int SystemCalls::flock(int fd, int operation) {
     return ::flock(fd, operation);
 }

@@ -32,6 +32,8 @@ public:
     virtual ssize_t readlink(const std::string& path, std::string& target);
     virtual int fstat(int fd, struct stat& status);
     virtual ssize_t read(int fd, char* data, size_t size);
+    virtual ssize_t pread(int fd, char* data, size_t size, off_t offset);
+    virtual off_t lseek(int fd, off_t offset, int whence);
     // flock(): an advisory lock on the whole open file, released when it is closed.
     virtual int flock(int fd, int operation);
     // The names in a directory, "." and ".." left out; -1 when it cannot be listed.

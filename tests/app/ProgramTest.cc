@@ -97,7 +97,8 @@ void ProgramTest::start(const Texts& arguments, const Launch& how) {
         ::setenv("ASAN_OPTIONS", "halt_on_error=1:detect_leaks=1", 1);
         ::setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
         if (how.fileSizeLimit) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            // As a shell's "ulimit -f" does: the signal that a write past the limit raises
+            // is left as it is, for the program to deal with.
             struct rlimit limit;
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = how.fileSizeLimit;

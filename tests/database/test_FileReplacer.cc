@@ -253,6 +253,8 @@ TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
     std::string old = catalogueOf(2000);
     writeFile(path, old);
     int status = inChild([&] {
+        // As the program does at its start: a write past the limit fails instead.
+        ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max = old.size() + 100;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -266,6 +268,8 @@ TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
     // The same where the file is rewritten in place: a write cut short at the limit would
     // leave it half rewritten.
     status = inChild([&] {
+        // As the program does at its start: a write past the limit fails instead.
+        ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max = old.size() + 100;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)

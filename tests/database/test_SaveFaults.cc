@@ -24,7 +24,8 @@ const FaultyCalls::Call allCalls[] = {
     FaultyCalls::Unlink,    FaultyCalls::Fchmod,          FaultyCalls::Fchown,
     FaultyCalls::Fallocate, FaultyCalls::Ftruncate,       FaultyCalls::Stat,
     FaultyCalls::Lstat,     FaultyCalls::Readlink,        FaultyCalls::Fstat,
-    FaultyCalls::Read,      FaultyCalls::Flock,           FaultyCalls::ListDirectory};
+    FaultyCalls::Read,      FaultyCalls::Flock,           FaultyCalls::ListDirectory,
+    FaultyCalls::Pread,     FaultyCalls::Lseek};
 
 struct Scenario {
     const char* name;

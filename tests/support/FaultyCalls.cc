@@ -101,6 +101,14 @@ ssize_t FaultyCalls::read(int fd, char* data, size_t size) {
     return fails(Read) ? -1 : SystemCalls::read(fd, data, size);
 }
 
+ssize_t FaultyCalls::pread(int fd, char* data, size_t size, off_t offset) {
+    return fails(Pread) ? -1 : SystemCalls::pread(fd, data, size, offset);
+}
+
+off_t FaultyCalls::lseek(int fd, off_t offset, int whence) {
+    return fails(Lseek) ? -1 : SystemCalls::lseek(fd, offset, whence);
+}
+
 int FaultyCalls::flock(int fd, int operation) {
     return fails(Flock) ? -1 : SystemCalls::flock(fd, operation);
 }

@@ -10,7 +10,8 @@ class FaultyCalls : public SystemCalls {
 public:
     enum Call {
         Open, CreateTemporary, Write, Fsync, Close, Rename, Unlink, Fchmod, Fchown,
-        Fallocate, Ftruncate, Stat, Lstat, Readlink, Fstat, Read, Flock, ListDirectory
+        Fallocate, Ftruncate, Stat, Lstat, Readlink, Fstat, Read, Flock, ListDirectory,
+        Pread, Lseek
     };
 
     void failAt(Call call, int nth, int error, bool persistent = false);
@@ -34,6 +35,8 @@ public:
     ssize_t readlink(const std::string& path, std::string& target) override;
     int fstat(int fd, struct stat& status) override;
     ssize_t read(int fd, char* data, size_t size) override;
+    ssize_t pread(int fd, char* data, size_t size, off_t offset) override;
+    off_t lseek(int fd, off_t offset, int whence) override;
     int flock(int fd, int operation) override;
     int listDirectory(const std::string& path, std::vector<std::string>& names) override;
 
