@@ -8,19 +8,12 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 
+#include "DisplayText.h"
+
 namespace {
 
 // The choices in view at most; more scroll.
 constexpr int listHeight = 300;
-
-std::string validText(const std::string& text) {
-    if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr))
-        return text;
-    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    std::string result(valid);
-    g_free(valid);
-    return result;
-}
 
 } // namespace
 
@@ -68,7 +61,7 @@ void GenreChooser::setChoices(const GenreSet& genres) {
     // neither the list nor assistive technology hears of each choice.
     GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
     for (const std::string& genre : genres)
-        gtk_list_store_insert_with_values(store, nullptr, -1, 0, validText(genre).c_str(), 1,
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, repairedText(genre).c_str(), 1,
                                           genre.c_str(), -1);
     model = Glib::wrap(GTK_TREE_MODEL(store));
     if (list) {

@@ -21,6 +21,7 @@
 #include "BookListModel.h"
 #include "Controller.h"
 #include "Database.h"
+#include "DisplayText.h"
 #include "FileWatch.h"
 #include "GenreChooser.h"
 #include "WideEntryBuffer.h"
@@ -51,30 +52,6 @@ Gtk::Button* button(const char* text) {
     return Gtk::manage(new Gtk::Button(text));
 }
 
-// The text with every byte sequence that is not UTF-8 replaced, as the toolkit draws it.
-std::string validText(const std::string& text) {
-    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    std::string result(valid);
-    g_free(valid);
-    return result;
-}
-
-// What a cell of the list draws of a text: the start of a very long one, so that drawing a
-// megabyte value costs no more than drawing a line, repaired where it is not UTF-8, which is
-// all the toolkit and assistive technology take. The model keeps the whole exact text.
-std::string drawnText(std::string_view text) {
-    constexpr std::size_t drawnBytes = 1000;
-    if (text.size() <= drawnBytes) {
-        if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-            return std::string(text);
-        return validText(std::string(text));
-    }
-    std::size_t cut = drawnBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut; // not inside a character
-    return validText(std::string(text.substr(0, cut))) + "\u2026";
-}
-
 // Gives a cell of the list its text for the row being drawn; the column's number comes as
 // the data.
 void drawCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* row,
@@ -86,7 +63,7 @@ void drawCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, Gt
 // The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
 // their repaired form, which is how they are drawn.
 int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text) {
-    layout->set_text(validText(text.substr(0, measuredBytes)));
+    layout->set_text(repairedText(std::string_view(text).substr(0, measuredBytes)));
     int width = 0, height = 0;
     layout->get_pixel_size(width, height);
     return width;
@@ -243,7 +220,7 @@ void GtkGui::setGenres(GenreSet genres) {
 }
 
 void GtkGui::showMessage(const std::string& text) {
-    Gtk::MessageDialog dialog(validText(text), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    Gtk::MessageDialog dialog(repairedText(text), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
     dialog.run();
 }
 
@@ -325,7 +302,7 @@ void GtkGui::clearEntries() {
 
 void GtkGui::setField(std::size_t field, const std::string& value) {
     fieldValues[field].exact = value;
-    fieldValues[field].shown = validText(value);
+    fieldValues[field].shown = repairedText(value);
     fields[field]->set_text(fieldValues[field].shown);
 }
 

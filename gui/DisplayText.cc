@@ -1,0 +1,75 @@
+#include "DisplayText.h"
+
+namespace {
+
+const char replacement[] = "\xEF\xBF\xBD"; // U+FFFD
+
+bool continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 character at the start of text, or 0 when there is
+// none: an overlong form, a surrogate, a code point past U+10FFFF, a cut-off sequence or NUL.
+std::size_t characterLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead >= 0x01 && lead <= 0x7F)
+        return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (!continuation(byte(i)))
+            return 0;
+    return length;
+}
+
+} // namespace
+
+std::string repairedText(std::string_view text) {
+    std::string repaired;
+    repaired.reserve(text.size());
+    std::size_t valid = 0; // the start of the run of whole characters not yet copied
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = characterLength(text.substr(at));
+        if (length > 0) {
+            at += length;
+            continue;
+        }
+        repaired.append(text.substr(valid, at - valid));
+        repaired.append(replacement);
+        valid = ++at;
+    }
+    if (valid == 0)
+        return std::string(text);
+    repaired.append(text.substr(valid));
+    return repaired;
+}
+
+std::string drawnText(std::string_view text) {
+    if (text.size() <= drawnTextBytes)
+        return repairedText(text);
+    std::size_t cut = drawnTextBytes;
+    while (cut > 0 && continuation(static_cast<unsigned char>(text[cut])))
+        --cut; // not inside a character
+    return repairedText(text.substr(0, cut)) + "\u2026";
+}

@@ -1,0 +1,82 @@
+// The texts handed to the toolkit: valid UTF-8 whatever bytes a catalogue value holds.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <random>
+#include <string>
+
+#include "DisplayText.h"
+
+namespace {
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+// The toolkit's own repair, which the window's must equal: a text drawn, measured or read by
+// assistive technology is the same text.
+std::string toolkitRepair(const std::string& text) {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
+TEST(DisplayTextTest, EachByteOutsideAWholeCharacterBecomesOneReplacementCharacter) {
+    struct Case {
+        const char* what;
+        std::string text, repaired;
+    };
+    const Case cases[] = {
+        {"ASCII", "Dune", "Dune"},
+        {"empty", "", ""},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9A",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9A"},
+        {"a lone continuation byte",
+         "a\x80"
+         "b",
+         "a" + fffd + "b"},
+        {"a cut-off character at the end", "ab\xC3", "ab" + fffd},
+        {"a cut-off three-byte character", "\xE2\x82x", fffd + fffd + "x"},
+        {"an overlong slash", "\xC0\xAF", fffd + fffd},
+        {"an overlong three-byte form", "\xE0\x80\xAF", fffd + fffd + fffd},
+        {"a surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"bytes that never occur", "\xFF\xFE", fffd + fffd},
+        {"NUL", std::string("a\0b", 3), "a" + fffd + "b"},
+        {"the highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairedText(c.text), c.repaired) << c.what;
+        EXPECT_EQ(repairedText(c.text), toolkitRepair(c.text)) << c.what;
+    }
+}
+
+TEST(DisplayTextTest, RepairsAsTheToolkitDoesAnyBytes) {
+    // Bytes drawn mostly from the ones that start, continue or break characters.
+    std::mt19937 random(20261222);
+    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                         0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 12, '\0');
+        for (auto& byte : text)
+            byte = static_cast<char>(random() % 4 ? interesting[random() % sizeof interesting]
+                                                  : random() % 256);
+        ASSERT_EQ(repairedText(text), toolkitRepair(text)) << testing::PrintToString(text);
+    }
+}
+
+TEST(DisplayTextTest, AVeryLongTextIsDrawnFromItsStartCutBetweenCharacters) {
+    const std::string ellipsis = "\u2026";
+    EXPECT_EQ(drawnText(std::string(drawnTextBytes, 'x')), std::string(drawnTextBytes, 'x'));
+    EXPECT_EQ(drawnText(std::string(drawnTextBytes + 1, 'x')),
+              std::string(drawnTextBytes, 'x') + ellipsis);
+    // A two-byte character across the cut is left out whole.
+    const std::string across = std::string(drawnTextBytes - 1, 'x') + "\xC3\xA9" + "tail";
+    EXPECT_EQ(drawnText(across), std::string(drawnTextBytes - 1, 'x') + ellipsis);
+    // Bytes that are not UTF-8 are repaired in the part drawn.
+    EXPECT_EQ(drawnText("\xFF" + std::string(drawnTextBytes, 'x')),
+              fffd + std::string(drawnTextBytes - 1, 'x') + ellipsis);
+    EXPECT_EQ(drawnText("ab\xC3"), "ab" + fffd);
+}
+
+} // namespace
