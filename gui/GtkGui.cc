@@ -75,42 +75,31 @@ GtkGui::GtkGui(Controller* controller)
     : Gtk::Window(Gtk::WINDOW_TOPLEVEL), controller(controller),
       bookEntry(Gtk::manage(new Gtk::Entry)), authorEntry(Gtk::manage(new Gtk::Entry)),
       miscEntry(Gtk::manage(new Gtk::Entry)), genreChooser(Gtk::manage(new GenreChooser)),
-      treeView(nullptr), scrolledWindow(nullptr),
+      quitButton(nullptr), treeView(nullptr), scrolledWindow(nullptr),
       columnsSizedFromBooks(false), fields{bookEntry, authorEntry, &genreChooser->entry(),
                                            miscEntry} {
     set_border_width(10);
+    auto mainBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    add(*mainBox);
+    mainBox->pack_start(*buildFieldRow(), Gtk::PACK_EXPAND_WIDGET, 15);
+    mainBox->pack_start(*buildActionButtons(), Gtk::PACK_EXPAND_WIDGET, 10);
+    mainBox->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)),
+                        Gtk::PACK_SHRINK, 15);
+    mainBox->pack_start(*buildList(), Gtk::PACK_EXPAND_WIDGET, 0);
+    mainBox->pack_start(*buildBottomRow(), Gtk::PACK_EXPAND_PADDING, 10);
+    signal_show().connect(sigc::mem_fun(*this, &GtkGui::onShown));
+    show_all_children(true);
+}
+
+Gtk::Widget* GtkGui::buildFieldRow() {
     for (auto field : fields)
         giveWideBuffer(field);
-
-    auto mainBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    genreChooser->signalChosen().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
+    auto fieldRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     auto labelColumn = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     auto fieldColumn = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    auto fieldRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-    auto buttonBox = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
-    auto bottomRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-    auto searchButton = button("search");
-    auto addButton = button("add entry");
-    auto updateButton = button("update entry");
-    auto deleteButton = button("delete entry");
-    auto aboutButton = button("about...");
-    auto quitButton = Gtk::manage(new Gtk::Button("_Quit", true));
-    quitButton->set_image_from_icon_name("application-exit", Gtk::ICON_SIZE_BUTTON);
-    quitButton->set_always_show_image(true);
-    scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
-
-    listModel = BookListModel::create(BookSet());
-    treeView = newList(listModel);
-    sizeColumns(nullptr);
-
-    scrolledWindow->add(*treeView);
-    scrolledWindow->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    // A scrolled window does not pass its child's size request on.
-    scrolledWindow->set_min_content_width(500);
-    scrolledWindow->set_min_content_height(200);
-
-    add(*mainBox);
-    mainBox->pack_start(*fieldRow, Gtk::PACK_EXPAND_WIDGET, 15);
     fieldRow->pack_start(*labelColumn, Gtk::PACK_SHRINK, 0);
+    fieldRow->pack_start(*fieldColumn, Gtk::PACK_EXPAND_WIDGET, 0);
     // Each label names its field for assistive technology as well: the label points at the
     // field, and the field takes the label's text as its name.
     const char* const labels[] = {"book: ", "author: ", "genre: ", "misc: "};
@@ -120,33 +109,55 @@ GtkGui::GtkGui(Controller* controller)
         fields[i]->get_accessible()->set_name(labels[i]);
         labelColumn->pack_start(*fieldLabel, Gtk::PACK_EXPAND_WIDGET, 0);
     }
-    fieldRow->pack_start(*fieldColumn, Gtk::PACK_EXPAND_WIDGET, 0);
-    fieldColumn->pack_start(*bookEntry, Gtk::PACK_EXPAND_WIDGET, 0);
-    fieldColumn->pack_start(*authorEntry, Gtk::PACK_EXPAND_WIDGET, 0);
-    fieldColumn->pack_start(*genreChooser, Gtk::PACK_EXPAND_WIDGET, 0);
-    fieldColumn->pack_start(*miscEntry, Gtk::PACK_EXPAND_WIDGET, 0);
-    mainBox->pack_start(*buttonBox, Gtk::PACK_EXPAND_WIDGET, 10);
-    for (auto actionButton : {searchButton, addButton, updateButton, deleteButton})
-        buttonBox->pack_start(*actionButton, Gtk::PACK_EXPAND_WIDGET, 0);
+    // The genre field is its chooser's entry; the chooser is what the column holds.
+    for (Gtk::Widget* field :
+         {static_cast<Gtk::Widget*>(bookEntry), static_cast<Gtk::Widget*>(authorEntry),
+          static_cast<Gtk::Widget*>(genreChooser), static_cast<Gtk::Widget*>(miscEntry)})
+        fieldColumn->pack_start(*field, Gtk::PACK_EXPAND_WIDGET, 0);
+    return fieldRow;
+}
+
+Gtk::Widget* GtkGui::buildActionButtons() {
+    auto buttonBox = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
     buttonBox->set_layout(Gtk::BUTTONBOX_SPREAD);
     buttonBox->set_spacing(10);
-    mainBox->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)),
-                        Gtk::PACK_SHRINK, 15);
-    mainBox->pack_start(*scrolledWindow, Gtk::PACK_EXPAND_WIDGET, 0);
-    mainBox->pack_start(*bottomRow, Gtk::PACK_EXPAND_PADDING, 10);
+    const std::pair<const char*, void (GtkGui::*)()> actions[] = {
+        {"search", &GtkGui::onSearch},
+        {"add entry", &GtkGui::onAdd},
+        {"update entry", &GtkGui::onUpdate},
+        {"delete entry", &GtkGui::onDelete}};
+    for (const auto& [text, handler] : actions) {
+        auto actionButton = button(text);
+        actionButton->signal_clicked().connect(sigc::mem_fun(*this, handler));
+        buttonBox->pack_start(*actionButton, Gtk::PACK_EXPAND_WIDGET, 0);
+    }
+    return buttonBox;
+}
+
+Gtk::Widget* GtkGui::buildList() {
+    scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
+    listModel = BookListModel::create(BookSet());
+    treeView = newList(listModel);
+    sizeColumns(nullptr);
+    scrolledWindow->add(*treeView);
+    scrolledWindow->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    // A scrolled window does not pass its child's size request on.
+    scrolledWindow->set_min_content_width(500);
+    scrolledWindow->set_min_content_height(200);
+    return scrolledWindow;
+}
+
+Gtk::Widget* GtkGui::buildBottomRow() {
+    auto bottomRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    auto aboutButton = button("about...");
+    aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
+    quitButton = Gtk::manage(new Gtk::Button("_Quit", true));
+    quitButton->set_image_from_icon_name("application-exit", Gtk::ICON_SIZE_BUTTON);
+    quitButton->set_always_show_image(true);
+    quitButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::hide));
     bottomRow->pack_start(*aboutButton, Gtk::PACK_SHRINK, 10);
     bottomRow->pack_start(*quitButton, Gtk::PACK_EXPAND_WIDGET, 0);
-
-    quitButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::hide));
-    searchButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onSearch));
-    addButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAdd));
-    updateButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onUpdate));
-    deleteButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onDelete));
-    aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
-    genreChooser->signalChosen().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
-    signal_show().connect(sigc::mem_fun(*this, &GtkGui::onShown));
-
-    show_all_children(true);
+    return bottomRow;
 }
 
 GtkGui::~GtkGui() {

@@ -18,6 +18,7 @@ class FileWatch;
 class GenreChooser;
 
 namespace Gtk {
+class Button;
 class Entry;
 class ScrolledWindow;
 class TreeView;
@@ -39,6 +40,13 @@ public:
     void showMessage(const std::string& text) override;
 
 private:
+    // The parts of the window, from the top: the labelled fields, the action buttons, the
+    // list of books, and the row with the about and quit buttons.
+    Gtk::Widget* buildFieldRow();
+    Gtk::Widget* buildActionButtons();
+    Gtk::Widget* buildList();
+    Gtk::Widget* buildBottomRow();
+
     // Starts watching "books.txt" when the window is first shown.
     void onShown();
     void onSearch();
@@ -74,6 +82,7 @@ private:
     Gtk::Entry* authorEntry;
     Gtk::Entry* miscEntry;
     GenreChooser* genreChooser;
+    Gtk::Button* quitButton;
     // The rows the list shows (BookListModel), replaced whole on each refill.
     Glib::RefPtr<Gtk::TreeModel> listModel;
     Glib::RefPtr<Gtk::TreeSelection> selection;
