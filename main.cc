@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Controller.h"
+#include "Messages.h"
 #include "runGui.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         runGui(&controller, argc, argv);
     } catch (...) {
         std::ofstream log("log.txt", std::ios::app);
-        log << "an unexpected error occured";
+        log << messages::unexpectedError;
         // A run that ends in a failure does not report success.
         status = 1;
     }

@@ -2,13 +2,8 @@
 
 #include "Database.h"
 #include "Gui.h"
+#include "Messages.h"
 #include "TextDatabase.h"
-
-namespace {
-
-const char* const noDatabase = "unable to open database";
-
-} // namespace
 
 Controller::Controller() : gui(nullptr), database(nullptr) {
     try {
@@ -27,7 +22,7 @@ void Controller::setGui(Gui* gui) {
     if (database)
         refresh();
     else
-        gui->showMessage(noDatabase);
+        gui->showMessage(messages::noDatabase);
 }
 
 void Controller::search(const Book& query) {
@@ -46,7 +41,7 @@ void Controller::remove(const Book& book) {
 }
 
 void Controller::update(const Book&) {
-    gui->showMessage("sorry, but this feature isn't implemented yet");
+    gui->showMessage(messages::notImplemented);
 }
 
 bool Controller::reload() {
@@ -76,6 +71,6 @@ void Controller::refreshGenres() {
 
 Database& Controller::openDatabase() {
     if (!database)
-        throw Database::Error(noDatabase);
+        throw Database::Error(messages::noDatabase);
     return *database;
 }

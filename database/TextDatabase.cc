@@ -18,6 +18,7 @@
 
 #include "BookFile.h"
 #include "MemoryReader.h"
+#include "Messages.h"
 #include "SystemCalls.h"
 
 namespace {
@@ -251,13 +252,13 @@ TextDatabase::~TextDatabase() {
     try {
         save();
     } catch (const Database::Error& error) {
-        std::cout << error.what() << '\n' << "unable to guarantee data consistensy" << std::flush;
+        std::cout << error.what() << '\n' << messages::noConsistency << std::flush;
     }
 }
 
 bool TextDatabase::add(const Book& book) {
     if (holdsLineBreak(book))
-        throw Database::Error("a book's texts cannot hold line breaks");
+        throw Database::Error(messages::lineBreak);
     if (catalogue.count(book) != 0)
         return false;
     return store(&book);
@@ -275,7 +276,7 @@ void TextDatabase::save() {
 }
 
 bool TextDatabase::reload() {
-    if (!changedOnDisk("unable to open database"))
+    if (!changedOnDisk(messages::noDatabase))
         return false;
     std::string target = replacer.resolveLinks(fileName);
     int lock = lockDirectory(target.empty() ? fileName : target);
@@ -283,7 +284,7 @@ bool TextDatabase::reload() {
         BookSet fileBooks;
         FileIdentity fileIdentity;
         if (!readFile(fileBooks, fileIdentity))
-            throw Database::Error("unable to open database");
+            throw Database::Error(messages::noDatabase);
         bool changed = takeIn(fileBooks, fileIdentity);
         unlockDirectory(lock);
         return changed;
@@ -296,19 +297,19 @@ bool TextDatabase::reload() {
 bool TextDatabase::store(const Book* adding) {
     std::string target = replacer.resolveLinks(fileName);
     if (target.empty())
-        throw Database::Error("unable to save database"); // as the replacer would find it
+        throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
     // this one, and this one's leftovers check cannot meet that save's temporary file.
     int lock = lockDirectory(target);
     auto position = catalogue.end();
     bool insertedHere = false;
     try {
-        if (changedOnDisk("unable to save database")) {
+        if (changedOnDisk(messages::saveFailed)) {
             // Never write over what another program saved without having read it.
             BookSet fileBooks;
             FileIdentity fileIdentity;
             if (!readFile(fileBooks, fileIdentity))
-                throw Database::Error("unable to save database");
+                throw Database::Error(messages::saveFailed);
             takeIn(fileBooks, fileIdentity);
         }
         removeLeftovers(target);
@@ -329,7 +330,7 @@ bool TextDatabase::store(const Book* adding) {
             },
             &written, &writtenKnown);
         if (!saved)
-            throw Database::Error("unable to save database");
+            throw Database::Error(messages::saveFailed);
         // Unknown, the next save reads the file again: no harm but the time.
         identity = writtenKnown ? identityOf(written) : FileIdentity{};
         removedHere.clear();
@@ -385,7 +386,7 @@ bool TextDatabase::takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity) 
 
 void TextDatabase::load() {
     if (!readFile(catalogue, identity))
-        throw Database::Error("unable to open database");
+        throw Database::Error(messages::noDatabase);
 }
 
 bool TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity) {

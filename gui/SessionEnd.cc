@@ -19,6 +19,8 @@
 #include <wayland-client.h>
 #endif
 
+#include "Messages.h"
+
 namespace {
 
 // Xlib's error handler takes no user data: the one object that serves the display.
@@ -96,7 +98,7 @@ void SessionEnd::displayLost() {
         lastSave();
     } catch (...) {
         std::ofstream log("log.txt", std::ios::app);
-        log << "an unexpected error occured";
+        log << messages::unexpectedError;
     }
     std::cout.flush();
     std::fflush(nullptr);
