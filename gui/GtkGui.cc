@@ -20,6 +20,7 @@
 #include <pangomm/layout.h>
 
 #include "Controller.h"
+#include "MainLoopWaiter.h"
 #include "WideEntryBuffer.h"
 
 namespace {
@@ -75,6 +76,17 @@ int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text
     int width = 0, height = 0;
     layout->get_pixel_size(width, height);
     return width;
+}
+
+// The button of the window with this label, or null.
+Gtk::Widget* findButton(Gtk::Widget& widget, const Glib::ustring& text) {
+    if (auto found = dynamic_cast<Gtk::Button*>(&widget); found && found->get_label() == text)
+        return found;
+    if (auto container = dynamic_cast<Gtk::Container*>(&widget))
+        for (Gtk::Widget* child : container->get_children())
+            if (Gtk::Widget* found = findButton(*child, text))
+                return found;
+    return nullptr;
 }
 
 } // namespace
@@ -220,7 +232,24 @@ void GtkGui::showMessage(const std::string& text) {
 }
 
 void GtkGui::onSearch() {
-    attempt([this] { controller->search(readEntries()); });
+    std::string failure;
+    bool failed = false;
+    {
+        // A search that needs the expression engine runs in a process of its own; meanwhile
+        // the main loop keeps running with only the quit button usable, and quitting stops
+        // the search.
+        Gtk::Widget* quit = findButton(*this, "_Quit");
+        MainLoopWaiter waiter(*this, quit ? *quit : static_cast<Gtk::Widget&>(*this));
+        try {
+            controller->search(readEntries());
+        } catch (const std::exception& error) {
+            failed = true;
+            failure = error.what();
+        }
+    }
+    // A search stopped because the window is closing needs no message.
+    if (failed && get_visible())
+        showMessage(failure);
 }
 
 void GtkGui::onAdd() {

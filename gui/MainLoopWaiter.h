@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "SearchWaiter.h"
+
+namespace Gtk {
+class Widget;
+class Window;
+} // namespace Gtk
+
+// While it lives, searches wait through it: the toolkit's main loop keeps running, so the
+// window redraws and its quit button (the one widget kept sensitive) still works; hiding the
+// window stops the search. Everything else in the window is insensitive during a wait, so no
+// other action can reach the catalogue before the search has ended.
+class MainLoopWaiter : public SearchWaiter {
+public:
+    MainLoopWaiter(Gtk::Window& window, Gtk::Widget& keptSensitive);
+    ~MainLoopWaiter() override;
+
+    Event wait(int fd, Clock::time_point deadline) override;
+
+private:
+    // Makes every widget insensitive that neither is nor holds the kept one.
+    void disable(Gtk::Widget& widget);
+
+    Gtk::Window& window;
+    Gtk::Widget& kept;
+    std::vector<Gtk::Widget*> disabled;
+    bool disabledOnce = false;
+    Gtk::Widget* focused = nullptr;
+};
