@@ -130,8 +130,7 @@ void Search::refuseUnsupported() const {
     for (const auto& pattern : patterns) {
         std::string construct = unsupportedConstruct(pattern);
         if (!construct.empty())
-            throw Unsupported("the pattern \"" + pattern + "\" uses " + construct +
-                              ", which the search does not support");
+            throw Unsupported("the search does not support " + construct);
     }
 }
 

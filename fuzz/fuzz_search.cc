@@ -1,24 +1,25 @@
-// Fuzz target of TextDatabase::search.
+// Fuzz target of the search (Search, the part that runs the expression engine).
 //
 // The input is a query of four patterns, "book", "author", "genre" and "misc", separated by
 // the first three line breaks (the "misc" pattern is all the rest and may hold line breaks;
-// missing patterns are empty). The query runs on a small fixed catalogue, the same database
-// for every input. Allowed are a result or boost::bad_expression (boost::regex_error) for a
-// pattern that does not compile; nothing else, except Boost.Regex's own limit on matching
-// work or memory, which Boost 1.74 reports as a plain std::runtime_error. The catalogue must
-// be the same afterwards.
+// missing patterns are empty). The query runs on a small fixed catalogue, built once. A
+// pattern the search refuses (Search::Unsupported) must say which construct it refuses, and
+// is not applied; an input that runs for ever anywhere else is a construct the refusal list
+// misses, and shows as a libFuzzer timeout. Otherwise allowed are a result or
+// boost::bad_expression (boost::regex_error) for a pattern that does not compile; nothing
+// else, except Boost.Regex's own limit on matching work or memory, which Boost 1.74 reports
+// as a plain std::runtime_error.
 //
 // An oracle that applies Boost.Regex directly, field by field in the same order, gives what
 // the union rule asks for: the books of which at least one non-empty pattern matches
-// somewhere in the same field, the whole catalogue when all four patterns are empty; or the
-// first failure. The search must return exactly those books, with their values, or fail in
-// the same way.
+// somewhere in the same field, or the first failure. The search must return exactly those
+// books, with their values, or fail in the same way.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,7 @@
 #include "Book.h"
 #include "BookSet.h"
 #include "FuzzSupport.h"
-#include "TextDatabase.h"
+#include "Search.h"
 
 namespace {
 
@@ -59,25 +60,18 @@ const std::vector<Book>& catalogueBooks() {
     return books;
 }
 
-struct Catalogue {
-    TextDatabase* database;
-    BookSet books;
-};
-
-// The database over the catalogue, built once per process.
-Catalogue& catalogue() {
-    static Catalogue built = [] {
-        const std::string path = fuzz::scratchDirectory("folianto-fuzz-search") + "/books.txt";
-        std::ofstream(path, std::ios::trunc).close();
-        // Never destroyed: libFuzzer may end the process from any thread.
-        auto* database = new TextDatabase(path);
+// The catalogue, built once per process and never destroyed: libFuzzer may end the process
+// from any thread.
+const BookSet& catalogue() {
+    static const BookSet* const books = [] {
+        auto* built = new BookSet;
         for (const Book& book : catalogueBooks())
-            if (!database->add(book))
+            if (!built->insert(book).second)
                 fuzz::finding("the fixed catalogue has two books with the title " +
                               book.at("book"));
-        return Catalogue{database, database->books()};
+        return built;
     }();
-    return built;
+    return *books;
 }
 
 Book parseQuery(const std::string& bytes) {
@@ -128,13 +122,11 @@ std::string describeOutcome(const Outcome& outcome) {
 
 Outcome oracle(const Book& query, const BookSet& books) {
     Outcome outcome;
-    bool anyPattern = false;
     try {
         for (const auto& key : Book::keys()) {
             const std::string& pattern = query.at(key);
             if (pattern.empty())
                 continue;
-            anyPattern = true;
             const boost::regex expression(pattern, boost::regex::perl);
             // With the sub-matches kept, as a search keeps them: without, Boost stops at any
             // match and does less work, so that its limits would fall elsewhere.
@@ -150,39 +142,31 @@ Outcome oracle(const Book& query, const BookSet& books) {
             throw;
         return Outcome{Outcome::matchingLimit, {}, error.what()};
     }
-    if (!anyPattern)
-        for (const Book& book : books)
-            outcome.titles.insert(book.at("book"));
     return outcome;
 }
 
-bool sameBook(const Book& a, const Book& b) {
-    for (const auto& key : Book::keys())
-        if (a.at(key) != b.at(key))
-            return false;
-    return true;
-}
-
-void expectCatalogueUnchanged(Catalogue& held, const char* when) {
-    const BookSet now = held.database->books();
-    bool same = now.size() == held.books.size();
-    for (auto a = now.begin(), b = held.books.begin(); same && a != now.end(); ++a, ++b)
-        same = sameBook(*a, *b);
-    if (!same)
-        fuzz::finding(std::string("the catalogue changed ") + when);
-}
-
 void check(const Book& query) {
-    Catalogue& held = catalogue();
+    const BookSet& books = catalogue();
+    const Search search(query);
+    if (search.empty())
+        return; // the database answers an empty query with its catalogue, without a search
+    try {
+        search.refuseUnsupported();
+    } catch (const Search::Unsupported& error) {
+        const std::string message = error.what();
+        if (message.rfind("the search does not support ", 0) != 0)
+            fuzz::finding("a refusal that does not say what is not supported: " + message);
+        return;
+    }
 
     Outcome outcome;
-    BookSet result;
     try {
-        result = held.database->search(query);
-    } catch (const TextDatabase::SearchTooLong&) {
-        // A runaway pattern, stopped on time; applying it directly would take as long again.
-        expectCatalogueUnchanged(held, "by a search that was stopped");
-        return;
+        for (std::size_t position : search.matches(books)) {
+            if (position >= books.size())
+                fuzz::finding("search returned a position past the catalogue");
+            outcome.titles.insert(std::next(books.begin(), static_cast<long>(position))
+                                      ->at("book"));
+        }
     } catch (const boost::regex_error& error) {
         outcome = Outcome{Outcome::invalidPattern, {}, error.what()};
     } catch (const std::runtime_error& error) {
@@ -194,20 +178,8 @@ void check(const Book& query) {
     } catch (...) {
         fuzz::finding("search threw an exception of unknown type");
     }
-    expectCatalogueUnchanged(held, outcome.kind == Outcome::found ? "by a search"
-                                                                  : "by a search that failed");
-
-    if (outcome.kind == Outcome::found) {
-        for (const Book& book : result) {
-            const auto stored = held.books.find(book);
-            if (stored == held.books.end() || !sameBook(book, *stored))
-                fuzz::finding("search returned a book that is not in the catalogue: " +
-                              book.at("book"));
-            outcome.titles.insert(book.at("book"));
-        }
-    }
     // After the search, so that a hang in the matching shows in the search's stack.
-    const Outcome expected = oracle(query, held.books);
+    const Outcome expected = oracle(query, books);
     if (outcome.kind != expected.kind || outcome.titles != expected.titles ||
         outcome.message != expected.message)
         fuzz::finding("search gave " + describeOutcome(outcome) + " where Boost.Regex, " +

@@ -191,8 +191,7 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
                 SearchProcess().run(Search(Book("", "", c.pattern, "")), catalogue(), polling);
                 ADD_FAILURE() << c.pattern << " was not refused";
             } catch (const Search::Unsupported& error) {
-                EXPECT_EQ(error.what(), std::string("the pattern \"") + c.pattern + "\" uses " +
-                                            c.construct + ", which the search does not support");
+                EXPECT_EQ(error.what(), std::string("the search does not support ") + c.construct);
             }
         }
     }
