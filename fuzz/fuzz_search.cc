@@ -54,7 +54,7 @@ const std::vector<Book>& catalogueBooks() {
         // Short enough that one runaway match ends within the per-input time limit even under
         // the sanitizers; longer runs of one letter are the unit tests' matter.
         Book("aaaaaaaaaaaaaaaa", "", "Backtracking",
-             std::string(200, 'a') + "!"),
+             std::string(40, 'a') + "!"),
         Book("\\1 $^ | {2,3}", "Perl", "Regex", "(?=x)(?!y)"),
     };
     return books;
@@ -145,7 +145,20 @@ Outcome oracle(const Book& query, const BookSet& books) {
     return outcome;
 }
 
-void check(const Book& query) {
+// One input in this many is checked against the oracle (all of them when no pattern needs the
+// expression engine), chosen by the input's bytes so that a finding replays: applying every
+// pattern twice halved the rate of inputs, and the engine's work is the same for both.
+constexpr std::uint32_t oracleEvery = 8;
+
+std::uint32_t hashOf(const std::string& bytes) {
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+void check(const std::string& bytes) {
+    const Book query = parseQuery(bytes);
     const BookSet& books = catalogue();
     const Search search(query);
     if (search.empty())
@@ -178,6 +191,8 @@ void check(const Book& query) {
     } catch (...) {
         fuzz::finding("search threw an exception of unknown type");
     }
+    if (search.needsEngine() && hashOf(bytes) % oracleEvery != 0)
+        return;
     // After the search, so that a hang in the matching shows in the search's stack.
     const Outcome expected = oracle(query, books);
     if (outcome.kind != expected.kind || outcome.titles != expected.titles ||
@@ -190,7 +205,7 @@ void check(const Book& query) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        check(parseQuery(std::string(reinterpret_cast<const char*>(data), size)));
+        check(std::string(reinterpret_cast<const char*>(data), size));
     } catch (const std::exception& error) {
         fuzz::finding(std::string("exception: ") + error.what());
     }
