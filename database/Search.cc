@@ -204,11 +204,16 @@ std::string Search::unsupportedConstruct(const std::string& pattern) {
                 ++i; // a brace that stands for itself
                 continue;
             }
-            if (end < pattern.size() && pattern[end] == '+' &&
-                commentsHangAfterPossessive(pattern, end + 1, freeSpacing))
-                return commentAfterPossessive;
-            i = end < pattern.size() && (pattern[end] == '+' || pattern[end] == '?') ? end + 1
-                                                                                     : end;
+            // A lazy mark may come between the repeat and the possessive one: "a??+" is
+            // possessive too.
+            if (end < pattern.size() && pattern[end] == '?')
+                ++end;
+            if (end < pattern.size() && pattern[end] == '+') {
+                if (commentsHangAfterPossessive(pattern, end + 1, freeSpacing))
+                    return commentAfterPossessive;
+                ++end;
+            }
+            i = end;
         } else {
             ++i;
             afterAtom = true;

@@ -37,27 +37,46 @@ namespace {
 using namespace std::string_literals;
 
 // Texts of several kinds: empty fields, blanks, characters that patterns treat specially,
-// a carriage return, a NUL, bytes from 128 up (UTF-8 and not), and one longer field on which
-// a pattern can backtrack heavily.
+// a carriage return, a NUL, bytes from 128 up (UTF-8 and not), and runs of one letter on
+// which a pattern can backtrack heavily. No text is longer than 12 bytes: a pattern such as
+// "(.|.|.)*(?!)" costs the engine 3 to the power of the text's length, which no limit of the
+// engine bounds (a failing negative look-ahead slips past its count), so that on a
+// 20-byte text it would run for hours. Such a search ends at the program's time limit (see
+// the search's tests); here, with short texts and few repeats (maxOperators), every input that
+// ends at all ends within the per-input limit, and a timeout is a construct that never ends.
 const std::vector<Book>& catalogueBooks() {
     static const std::vector<Book> books = {
-        Book("Dune", "Frank Herbert", "Science Fiction", "first of six"),
-        Book("Dune Messiah", "Frank Herbert", "Science Fiction", ""),
-        Book("", "Anonymous", "", "a book without a title"),
-        Book("Foo (Bar)", "J. R. R. Tolkien", "Poetry", "[1954] a.b*c+d?"),
-        Book("The Hobbit", "J. R. R. Tolkien", "Fantasy", "There and Back Again"),
-        Book("Caf\xc3\xa9 Society", "\xc3\x89mile Zola", "Roman", "UTF-8 \xe2\x82\xac"),
+        Book("Dune", "F. Herbert", "SF", "first of 6"),
+        Book("Dune Messiah", "F. Herbert", "SF", ""),
+        Book("", "Anonymous", "", "no title"),
+        Book("Foo (Bar)", "Tolkien", "Poetry", "[54] a.b*c+"),
+        Book("The Hobbit", "J. R. R.", "Fantasy", "Back Again"),
+        Book("Caf\xc3\xa9", "\xc3\x89mile Zola", "Roman", "UTF-8 \xe2\x82\xac"),
         Book("\xe9t\xe9", "\xff\xfe\x80", "Latin-1", "\xa0nbsp"),
         Book("   ", " ", "  ", " "),
-        Book("crime", "agatha christie", "crime", "line\rreturn"),
-        Book("Crime", "Agatha Christie", "Crime", "nul\0byte"s),
-        // Short enough that one runaway match ends within the per-input time limit even under
-        // the sanitizers; longer runs of one letter are the unit tests' matter.
-        Book("aaaaaaaaaaaaaaaa", "", "Backtracking",
-             std::string(40, 'a') + "!"),
-        Book("\\1 $^ | {2,3}", "Perl", "Regex", "(?=x)(?!y)"),
+        Book("crime", "agatha", "crime", "line\rreturn"),
+        Book("Crime", "Agatha", "Crime", "nul\0byte"s),
+        Book("aaaaaaaaaaaa", "", "Backtrack", "aaaaaaaaaaa!"),
+        Book("\\1 $^ | {2}", "Perl", "Regex", "(?=x)(?!y)"),
     };
     return books;
+}
+
+// At most this many repeats and alternatives ("*", "+", "?" but "(?", "{", "|") in the four
+// patterns together: with more, a pattern backtracks more steps than the per-input limit allows
+// even on 12 bytes ("(a|a|a|a)*(?!)" on 12 letters is 16 million). Every construct of the syntax
+// still fits, with three operators to spare.
+constexpr int maxOperators = 3;
+
+bool tooManyOperators(const std::string& bytes) {
+    int operators = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '*' || c == '+' || c == '{' || c == '|' ||
+            (c == '?' && (i == 0 || bytes[i - 1] != '(')))
+            ++operators;
+    }
+    return operators > maxOperators;
 }
 
 // The catalogue, built once per process and never destroyed: libFuzzer may end the process
@@ -158,6 +177,8 @@ std::uint32_t hashOf(const std::string& bytes) {
 }
 
 void check(const std::string& bytes) {
+    if (tooManyOperators(bytes))
+        return;
     const Book query = parseQuery(bytes);
     const BookSet& books = catalogue();
     const Search search(query);
@@ -177,8 +198,8 @@ void check(const std::string& bytes) {
         for (std::size_t position : search.matches(books)) {
             if (position >= books.size())
                 fuzz::finding("search returned a position past the catalogue");
-            outcome.titles.insert(std::next(books.begin(), static_cast<long>(position))
-                                      ->at("book"));
+            outcome.titles.insert(
+                std::next(books.begin(), static_cast<long>(position))->at("book"));
         }
     } catch (const boost::regex_error& error) {
         outcome = Outcome{Outcome::invalidPattern, {}, error.what()};

@@ -160,6 +160,11 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"a++(?#x)\\d", comment},
         {"(?x)a++ (?#x)b", comment},
         {"(?x)a++(?#x) b", comment},
+        {"(.*+(?#x))", comment},
+        // Found by the fuzzer: a lazy mark between the repeat and the possessive one.
+        {"a??+(?#i)b", comment},
+        {"a*?+(?#x)b", comment},
+        {"a{2}?+(?#x)b", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
@@ -174,6 +179,8 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"a++(?#x)(b)", ""},
         {"a++ (?#x)b", ""},
         {"a+?(?#x)b", ""},
+        {"a*?+", ""},
+        {"a??+b", ""},
         {"a+(?#x)b", ""},
         {"a\\++(?#x)b", ""},
         {"[a+]+(?#x)", ""},
