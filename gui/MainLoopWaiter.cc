@@ -1,5 +1,7 @@
 #include "MainLoopWaiter.h"
 
+#include <gtk/gtk.h>
+
 #include <glibmm/main.h>
 #include <gtkmm/container.h>
 #include <gtkmm/window.h>
@@ -11,11 +13,27 @@ MainLoopWaiter::MainLoopWaiter(Gtk::Window& window, Gtk::Widget& keptSensitive)
 
 MainLoopWaiter::~MainLoopWaiter() {
     SearchWaiter::install(nullptr);
+    keyPresses.disconnect();
+    keyReleases.disconnect();
     for (Gtk::Widget* widget : disabled)
         widget->set_sensitive(true);
     // An insensitive widget loses the keyboard focus; it goes back where it was.
     if (focused && focused->get_sensitive() && focused->is_ancestor(window))
         focused->grab_focus();
+    // The keys typed during the wait, in their order; none once the window has closed.
+    for (GdkEvent* event : heldKeys) {
+        if (window.get_visible())
+            gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+bool MainLoopWaiter::holdKey(GdkEvent* event) {
+    const GdkEventKey& key = event->key;
+    if ((key.state & GDK_MOD1_MASK) && gdk_keyval_to_lower(key.keyval) == GDK_KEY_q)
+        return false;
+    heldKeys.push_back(gdk_event_copy(event));
+    return true;
 }
 
 SearchWaiter::Event MainLoopWaiter::wait(int fd, Clock::time_point deadline) {
@@ -24,6 +42,10 @@ SearchWaiter::Event MainLoopWaiter::wait(int fd, Clock::time_point deadline) {
     if (!disabledOnce) {
         disabledOnce = true;
         focused = window.get_focus();
+        // Before the window's own handling, which would move the focus or press a button.
+        auto hold = [this](GdkEventKey* key) { return holdKey(reinterpret_cast<GdkEvent*>(key)); };
+        keyPresses = window.signal_key_press_event().connect(hold, false);
+        keyReleases = window.signal_key_release_event().connect(hold, false);
         if (Gtk::Widget* child = window.get_child())
             disable(*child);
     }

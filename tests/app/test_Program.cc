@@ -291,15 +291,17 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     quit();
     ASSERT_EQ(exitStatus(), 0);
 
-    // A catalogue of a few huge notes, out of title order. With room for it once, the load
-    // and the toolkit's start go through, and the refresh's copy of it does not.
+    // A catalogue of a few huge notes, out of title order. With room for it once and a half,
+    // the load and the toolkit's start go through, and the refresh's copy of it does not.
     const std::size_t note = 16 << 20;
     std::string content;
     for (int i = 3; i >= 0; --i)
         content += "Big " + std::to_string(i) + "\n\n\n" + std::string(note, 'x') + "\n";
     writeFile(dir.file("books.txt"), content);
     writeFile(dir.file("log.txt"), "earlier failures\n");
-    start({}, {0, peak + content.size()});
+    // Room to spare beside it, half of what the copy needs: the toolkit's threads, each with a
+    // stack of its own, come and go with the timing, so the peak of one run is not the next's.
+    start({}, {0, peak + content.size() + content.size() / 2});
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
     std::string sorted;
