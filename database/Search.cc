@@ -177,7 +177,9 @@ std::string Search::unsupportedConstruct(const std::string& pattern) {
     while (i < pattern.size()) {
         char c = pattern[i];
         if (c == '\\') {
-            if (startsWith(pattern, i, "\\Q")) {
+            if (startsWith(pattern, i, "\\c")) {
+                i += 3; // a control character: "\c" takes the next character, whatever it is
+            } else if (startsWith(pattern, i, "\\Q")) {
                 std::size_t end = pattern.find("\\E", i + 2);
                 i = end == std::string::npos ? pattern.size() : end + 2;
             } else {

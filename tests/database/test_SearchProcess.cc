@@ -165,6 +165,8 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"a??+(?#i)b", comment},
         {"a*?+(?#x)b", comment},
         {"a{2}?+(?#x)b", comment},
+        // Found by the fuzzer: "\c" takes the backslash of "\Q" as its control character.
+        {"\\c\\Qa++(?#x)\\E", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
