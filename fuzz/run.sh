@@ -54,7 +54,9 @@ fuzz() {
   local target=$1
   shift
   local work="$build/run/$target"
-  TMPDIR="$work/tmp" "$build/fuzz_$target" -max_len="${max_len[$target]}" \
+  # Without address-space randomisation: some of Boost.Regex's paths depend on where its
+  # blocks lie, so that two runs from one seed would otherwise reach different inputs.
+  TMPDIR="$work/tmp" setarch "$(uname -m)" -R "$build/fuzz_$target" -max_len="${max_len[$target]}" \
     -timeout="${timeout[$target]}" -dict="$source_dir/$target.dict" -reload=0 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" >>"$work/fuzz.log" 2>&1
 }
