@@ -1,8 +1,7 @@
 # Front door: `make run` builds and starts Folianto, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
-# The tests that drive a window through a private X server can miss an event on a loaded
-# machine; a test that fails is run once more, and a real fault fails both times.
-CTEST = ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+# Every test runs once: a test that fails has found a fault.
+CTEST = ctest --output-on-failure -j $(JOBS)
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 
@@ -50,23 +49,26 @@ clean: clean-fuzz
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) folianto_*.deb
 
 # Fuzzing (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, clang only): the
-# targets of fuzz/, built in their own tree. `test-fuzz` runs each for FUZZ_TEST_SECONDS on a
-# copy of its seed corpus, `fuzz-long` for FUZZ_SECONDS; both fail on a finding.
+# targets of fuzz/, built in their own tree. `test-fuzz` replays the seed corpus and every
+# input a fuzzer ever found, then fuzzes FUZZ_RUNS inputs from the seed FUZZ_SEED: the same
+# inputs on every run. `fuzz` fuzzes both targets side by side for SECONDS each and saves what
+# it finds in fuzz/corpus and fuzz/regressions. Both fail on a finding.
 FUZZ_BUILD ?= build-fuzz
-FUZZ_TEST_SECONDS ?= 60
-FUZZ_SECONDS ?= 600
+FUZZ_RUNS ?= 200000
+FUZZ_SEED ?= 1
+SECONDS ?= 3600
 
-.PHONY: fuzz-build test-fuzz fuzz-long clean-fuzz
+.PHONY: fuzz-build test-fuzz fuzz clean-fuzz
 
 fuzz-build: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 test-fuzz: fuzz-build
-	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SEED=$(FUZZ_SEED) fuzz/run.sh test $(FUZZ_BUILD)
 
-fuzz-long: fuzz-build
-	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+fuzz: fuzz-build
+	fuzz/run.sh long $(FUZZ_BUILD) $(SECONDS)
 
 clean-fuzz:
 	rm -rf $(FUZZ_BUILD)

@@ -6,7 +6,9 @@
 #include "SystemCalls.h"
 
 namespace {
-constexpr std::size_t bufferSize = 1 << 20;
+// Large enough that write() calls cost nothing beside the copying; a megabyte, as before, made
+// every save map and unmap a block of its own, which was most of the time of a small save.
+constexpr std::size_t bufferSize = 1 << 16;
 }
 
 DescriptorBuffer::DescriptorBuffer(SystemCalls& calls, int fd)

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <boost/regex.hpp>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -19,6 +19,8 @@
 #include "BookFile.h"
 #include "MemoryReader.h"
 #include "Messages.h"
+#include "Search.h"
+#include "SearchWaiter.h"
 #include "SystemCalls.h"
 
 namespace {
@@ -208,24 +210,7 @@ bool holdsLineBreak(const Book& book) {
     return false;
 }
 
-// True for a pattern of ASCII letters, digits and blanks: no character of it has a meaning of
-// its own in a Perl-style expression.
-bool isLiteral(const std::string& pattern) {
-    for (char c : pattern) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == ' ';
-        if (!plain)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-TextDatabase::SearchTooLong::SearchTooLong() noexcept
-    : std::runtime_error("the search was stopped after " +
-                         std::to_string(searchTimeLimit.count()) +
-                         " seconds: the pattern takes too long to match") {}
 
 TextDatabase::TextDatabase(const std::string& fileName)
     : TextDatabase(fileName, SystemCalls::real()) {}
@@ -470,37 +455,12 @@ void TextDatabase::removeLeftovers(const std::string& target) {
 }
 
 BookSet TextDatabase::search(const Book& query) {
-    const auto& keys = Book::keys();
-    bool nonEmpty[4];
-    bool any = false;
-    for (int i = 0; i < 4; ++i)
-        any |= nonEmpty[i] = !query.at(keys[i]).empty();
-    if (!any)
+    const Search search(query);
+    if (search.empty())
         return catalogue;
     results.clear();
-    deadline = Clock::now() + searchTimeLimit;
-    for (int i = 0; i < 4; ++i)
-        if (nonEmpty[i])
-            collectMatches(keys[i], query.at(keys[i]));
+    results = searchProcess.run(search, catalogue, SearchWaiter::current());
     return results;
-}
-
-void TextDatabase::collectMatches(const std::string& key, const std::string& pattern) {
-    if (isLiteral(pattern)) {
-        // Such a pattern matches exactly where its text occurs; finding the text is faster.
-        for (const auto& book : catalogue)
-            if (book.at(key).find(pattern) != std::string::npos)
-                results.emplace_hint(results.end(), book);
-        return;
-    }
-    const boost::regex expression(pattern, boost::regex::perl);
-    boost::smatch match;
-    for (const auto& book : catalogue) {
-        if (boost::regex_search(book.at(key), match, expression, boost::match_default))
-            results.emplace_hint(results.end(), book);
-        if (Clock::now() > deadline)
-            throw SearchTooLong();
-    }
 }
 
 BookSet TextDatabase::books() {

@@ -8,6 +8,7 @@
 
 #include "Database.h"
 #include "FileReplacer.h"
+#include "SearchProcess.h"
 
 class SystemCalls;
 struct stat;
@@ -23,15 +24,12 @@ struct stat;
 // the last save, plus the book being added. The catalogue in memory becomes that union.
 class TextDatabase : public Database {
 public:
-    // The expression engine bounds the work of each match, but not of a whole search: a
-    // pattern such as "(a*)*(?!)" costs a second or more on each of many short fields. A
-    // search still running after this long is stopped with SearchTooLong.
-    static constexpr std::chrono::seconds searchTimeLimit{10};
+    // The expression engine bounds the work of each match, but not of a whole search, and in
+    // some constructs not even of one: its building and matching run in a process of their
+    // own, which is stopped with SearchTooLong after this long.
+    static constexpr std::chrono::seconds searchTimeLimit = SearchProcess::defaultTimeLimit;
 
-    class SearchTooLong : public std::runtime_error {
-    public:
-        SearchTooLong() noexcept;
-    };
+    using SearchTooLong = SearchProcess::TooLong;
 
     // Loads the file, creating it empty when it is missing; throws Database::Error when it
     // can be neither read nor created.
@@ -46,6 +44,7 @@ public:
     void save() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
+    // Waits through SearchWaiter::current(); see SearchProcess for what it throws.
     BookSet search(const Book& query) override;
     BookSet books() override;
     GenreSet genres() override;
@@ -82,15 +81,12 @@ private:
     void unlockDirectory(int fd);
     // Removes the temporary files that saves cut off earlier left beside target.
     void removeLeftovers(const std::string& target);
-    void collectMatches(const std::string& key, const std::string& pattern);
-
-    using Clock = std::chrono::steady_clock;
 
     std::string fileName;
     BookSet catalogue;
     BookSet results;
-    Clock::time_point deadline;
     SystemCalls& calls;
+    SearchProcess searchProcess;
     FileReplacer replacer;
     FileIdentity identity;
     // The titles removed here since the file was last written here: the deletions that the

@@ -1,33 +1,31 @@
-// Fuzz target of the catalogue file's reader and of TextDatabase's load and save.
+// Fuzz target of the catalogue file's reader and writer, and of the save that replaces the
+// file, all in memory.
 //
-// Any bytes become "books.txt" in a scratch directory. The database built over it must hold
-// exactly the catalogue that an independent reading of the bytes gives (records of four
-// lines, reading stopping at the first record that is not whole, the first of two records
-// with one title winning, a last "misc" line without its line break read when it is not
-// empty). A save must then leave the file holding exactly the book writer's records, each
-// followed by a line break, and nothing else in the directory; a reload must give the same
-// catalogue again, title for title and value for value, in the same order.
-//
-// The save is the one of the database's destructor, the save that every run of the program
-// ends with; each load and each save takes a buffer of its own, which makes up most of the
-// time of one input under AddressSanitizer, so the target makes no more of them than it must.
+// Any bytes are read as the catalogue file, from an in-memory stream, with the reader the
+// database loads with. The records read must be exactly those of an independent reading of
+// the bytes (records of four lines, reading stopping at the first record that is not whole, a
+// last "misc" line without its line break read when it is not empty), and the catalogue the
+// first record of each title. The bytes then stand as "books.txt" in a file system in memory
+// (MemoryCalls, behind the system-call seam), and the catalogue is saved over them as the
+// database saves it: the file must then hold exactly the writer's records, each followed by a
+// line break, with nothing else left in the directory and no descriptor left open; reading it
+// back must give the same catalogue, title for title and value for value.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Book.h"
 #include "BookFile.h"
 #include "BookSet.h"
+#include "FileReplacer.h"
 #include "FuzzSupport.h"
-#include "TextDatabase.h"
+#include "MemoryCalls.h"
 
 namespace {
 
@@ -35,25 +33,32 @@ using Values = std::array<std::string, 4>;
 // Titles to the four values, ordered byte by byte as the catalogue is.
 using Catalogue = std::map<std::string, Values>;
 
-// The catalogue that the file's bytes hold, read without the program's reader: a value runs
-// up to the next line break, or to the end of the file when no line break is left; a value
-// that would start at the end of the file is missing and ends the reading.
-Catalogue expectedCatalogue(const std::string& bytes) {
-    Catalogue catalogue;
+// The records that the file's bytes hold, read without the program's reader: a value runs up
+// to the next line break, or to the end of the file when no line break is left; a value that
+// would start at the end of the file is missing and ends the reading.
+std::vector<Values> expectedRecords(const std::string& bytes) {
+    std::vector<Values> records;
     std::size_t position = 0;
     for (;;) {
         Values values;
         for (auto& value : values) {
             if (position == bytes.size())
-                return catalogue;
+                return records;
             std::size_t lineBreak = bytes.find('\n', position);
             if (lineBreak == std::string::npos)
                 lineBreak = bytes.size();
             value = bytes.substr(position, lineBreak - position);
             position = lineBreak == bytes.size() ? lineBreak : lineBreak + 1;
         }
-        catalogue.emplace(values[0], values); // the first record of a title stays
+        records.push_back(values);
     }
+}
+
+Catalogue catalogueOf(const std::vector<Values>& records) {
+    Catalogue catalogue;
+    for (const Values& values : records)
+        catalogue.emplace(values[0], values); // the first record of a title stays
+    return catalogue;
 }
 
 Values valuesOf(const Book& book) {
@@ -102,21 +107,6 @@ Catalogue catalogueOf(const BookSet& books) {
     return catalogue;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        fuzz::finding("cannot write the input to " + path);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fuzz::finding("cannot read " + path + " back");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // What a save of these books must leave in the file.
 std::string writerOutput(const BookSet& books) {
     std::ostringstream out;
@@ -125,36 +115,61 @@ std::string writerOutput(const BookSet& books) {
     return out.str();
 }
 
-void expectFile(const std::string& path, const std::string& expected, const char* when) {
-    const std::string actual = readFile(path);
-    if (actual != expected)
-        fuzz::finding(std::string(when) + ": the file holds " + printable(actual) + " where " +
-                      printable(expected) + " was expected");
-    const auto directory = std::filesystem::path(path).parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        if (entry.path().filename() != "books.txt")
-            fuzz::finding(std::string(when) + ": " + entry.path().string() + " left behind");
+// Reads the bytes as the database loads its file: records in order, the first of a title
+// kept. The records go to read as they come.
+BookSet readCatalogue(const std::string& bytes, std::vector<Values>& read) {
+    std::istringstream in(bytes);
+    BookSet books;
+    Book book;
+    while (in >> book) {
+        read.push_back(valuesOf(book));
+        books.emplace_hint(books.end(), book);
+    }
+    if (in.bad())
+        fuzz::finding("reading from memory failed");
+    return books;
 }
 
+const std::string directory = "/catalogue";
+const std::string path = directory + "/books.txt";
+
 void run(const std::string& bytes) {
-    const std::string path = fuzz::scratchDirectory("folianto-fuzz-load") + "/books.txt";
-    writeFile(path, bytes);
-    const Catalogue expected = expectedCatalogue(bytes);
+    std::vector<Values> read;
+    const BookSet loaded = readCatalogue(bytes, read);
+    const std::vector<Values> expected = expectedRecords(bytes);
+    if (read != expected)
+        fuzz::finding(std::to_string(read.size()) + " records read where " +
+                      std::to_string(expected.size()) + " were expected" +
+                      (read.empty() || expected.empty() ? ""
+                                                        : ", the first " + describe(read[0]) +
+                                                              " where " + describe(expected[0])));
+    expectSame(catalogueOf(expected), loaded, "load");
 
-    BookSet loaded;
-    std::string saved;
-    {
-        TextDatabase database(path);
-        loaded = database.books();
-        expectSame(expected, loaded, "first load");
-        if (readFile(path) != bytes)
-            fuzz::finding("the load changed the file");
-        saved = writerOutput(loaded);
-    } // the destructor saves the catalogue
-    expectFile(path, saved, "after the save");
+    // Never destroyed: libFuzzer may end the process from any thread.
+    static MemoryCalls* const calls = new MemoryCalls(directory);
+    static FileReplacer* const replacer = new FileReplacer(*calls);
+    calls->clear();
+    calls->setFile(path, bytes);
+    const bool saved = replacer->replace(path, [&loaded](std::ostream& out) {
+        for (const Book& book : loaded)
+            out << book << '\n';
+    });
+    if (!saved)
+        fuzz::finding("the save into memory failed");
+    const std::string written = writerOutput(loaded);
+    if (calls->files().size() != 1 || calls->files().count(path) != 1)
+        fuzz::finding("the save left " + std::to_string(calls->files().size()) +
+                      " files in the directory");
+    const std::string& content = calls->files().at(path);
+    if (content != written)
+        fuzz::finding("the file holds " + printable(content) + " where " + printable(written) +
+                      " was expected");
+    if (calls->openDescriptors() != 0)
+        fuzz::finding("the save left " + std::to_string(calls->openDescriptors()) +
+                      " descriptors open");
 
-    TextDatabase reloaded(path);
-    expectSame(catalogueOf(loaded), reloaded.books(), "reload");
+    std::vector<Values> reread;
+    expectSame(catalogueOf(loaded), readCatalogue(content, reread), "reload");
 }
 
 } // namespace

@@ -1,24 +1,25 @@
-// Fuzz target of TextDatabase::search.
+// Fuzz target of the search (Search, the part that runs the expression engine).
 //
 // The input is a query of four patterns, "book", "author", "genre" and "misc", separated by
 // the first three line breaks (the "misc" pattern is all the rest and may hold line breaks;
-// missing patterns are empty). The query runs on a small fixed catalogue, the same database
-// for every input. Allowed are a result or boost::bad_expression (boost::regex_error) for a
-// pattern that does not compile; nothing else, except Boost.Regex's own limit on matching
-// work or memory, which Boost 1.74 reports as a plain std::runtime_error. The catalogue must
-// be the same afterwards.
+// missing patterns are empty). The query runs on a small fixed catalogue, built once. A
+// pattern the search refuses (Search::Unsupported) must say which construct it refuses, and
+// is not applied; an input that runs for ever anywhere else is a construct the refusal list
+// misses, and shows as a libFuzzer timeout. Otherwise allowed are a result or
+// boost::bad_expression (boost::regex_error) for a pattern that does not compile; nothing
+// else, except Boost.Regex's own limit on matching work or memory, which Boost 1.74 reports
+// as a plain std::runtime_error.
 //
 // An oracle that applies Boost.Regex directly, field by field in the same order, gives what
 // the union rule asks for: the books of which at least one non-empty pattern matches
-// somewhere in the same field, the whole catalogue when all four patterns are empty; or the
-// first failure. The search must return exactly those books, with their values, or fail in
-// the same way.
+// somewhere in the same field, or the first failure. The search must return exactly those
+// books, with their values, or fail in the same way.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -29,55 +30,67 @@
 #include "Book.h"
 #include "BookSet.h"
 #include "FuzzSupport.h"
-#include "TextDatabase.h"
+#include "Search.h"
 
 namespace {
 
 using namespace std::string_literals;
 
 // Texts of several kinds: empty fields, blanks, characters that patterns treat specially,
-// a carriage return, a NUL, bytes from 128 up (UTF-8 and not), and one longer field on which
-// a pattern can backtrack heavily.
+// a carriage return, a NUL, bytes from 128 up (UTF-8 and not), and runs of one letter on
+// which a pattern can backtrack heavily. No text is longer than 12 bytes: a pattern such as
+// "(.|.|.)*(?!)" costs the engine 3 to the power of the text's length, which no limit of the
+// engine bounds (a failing negative look-ahead slips past its count), so that on a
+// 20-byte text it would run for hours. Such a search ends at the program's time limit (see
+// the search's tests); here, with short texts and few repeats (maxOperators), every input that
+// ends at all ends within the per-input limit, and a timeout is a construct that never ends.
 const std::vector<Book>& catalogueBooks() {
     static const std::vector<Book> books = {
-        Book("Dune", "Frank Herbert", "Science Fiction", "first of six"),
-        Book("Dune Messiah", "Frank Herbert", "Science Fiction", ""),
-        Book("", "Anonymous", "", "a book without a title"),
-        Book("Foo (Bar)", "J. R. R. Tolkien", "Poetry", "[1954] a.b*c+d?"),
-        Book("The Hobbit", "J. R. R. Tolkien", "Fantasy", "There and Back Again"),
-        Book("Caf\xc3\xa9 Society", "\xc3\x89mile Zola", "Roman", "UTF-8 \xe2\x82\xac"),
+        Book("Dune", "F. Herbert", "SF", "first of 6"),
+        Book("Dune Messiah", "F. Herbert", "SF", ""),
+        Book("", "Anonymous", "", "no title"),
+        Book("Foo (Bar)", "Tolkien", "Poetry", "[54] a.b*c+"),
+        Book("The Hobbit", "J. R. R.", "Fantasy", "Back Again"),
+        Book("Caf\xc3\xa9", "\xc3\x89mile Zola", "Roman", "UTF-8 \xe2\x82\xac"),
         Book("\xe9t\xe9", "\xff\xfe\x80", "Latin-1", "\xa0nbsp"),
         Book("   ", " ", "  ", " "),
-        Book("crime", "agatha christie", "crime", "line\rreturn"),
-        Book("Crime", "Agatha Christie", "Crime", "nul\0byte"s),
-        // Short enough that one runaway match ends within the per-input time limit even under
-        // the sanitizers; longer runs of one letter are the unit tests' matter.
-        Book("aaaaaaaaaaaaaaaa", "", "Backtracking",
-             std::string(200, 'a') + "!"),
-        Book("\\1 $^ | {2,3}", "Perl", "Regex", "(?=x)(?!y)"),
+        Book("crime", "agatha", "crime", "line\rreturn"),
+        Book("Crime", "Agatha", "Crime", "nul\0byte"s),
+        Book("aaaaaaaaaaaa", "", "Backtrack", "aaaaaaaaaaa!"),
+        Book("\\1 $^ | {2}", "Perl", "Regex", "(?=x)(?!y)"),
     };
     return books;
 }
 
-struct Catalogue {
-    TextDatabase* database;
-    BookSet books;
-};
+// At most this many repeats and alternatives ("*", "+", "?" but "(?", "{", "|") in the four
+// patterns together: with more, a pattern backtracks more steps than the per-input limit allows
+// even on 12 bytes ("(a|a|a|a)*(?!)" on 12 letters is 16 million). Every construct of the syntax
+// still fits, with three operators to spare.
+constexpr int maxOperators = 3;
 
-// The database over the catalogue, built once per process.
-Catalogue& catalogue() {
-    static Catalogue built = [] {
-        const std::string path = fuzz::scratchDirectory("folianto-fuzz-search") + "/books.txt";
-        std::ofstream(path, std::ios::trunc).close();
-        // Never destroyed: libFuzzer may end the process from any thread.
-        auto* database = new TextDatabase(path);
+bool tooManyOperators(const std::string& bytes) {
+    int operators = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '*' || c == '+' || c == '{' || c == '|' ||
+            (c == '?' && (i == 0 || bytes[i - 1] != '(')))
+            ++operators;
+    }
+    return operators > maxOperators;
+}
+
+// The catalogue, built once per process and never destroyed: libFuzzer may end the process
+// from any thread.
+const BookSet& catalogue() {
+    static const BookSet* const books = [] {
+        auto* built = new BookSet;
         for (const Book& book : catalogueBooks())
-            if (!database->add(book))
+            if (!built->insert(book).second)
                 fuzz::finding("the fixed catalogue has two books with the title " +
                               book.at("book"));
-        return Catalogue{database, database->books()};
+        return built;
     }();
-    return built;
+    return *books;
 }
 
 Book parseQuery(const std::string& bytes) {
@@ -128,13 +141,11 @@ std::string describeOutcome(const Outcome& outcome) {
 
 Outcome oracle(const Book& query, const BookSet& books) {
     Outcome outcome;
-    bool anyPattern = false;
     try {
         for (const auto& key : Book::keys()) {
             const std::string& pattern = query.at(key);
             if (pattern.empty())
                 continue;
-            anyPattern = true;
             const boost::regex expression(pattern, boost::regex::perl);
             // With the sub-matches kept, as a search keeps them: without, Boost stops at any
             // match and does less work, so that its limits would fall elsewhere.
@@ -150,39 +161,46 @@ Outcome oracle(const Book& query, const BookSet& books) {
             throw;
         return Outcome{Outcome::matchingLimit, {}, error.what()};
     }
-    if (!anyPattern)
-        for (const Book& book : books)
-            outcome.titles.insert(book.at("book"));
     return outcome;
 }
 
-bool sameBook(const Book& a, const Book& b) {
-    for (const auto& key : Book::keys())
-        if (a.at(key) != b.at(key))
-            return false;
-    return true;
+// One input in this many is checked against the oracle (all of them when no pattern needs the
+// expression engine), chosen by the input's bytes so that a finding replays: applying every
+// pattern twice halved the rate of inputs, and the engine's work is the same for both.
+constexpr std::uint32_t oracleEvery = 8;
+
+std::uint32_t hashOf(const std::string& bytes) {
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
 }
 
-void expectCatalogueUnchanged(Catalogue& held, const char* when) {
-    const BookSet now = held.database->books();
-    bool same = now.size() == held.books.size();
-    for (auto a = now.begin(), b = held.books.begin(); same && a != now.end(); ++a, ++b)
-        same = sameBook(*a, *b);
-    if (!same)
-        fuzz::finding(std::string("the catalogue changed ") + when);
-}
-
-void check(const Book& query) {
-    Catalogue& held = catalogue();
+void check(const std::string& bytes) {
+    if (tooManyOperators(bytes))
+        return;
+    const Book query = parseQuery(bytes);
+    const BookSet& books = catalogue();
+    const Search search(query);
+    if (search.empty())
+        return; // the database answers an empty query with its catalogue, without a search
+    try {
+        search.refuseUnsupported();
+    } catch (const Search::Unsupported& error) {
+        const std::string message = error.what();
+        if (message.rfind("the search does not support ", 0) != 0)
+            fuzz::finding("a refusal that does not say what is not supported: " + message);
+        return;
+    }
 
     Outcome outcome;
-    BookSet result;
     try {
-        result = held.database->search(query);
-    } catch (const TextDatabase::SearchTooLong&) {
-        // A runaway pattern, stopped on time; applying it directly would take as long again.
-        expectCatalogueUnchanged(held, "by a search that was stopped");
-        return;
+        for (std::size_t position : search.matches(books)) {
+            if (position >= books.size())
+                fuzz::finding("search returned a position past the catalogue");
+            outcome.titles.insert(
+                std::next(books.begin(), static_cast<long>(position))->at("book"));
+        }
     } catch (const boost::regex_error& error) {
         outcome = Outcome{Outcome::invalidPattern, {}, error.what()};
     } catch (const std::runtime_error& error) {
@@ -194,20 +212,10 @@ void check(const Book& query) {
     } catch (...) {
         fuzz::finding("search threw an exception of unknown type");
     }
-    expectCatalogueUnchanged(held, outcome.kind == Outcome::found ? "by a search"
-                                                                  : "by a search that failed");
-
-    if (outcome.kind == Outcome::found) {
-        for (const Book& book : result) {
-            const auto stored = held.books.find(book);
-            if (stored == held.books.end() || !sameBook(book, *stored))
-                fuzz::finding("search returned a book that is not in the catalogue: " +
-                              book.at("book"));
-            outcome.titles.insert(book.at("book"));
-        }
-    }
+    if (search.needsEngine() && hashOf(bytes) % oracleEvery != 0)
+        return;
     // After the search, so that a hang in the matching shows in the search's stack.
-    const Outcome expected = oracle(query, held.books);
+    const Outcome expected = oracle(query, books);
     if (outcome.kind != expected.kind || outcome.titles != expected.titles ||
         outcome.message != expected.message)
         fuzz::finding("search gave " + describeOutcome(outcome) + " where Boost.Regex, " +
@@ -218,7 +226,7 @@ void check(const Book& query) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        check(parseQuery(std::string(reinterpret_cast<const char*>(data), size)));
+        check(std::string(reinterpret_cast<const char*>(data), size));
     } catch (const std::exception& error) {
         fuzz::finding(std::string("exception: ") + error.what());
     }

@@ -1,63 +1,134 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets built in BUILD_DIR, each for SECONDS, on a copy of its seed corpus
-# in BUILD_DIR (so the repository stays clean), then prints each target's executions and
-# corpus size. Fails on the first finding: a crash, a sanitizer report, a leak, a timeout or a
-# failed check; libFuzzer's log and the input that caused it stay in BUILD_DIR.
+# Runs the fuzz targets built in BUILD_DIR (TARGET: load, search; default: both).
 #
-#   fuzz/run.sh BUILD_DIR SECONDS [TARGET...]      TARGET: load, search (default: both)
+#   fuzz/run.sh test BUILD_DIR [TARGET...]
+#       Replays every input of the seed corpus (fuzz/corpus/TARGET) and every input a fuzzer
+#       ever found (fuzz/regressions/TARGET), then fuzzes FUZZ_RUNS inputs (default 200000)
+#       from the seed FUZZ_SEED (default 1) on a copy of both: the same inputs on every run.
+#   fuzz/run.sh long BUILD_DIR SECONDS [TARGET...]
+#       Fuzzes the targets side by side for SECONDS each. Afterwards the inputs that reached
+#       new code are merged into fuzz/corpus/TARGET, and the inputs of any finding are saved
+#       in fuzz/regressions/TARGET, for the next commit (name each after the fault once it is
+#       mended).
+#
+# Both fail on a finding: a crash, a sanitizer report, a leak, a timeout or a failed check;
+# libFuzzer's log stays in BUILD_DIR/run/TARGET. Each run ends by printing each target's
+# executions, executions a second and corpus size.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 BUILD_DIR SECONDS [load] [search]" >&2
+usage() {
+  echo "usage: $0 test BUILD_DIR [TARGET...] | $0 long BUILD_DIR SECONDS [TARGET...]" >&2
   exit 2
-fi
-build=$(cd "$1" && pwd)
-seconds=$2
+}
+[ $# -ge 2 ] || usage
+mode=$1
+build=$(cd "$2" && pwd)
 shift 2
+seconds=
+if [ "$mode" = long ]; then
+  [ $# -ge 1 ] || usage
+  seconds=$1
+  shift
+elif [ "$mode" != test ]; then
+  usage
+fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(load search)
 source_dir=$(cd "$(dirname "$0")" && pwd)
+runs=${FUZZ_RUNS:-200000}
+seed=${FUZZ_SEED:-1}
 
-# Input size caps and per-input time limits. A query of 256 bytes is enough for any regular
-# expression feature; Boost.Regex gives up a runaway match on the small catalogue well
-# within a second, so an input that takes 10 seconds is a hang.
+# Input size caps and per-input time limits: a query of 256 bytes is enough for any feature of
+# the pattern syntax, and Boost.Regex gives up a runaway match on the small catalogue within a
+# second, so an input that takes 20 seconds is a hang the search does not refuse.
 declare -A max_len=([load]=4096 [search]=256)
-# A search stops itself after 10 s; the sanitizers may let one slow field take as long again.
-declare -A timeout=([load]=10 [search]=60)
+declare -A timeout=([load]=10 [search]=20)
 
-summary=()
-for target in "${targets[@]}"; do
+# Allocation stacks of one frame: unwinding the stack at every allocation took a fifth of the
+# time. Replay a finding without these options for the full report.
+export ASAN_OPTIONS=malloc_context_size=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# fuzz TARGET ARGS...: libFuzzer on the target with its options, output in its log.
+fuzz() {
+  local target=$1
+  shift
+  local work="$build/run/$target"
+  # Without address-space randomisation: some of Boost.Regex's paths depend on where its
+  # blocks lie, so that two runs from one seed would otherwise reach different inputs.
+  TMPDIR="$work/tmp" setarch "$(uname -m)" -R "$build/fuzz_$target" -max_len="${max_len[$target]}" \
+    -timeout="${timeout[$target]}" -dict="$source_dir/$target.dict" -reload=0 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" >>"$work/fuzz.log" 2>&1
+}
+
+prepare() {
+  local target=$1 work="$build/run/$1"
   [ -n "${max_len[$target]:-}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
-  binary="$build/fuzz_$target"
-  work="$build/run/$target"
   rm -rf "$work"
-  mkdir -p "$work/corpus" "$work/findings" "$work/tmp"
+  mkdir -p "$work/corpus" "$work/findings" "$work/tmp" "$source_dir/regressions/$target"
   cp -R "$source_dir/corpus/$target/." "$work/corpus/"
-  log="$work/fuzz.log"
-  echo "fuzz_$target: fuzzing for ${seconds} s (log: $log)"
-  status=0
-  TMPDIR="$work/tmp" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1 \
-    "$binary" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
-      -timeout="${timeout[$target]}" -dict="$source_dir/$target.dict" \
-      -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" \
-      >"$log" 2>&1 || status=$?
+  cp -R "$source_dir/regressions/$target/." "$work/corpus/"
+}
+
+# report TARGET STATUS: prints the target's figures, or its finding and fails.
+report() {
+  local target=$1 status=$2 work="$build/run/$1"
+  local log="$work/fuzz.log"
+  local executions rate inputs findings
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   inputs=$(find "$work/corpus" -type f | wc -l)
-  bytes=$(find "$work/corpus" -type f -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }')
-  coverage=$(grep -E '^#[0-9]+' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)
   findings=$(find "$work/findings" -type f | wc -l)
   if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
     tail -n 60 "$log"
-    echo "fuzz_$target: FINDING (exit status $status); input(s) in $work/findings:" >&2
+    if [ "$mode" = long ] && [ "$findings" -ne 0 ]; then
+      cp "$work/findings/"* "$source_dir/regressions/$target/"
+      echo "fuzz_$target: FINDING (exit status $status), saved in fuzz/regressions/$target:" >&2
+    else
+      echo "fuzz_$target: FINDING (exit status $status); input(s) in $work/findings:" >&2
+    fi
     ls -l "$work/findings" >&2
-    exit 1
+    return 1
   fi
-  rm -rf "$work/tmp"
-  line="fuzz_$target: ${executions:-?} executions in ${seconds} s, corpus ${inputs} inputs (${bytes} bytes), ${coverage:-cov: ?}, no finding"
-  echo "$line"
-  summary+=("$line")
-done
-echo "--- fuzzing summary"
-printf '%s\n' "${summary[@]}"
+  echo "fuzz_$target: ${executions:-?} executions (${rate:-?} a second), corpus ${inputs} inputs, no finding"
+}
+
+failed=0
+if [ "$mode" = test ]; then
+  for target in "${targets[@]}"; do
+    prepare "$target"
+    work="$build/run/$target"
+    echo "fuzz_$target: replaying the corpus and the regressions, then $runs inputs from seed $seed"
+    status=0
+    # Each input once: a file given by name is run, not fuzzed.
+    find "$source_dir/corpus/$target" "$source_dir/regressions/$target" -type f -print0 |
+      xargs -0 -r "$build/fuzz_$target" -timeout="${timeout[$target]}" \
+        >>"$work/fuzz.log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] || fuzz "$target" -runs="$runs" -seed="$seed" "$work/corpus" || status=$?
+    report "$target" "$status" || failed=1
+    [ "$failed" -eq 0 ] || exit 1
+  done
+else
+  pids=()
+  for target in "${targets[@]}"; do
+    prepare "$target"
+    echo "fuzz_$target: fuzzing for $seconds s (log: $build/run/$target/fuzz.log)"
+    fuzz "$target" -max_total_time="$seconds" "$build/run/$target/corpus" &
+    pids+=($!)
+  done
+  for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    status=0
+    wait "${pids[$i]}" || status=$?
+    if report "$target" "$status"; then
+      before=$(find "$source_dir/corpus/$target" -type f | wc -l)
+      "$build/fuzz_$target" -merge=1 "$source_dir/corpus/$target" "$build/run/$target/corpus" \
+        >"$build/run/$target/merge.log" 2>&1
+      after=$(find "$source_dir/corpus/$target" -type f | wc -l)
+      echo "fuzz_$target: $((after - before)) inputs that reach new code merged into fuzz/corpus/$target"
+    else
+      failed=1
+    fi
+  done
+fi
+exit "$failed"

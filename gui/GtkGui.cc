@@ -24,6 +24,7 @@
 #include "DisplayText.h"
 #include "FileWatch.h"
 #include "GenreChooser.h"
+#include "MainLoopWaiter.h"
 #include "WideEntryBuffer.h"
 
 namespace {
@@ -243,7 +244,23 @@ void GtkGui::onShown() {
 }
 
 void GtkGui::onSearch() {
-    attempt([this] { controller->search(readEntries()); });
+    std::string failure;
+    bool failed = false;
+    {
+        // A search that needs the expression engine runs in a process of its own; meanwhile
+        // the main loop keeps running with only the quit button usable, and quitting stops
+        // the search.
+        MainLoopWaiter waiter(*this, *quitButton);
+        try {
+            controller->search(readEntries());
+        } catch (const std::exception& error) {
+            failed = true;
+            failure = error.what();
+        }
+    }
+    // A search stopped because the window is closing needs no message.
+    if (failed && get_visible())
+        showMessage(failure);
 }
 
 void GtkGui::onAdd() {

@@ -96,6 +96,10 @@ void ProgramTest::start(const Texts& arguments, const Launch& how) {
         // A sanitizer's report ends the program at once, with a status that is not 0.
         ::setenv("ASAN_OPTIONS", "halt_on_error=1:detect_leaks=1", 1);
         ::setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
+        // One malloc arena: each thread that allocates would otherwise reserve an arena of its
+        // own (64 MiB of address space), and which threads do depends on timing, so that the
+        // address space of two runs would differ by multiples of that.
+        ::setenv("MALLOC_ARENA_MAX", "1", 1);
         if (how.fileSizeLimit) {
             // As a shell's "ulimit -f" does: the signal that a write past the limit raises
             // is left as it is, for the program to deal with.
@@ -178,7 +182,7 @@ void ProgramTest::answerMessage() {
             if (isDialog(id))
                 dialog = id;
         return !dialog.empty();
-    })) << "no message box";
+    })) << "no message box; " << state();
     xdotool("windowfocus --sync " + dialog);
     xdotool("key --clearmodifiers Return");
     mainWindowOnly();

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "SearchWaiter.h"
+
+// Waits with poll(): nothing else runs meanwhile, and nothing stops the wait but the deadline.
+class PollingWaiter : public SearchWaiter {
+public:
+    Event wait(int fd, Clock::time_point deadline) override;
+};

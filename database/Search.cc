@@ -1,0 +1,239 @@
+#include "Search.h"
+
+#include <boost/regex.hpp>
+
+namespace {
+
+// True for a pattern of ASCII letters, digits and blanks: no character of it has a meaning of
+// its own in a Perl-style expression.
+bool isLiteral(const std::string& pattern) {
+    for (char c : pattern) {
+        bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+bool startsWith(const std::string& text, std::size_t at, const char* prefix) {
+    return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// True when some option group, "(?x)" or "(?ix:...)" for instance, turns on free spacing,
+// in which blanks between the parts of the pattern do not count.
+bool mayBeFreeSpacing(const std::string& pattern) {
+    for (std::size_t at = pattern.find("(?"); at != std::string::npos;
+         at = pattern.find("(?", at + 2)) {
+        for (std::size_t i = at + 2; i < pattern.size(); ++i) {
+            char c = pattern[i];
+            if (c == 'x')
+                return true;
+            if (c != 'i' && c != 'm' && c != 's')
+                break;
+        }
+    }
+    return false;
+}
+
+// Where a bracketed set that opens at "at" ends (just past its "]"), or the pattern's end.
+std::size_t skipSet(const std::string& pattern, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i < pattern.size() && pattern[i] == '^')
+        ++i;
+    if (i < pattern.size() && pattern[i] == ']')
+        ++i; // a "]" first stands for itself
+    while (i < pattern.size()) {
+        if (pattern[i] == '\\') {
+            i += 2;
+        } else if (pattern[i] == '[' && i + 1 < pattern.size() &&
+                   (pattern[i + 1] == ':' || pattern[i + 1] == '.' || pattern[i + 1] == '=')) {
+            // a class such as [:digit:], ended by the same character and "]"
+            std::string end = std::string(1, pattern[i + 1]) + "]";
+            std::size_t close = pattern.find(end, i + 2);
+            i = close == std::string::npos ? pattern.size() : close + 2;
+        } else if (pattern[i] == ']') {
+            return i + 1;
+        } else {
+            ++i;
+        }
+    }
+    return pattern.size();
+}
+
+// Boost.Regex 1.74, after a possessive repeat, skips the comments that follow it, and then
+// never finishes building the pattern unless what comes next is the end, a group or a repeat.
+bool commentsHangAfterPossessive(const std::string& pattern, std::size_t at, bool freeSpacing) {
+    bool comment = false;
+    for (;;) {
+        while (freeSpacing && at < pattern.size() && isSpace(pattern[at]))
+            ++at;
+        if (at >= pattern.size())
+            return false;
+        if (!startsWith(pattern, at, "(?#"))
+            break;
+        comment = true;
+        std::size_t close = pattern.find(')', at);
+        if (close == std::string::npos)
+            return false;
+        at = close + 1;
+    }
+    char next = pattern[at];
+    return comment && next != '(' && next != '*' && next != '+' && next != '?' && next != '{';
+}
+
+// Where a bounded repeat "{n}", "{n,}" or "{n,m}" that opens at "at" ends (just past its
+// "}"), or npos when the brace opens none.
+std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at) {
+    std::size_t i = at + 1;
+    bool digits = false;
+    while (i < pattern.size() && ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',')) {
+        digits |= pattern[i] != ',';
+        ++i;
+    }
+    return digits && i < pattern.size() && pattern[i] == '}' ? i + 1 : std::string::npos;
+}
+
+const char* const skipVerb = "(*SKIP)";
+const char* const commentAfterPossessive = "a comment (?#...) right after a possessive repeat";
+
+} // namespace
+
+Search::Unsupported::Unsupported(const std::string& message) noexcept
+    : std::runtime_error(message) {}
+
+Search::Search(const Book& query) {
+    const auto& keys = Book::keys();
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        patterns[i] = query.at(keys[i]);
+}
+
+bool Search::empty() const {
+    for (const auto& pattern : patterns)
+        if (!pattern.empty())
+            return false;
+    return true;
+}
+
+bool Search::needsEngine() const {
+    for (const auto& pattern : patterns)
+        if (!isLiteral(pattern))
+            return true;
+    return false;
+}
+
+void Search::refuseUnsupported() const {
+    for (const auto& pattern : patterns) {
+        std::string construct = unsupportedConstruct(pattern);
+        if (!construct.empty())
+            throw Unsupported("the search does not support " + construct);
+    }
+}
+
+std::vector<std::size_t> Search::matches(const BookSet& catalogue) const {
+    const auto& keys = Book::keys();
+    std::vector<bool> found(catalogue.size(), false);
+    for (std::size_t field = 0; field < patterns.size(); ++field) {
+        const std::string& pattern = patterns[field];
+        const std::string& key = keys[field];
+        if (pattern.empty())
+            continue;
+        std::size_t position = 0;
+        if (isLiteral(pattern)) {
+            // Such a pattern matches exactly where its text occurs; finding the text is faster.
+            for (const Book& book : catalogue)
+                if (book.at(key).find(pattern) != std::string::npos)
+                    found[position++] = true;
+                else
+                    ++position;
+            continue;
+        }
+        const boost::regex expression(pattern, boost::regex::perl);
+        // With the sub-matches kept: the engine's limits on matching work depend on it.
+        boost::smatch match;
+        for (const Book& book : catalogue) {
+            // Also where an earlier field matched: a field beyond the engine's limits fails
+            // the search whatever the other fields found.
+            if (boost::regex_search(book.at(key), match, expression, boost::match_default))
+                found[position] = true;
+            ++position;
+        }
+    }
+    std::vector<std::size_t> positions;
+    for (std::size_t position = 0; position < found.size(); ++position)
+        if (found[position])
+            positions.push_back(position);
+    return positions;
+}
+
+std::string Search::unsupportedConstruct(const std::string& pattern) {
+    const bool freeSpacing = mayBeFreeSpacing(pattern);
+    bool afterAtom = false; // whether a repeat here would repeat something
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        char c = pattern[i];
+        if (c == '\\') {
+            if (startsWith(pattern, i, "\\c")) {
+                i += 3; // a control character: "\c" takes the next character, whatever it is
+            } else if (startsWith(pattern, i, "\\Q")) {
+                std::size_t end = pattern.find("\\E", i + 2);
+                i = end == std::string::npos ? pattern.size() : end + 2;
+            } else {
+                i += 2;
+            }
+            afterAtom = true;
+        } else if (c == '[') {
+            i = skipSet(pattern, i);
+            afterAtom = true;
+        } else if (startsWith(pattern, i, "(?#")) {
+            std::size_t close = pattern.find(')', i);
+            i = close == std::string::npos ? pattern.size() : close + 1;
+        } else if (startsWith(pattern, i, "(*SKIP")) {
+            return skipVerb;
+        } else if (c == '(') {
+            i += i + 1 < pattern.size() && (pattern[i + 1] == '?' || pattern[i + 1] == '*') ? 2 : 1;
+            afterAtom = false;
+        } else if (c == '|') {
+            ++i;
+            afterAtom = false;
+        } else if (afterAtom && (c == '*' || c == '+' || c == '?' || c == '{')) {
+            std::size_t end = c == '{' ? boundedRepeatEnd(pattern, i) : i + 1;
+            if (end == std::string::npos) {
+                ++i; // a brace that stands for itself
+                continue;
+            }
+            // A lazy mark may come between the repeat and the possessive one: "a??+" is
+            // possessive too.
+            if (end < pattern.size() && pattern[end] == '?')
+                ++end;
+            if (end < pattern.size() && pattern[end] == '+') {
+                if (commentsHangAfterPossessive(pattern, end + 1, freeSpacing))
+                    return commentAfterPossessive;
+                ++end;
+            }
+            i = end;
+        } else {
+            ++i;
+            afterAtom = true;
+        }
+    }
+    return std::string();
+}
+
+BookSet Search::select(const BookSet& catalogue, const std::vector<std::size_t>& positions) {
+    BookSet books;
+    std::size_t position = 0;
+    auto wanted = positions.begin();
+    for (auto book = catalogue.begin(); book != catalogue.end() && wanted != positions.end();
+         ++book, ++position) {
+        if (position == *wanted) {
+            books.emplace_hint(books.end(), *book);
+            ++wanted;
+        }
+    }
+    return books;
+}

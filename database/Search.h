@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Book.h"
+#include "BookSet.h"
+
+// One query over a catalogue, run in the calling process: each non-empty field of the query
+// is a Perl-style regular expression, and a book matches when at least one of them matches
+// somewhere in the same field of the book.
+class Search {
+public:
+    // A pattern uses a construct on which the expression engine can run for ever.
+    class Unsupported : public std::runtime_error {
+    public:
+        explicit Unsupported(const std::string& message) noexcept;
+    };
+
+    explicit Search(const Book& query);
+
+    // True when every field is empty: such a query lists the whole catalogue.
+    bool empty() const;
+    // True when some pattern needs the expression engine, false when every non-empty one is
+    // plain text, found by a plain text search.
+    bool needsEngine() const;
+    // Throws Unsupported, naming the construct, for the first pattern that uses one.
+    void refuseUnsupported() const;
+    // The positions (from 0, ascending, in catalogue order) of the matching books. An invalid
+    // pattern throws boost::regex_error, and a match beyond the engine's limits on work or
+    // memory throws its std::runtime_error; the fields are tried in book order.
+    std::vector<std::size_t> matches(const BookSet& catalogue) const;
+
+    // The construct of pattern that the search does not support, as the message names it;
+    // empty when there is none.
+    static std::string unsupportedConstruct(const std::string& pattern);
+    // The books of catalogue at the given positions (from 0, ascending).
+    static BookSet select(const BookSet& catalogue, const std::vector<std::size_t>& positions);
+
+private:
+    std::array<std::string, 4> patterns;
+};

@@ -1,0 +1,229 @@
+// The search in a process of its own: what comes back from it, and how it is stopped.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/regex.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "BookPrinting.h"
+#include "PollingWaiter.h"
+#include "Search.h"
+#include "SearchProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::size_t> hang(const Search&, const BookSet&) {
+    for (;;)
+        ::pause();
+}
+
+// No search process is left running or unreaped.
+void expectNoChild() {
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// A waiter that reports a stop at once, as the window does when the user quits.
+class StoppingWaiter : public SearchWaiter {
+public:
+    Event wait(int, Clock::time_point) override {
+        ++calls;
+        return Event::stopped;
+    }
+    int calls = 0;
+};
+
+BookSet catalogue() {
+    return {Book("Dune", "Frank Herbert", "SF", ""), Book("Emma", "Jane Austen", "Novel", "1815"),
+            Book("aaaaaaaaaaaaaaaaaaaaa", "", "", std::string(20000, 'a'))};
+}
+
+} // namespace
+
+TEST(SearchProcess, AMatcherThatHangsIsKilledAtTheTimeLimitOrOnAStop) {
+    const SearchProcess process(&hang, 200ms);
+    PollingWaiter polling;
+    const Search query(Book("D.ne", "", "", ""));
+    try {
+        process.run(query, catalogue(), polling);
+        FAIL() << "not stopped";
+    } catch (const SearchProcess::TooLong& error) {
+        EXPECT_STREQ(error.what(),
+                     "the search was stopped after 200 milliseconds: the pattern takes too long "
+                     "to match");
+    }
+    expectNoChild();
+    StoppingWaiter stopping;
+    EXPECT_THROW(process.run(query, catalogue(), stopping), SearchProcess::Stopped);
+    EXPECT_EQ(stopping.calls, 1);
+    expectNoChild();
+    // Plain text needs no engine and no process: it is never stopped.
+    EXPECT_EQ(titles(process.run(Search(Book("Dune", "", "", "")), catalogue(), stopping)), "Dune");
+    EXPECT_EQ(stopping.calls, 1);
+}
+
+TEST(SearchProcess, AMatcherThatDiesIsAFailureAndAnswersOfAnySizeComeBackWhole) {
+    PollingWaiter polling;
+    const Search query(Book(".", "", "", ""));
+    const SearchProcess crashing(
+        [](const Search&, const BookSet&) -> std::vector<std::size_t> {
+            ::raise(SIGKILL);
+            return {};
+        },
+        10s);
+    try {
+        crashing.run(query, catalogue(), polling);
+        FAIL() << "no failure";
+    } catch (const SearchProcess::Failed& error) {
+        EXPECT_STREQ(error.what(), "the search failed: the process that matched the pattern ended "
+                                   "with signal 9");
+    }
+    const SearchProcess outOfMemory(
+        [](const Search&, const BookSet&) -> std::vector<std::size_t> { throw std::bad_alloc(); },
+        10s);
+    EXPECT_THROW(outOfMemory.run(query, catalogue(), polling), std::bad_alloc);
+    // Far more positions than a pipe holds at once.
+    BookSet many;
+    for (int i = 0; i < 100000; ++i)
+        many.insert(Book("Book " + std::to_string(100000 + i), "", "", ""));
+    EXPECT_EQ(SearchProcess().run(Search(Book("[02468]$", "", "", "")), many, polling).size(),
+              50000u);
+    expectNoChild();
+}
+
+TEST(SearchProcess, TheEnginesFailuresComeBackAsItThrewThem) {
+    PollingWaiter polling;
+    const SearchProcess process;
+    for (const char* pattern : {"(", "[abc", "a{2,1}", "*", "(?<x>a)\\k<y>"}) {
+        std::string direct;
+        boost::regex_constants::error_type code{};
+        try {
+            boost::regex expression(pattern);
+        } catch (const boost::regex_error& error) {
+            direct = error.what();
+            code = error.code();
+        }
+        try {
+            process.run(Search(Book("", pattern, "", "")), catalogue(), polling);
+            FAIL() << pattern;
+        } catch (const boost::regex_error& error) {
+            EXPECT_EQ(error.what(), direct) << pattern;
+            EXPECT_EQ(error.code(), code) << pattern;
+        }
+    }
+    // Beyond the engine's limit on matching work: its own text.
+    try {
+        process.run(Search(Book("", "", "", "(a*)*b")), catalogue(), polling);
+        FAIL() << "no failure";
+    } catch (const boost::regex_error&) {
+        FAIL() << "an invalid pattern";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("The complexity of matching", 0), 0u)
+            << error.what();
+    }
+    expectNoChild();
+}
+
+TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
+    struct Case {
+        const char* pattern;
+        const char* construct; // empty: not refused
+    };
+    const char* const skip = "(*SKIP)";
+    const char* const comment = "a comment (?#...) right after a possessive repeat";
+    const Case cases[] = {
+        // Found hanging: (*SKIP) where a match fails without having moved.
+        {"(*SKIP)(?!)", skip},
+        {"(?!(*SKIP))", skip},
+        {"(?<!(*SKIP))", skip},
+        {"(?:(*SKIP)|a)(?!)", skip},
+        {"(*SKIP)", skip},
+        // Found hanging while the pattern is built: a possessive repeat, comments, then
+        // anything but the end, a group or a repeat.
+        {"a++(?#x)b", comment},
+        {"a*+(?#x)b", comment},
+        {"a?+(?#x)b", comment},
+        {"a{2}+(?#x)b", comment},
+        {"(a)++(?#x)b", comment},
+        {"a++(?#x)(?#y)b", comment},
+        {"a++(?#x)\\d", comment},
+        {"(?x)a++ (?#x)b", comment},
+        {"(?x)a++(?#x) b", comment},
+        {"(.*+(?#x))", comment},
+        // Found by the fuzzer: a lazy mark between the repeat and the possessive one.
+        {"a??+(?#i)b", comment},
+        {"a*?+(?#x)b", comment},
+        {"a{2}?+(?#x)b", comment},
+        // Found by the fuzzer: "\c" takes the backslash of "\Q" as its control character.
+        {"\\c\\Qa++(?#x)\\E", comment},
+        // The same texts where they mean something else, and what the engine finishes.
+        {"\\(*SKIP)", ""},
+        {"[(*SKIP)]", ""},
+        {"\\Q(*SKIP)\\E", ""},
+        {"(?#(*SKIP))", ""},
+        {"(*PRUNE)(?!)", ""},
+        {"(?!(*THEN))", ""},
+        {"(?!(*COMMIT))", ""},
+        {"(?!(*ACCEPT))", ""},
+        {"(?!(*FAIL))", ""},
+        {"a++(?#x)", ""},
+        {"a++(?#x)(b)", ""},
+        {"a++ (?#x)b", ""},
+        {"a+?(?#x)b", ""},
+        {"a*?+", ""},
+        {"a??+b", ""},
+        {"a+(?#x)b", ""},
+        {"a\\++(?#x)b", ""},
+        {"[a+]+(?#x)", ""},
+        {"\\Qa++(?#x)b\\E", ""},
+        {"Foo (Bar)", ""},
+        {"(a*)*(?!)", ""},
+        {"(?R)", ""},
+        {"(?(?=a)a|b)", ""},
+    };
+    PollingWaiter polling;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Search::unsupportedConstruct(c.pattern), c.construct) << c.pattern;
+        if (*c.construct) {
+            try {
+                SearchProcess().run(Search(Book("", "", c.pattern, "")), catalogue(), polling);
+                ADD_FAILURE() << c.pattern << " was not refused";
+            } catch (const Search::Unsupported& error) {
+                EXPECT_EQ(error.what(), std::string("the search does not support ") + c.construct);
+            }
+        }
+    }
+    // Each refused construct does run for ever in the engine: applied directly, apart from
+    // the refusal, it is stopped by the time limit. ("(*SKIP)" alone is refused only so that
+    // no place of the verb is left to chance.)
+    for (const Case& c : cases) {
+        if (!*c.construct || std::string(c.pattern) == "(*SKIP)")
+            continue;
+        const std::string pattern = c.pattern;
+        const SearchProcess direct(
+            [pattern](const Search&, const BookSet& books) {
+                const boost::regex expression(pattern, boost::regex::perl);
+                boost::smatch match;
+                for (const Book& book : books)
+                    for (const auto& key : Book::keys())
+                        boost::regex_search(book.at(key), match, expression);
+                return std::vector<std::size_t>();
+            },
+            1s);
+        EXPECT_THROW(direct.run(Search(Book("D.ne", "", "", "")), catalogue(), polling),
+                     SearchProcess::TooLong)
+            << c.pattern;
+    }
+    expectNoChild();
+}

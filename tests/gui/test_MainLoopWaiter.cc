@@ -1,0 +1,126 @@
+// A search that hangs in its matcher, waited for by the window: the main loop keeps running,
+// only the kept button stays usable, and hiding the window stops the search at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "MainLoopWaiter.h"
+#include "Search.h"
+#include "SearchProcess.h"
+
+namespace {
+
+// A matcher that never returns, as the expression engine on a construct nobody knows yet.
+std::vector<std::size_t> hang(const Search&, const BookSet&) {
+    for (;;)
+        ::pause();
+}
+
+class MainLoopWaiterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.add(box);
+        box.pack_start(entry);
+        box.pack_start(other);
+        box.pack_start(quit);
+        window.show_all();
+        catalogue.insert(Book("Dune", "Frank Herbert", "", ""));
+    }
+
+    // Runs action from the main loop once the wait has begun (the fields are insensitive).
+    void whileWaiting(std::function<void()> action) {
+        Glib::signal_timeout().connect(
+            [this, action] {
+                if (entry.get_sensitive())
+                    return true;
+                action();
+                return false;
+            },
+            5);
+    }
+
+    Gtk::Window window;
+    Gtk::Box box{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Entry entry;
+    Gtk::Button other{"other"};
+    Gtk::Button quit{"quit"};
+    BookSet catalogue;
+    const Search query{Book("(a*)*(?!)", "", "", "")};
+};
+
+} // namespace
+
+TEST_F(MainLoopWaiterTest, HidingTheWindowStopsAHangingMatcher) {
+    int ticks = 0;
+    bool quitSensitive = false, otherSensitive = true;
+    // The main loop runs during the wait: a timer ticks, and hiding the window stops it.
+    auto ticker = Glib::signal_timeout().connect(
+        [&ticks] {
+            ++ticks;
+            return true;
+        },
+        1);
+    whileWaiting([&] {
+        quitSensitive = quit.get_sensitive();
+        otherSensitive = other.get_sensitive();
+        window.hide();
+    });
+    const SearchProcess process(&hang, std::chrono::hours(1));
+    {
+        MainLoopWaiter waiter(window, quit);
+        EXPECT_EQ(&SearchWaiter::current(), &waiter);
+        EXPECT_THROW(process.run(query, catalogue, SearchWaiter::current()),
+                     SearchProcess::Stopped);
+    }
+    ticker.disconnect();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(quitSensitive);
+    EXPECT_FALSE(otherSensitive);
+    // Afterwards everything is as it was.
+    EXPECT_TRUE(entry.get_sensitive());
+    EXPECT_TRUE(other.get_sensitive());
+    EXPECT_NE(&SearchWaiter::current(), static_cast<SearchWaiter*>(nullptr));
+}
+
+TEST_F(MainLoopWaiterTest, TheTimeLimitStopsAHangingMatcherWithTheLoopRunning) {
+    int ticks = 0;
+    auto ticker = Glib::signal_timeout().connect(
+        [&ticks] {
+            ++ticks;
+            return true;
+        },
+        1);
+    const SearchProcess process(&hang, std::chrono::milliseconds(300));
+    MainLoopWaiter waiter(window, quit);
+    try {
+        process.run(query, catalogue, waiter);
+        FAIL() << "the search was not stopped";
+    } catch (const SearchProcess::TooLong& error) {
+        EXPECT_STREQ(error.what(), "the search was stopped after 300 milliseconds: the pattern "
+                                   "takes too long to match");
+    }
+    ticker.disconnect();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(window.get_visible());
+}
+
+TEST_F(MainLoopWaiterTest, AHiddenWindowStopsAtOnceAndAnAnswerEndsTheWait) {
+    const SearchProcess process;
+    MainLoopWaiter waiter(window, quit);
+    EXPECT_EQ(process.run(query, catalogue, waiter).size(), 0u);
+    EXPECT_EQ(process.run(Search(Book("D.ne", "", "", "")), catalogue, waiter).size(), 1u);
+    window.hide();
+    EXPECT_THROW(process.run(query, catalogue, waiter), SearchProcess::Stopped);
+}
