@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "CommandLine.h"
-#include "Controller.h"
-#include "Messages.h"
-#include "runGui.h"
+#include "core/Controller.h"
+#include "core/Messages.h"
+#include "gui/CommandLine.h"
+#include "gui/runGui.h"
 
 int main(int argc, char** argv) {
     // Past a file-size limit a write is to fail, so that the save can report it and keep the

@@ -1,4 +1,4 @@
-#include "CatalogueBenchmarks.h"
+#include "bench/CatalogueBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "BookFile.h"
-#include "Catalogues.h"
-#include "GeneratedCatalogue.h"
-#include "Memory.h"
-#include "TextDatabase.h"
+#include "bench/Catalogues.h"
+#include "bench/GeneratedCatalogue.h"
+#include "bench/Memory.h"
+#include "database/BookFile.h"
+#include "database/TextDatabase.h"
 
 namespace bench {
 namespace {

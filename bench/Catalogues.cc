@@ -1,4 +1,4 @@
-#include "Catalogues.h"
+#include "bench/Catalogues.h"
 
 #include <stdlib.h>
 
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "GeneratedCatalogue.h"
-#include "TextDatabase.h"
+#include "bench/GeneratedCatalogue.h"
+#include "database/TextDatabase.h"
 
 namespace fs = std::filesystem;
 

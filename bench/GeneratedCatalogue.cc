@@ -1,4 +1,4 @@
-#include "GeneratedCatalogue.h"
+#include "bench/GeneratedCatalogue.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "BookFile.h"
+#include "database/BookFile.h"
 
 namespace bench {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Book.h"
+#include "core/Book.h"
 
 namespace bench {
 

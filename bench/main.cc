@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CatalogueBenchmarks.h"
-#include "Catalogues.h"
-#include "GeneratedCatalogue.h"
+#include "bench/CatalogueBenchmarks.h"
+#include "bench/Catalogues.h"
+#include "bench/GeneratedCatalogue.h"
 
 int main(int argc, char** argv) {
     const std::string directoryFlag = "--catalogue_dir=";

@@ -1,4 +1,4 @@
-#include "Book.h"
+#include "core/Book.h"
 
 namespace {
 

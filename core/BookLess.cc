@@ -1,6 +1,6 @@
-#include "BookLess.h"
+#include "core/BookLess.h"
 
-#include "Book.h"
+#include "core/Book.h"
 
 namespace {
 const std::string titleKey = "book";

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "Book.h"
-#include "BookLess.h"
+#include "core/Book.h"
+#include "core/BookLess.h"
 
 // The books of a catalogue or a search, at most one per title, in title order.
 using BookSet = std::set<Book, BookLess>;

@@ -1,9 +1,9 @@
-#include "Controller.h"
+#include "core/Controller.h"
 
-#include "Database.h"
-#include "Gui.h"
-#include "Messages.h"
-#include "TextDatabase.h"
+#include "core/Database.h"
+#include "core/Gui.h"
+#include "core/Messages.h"
+#include "database/TextDatabase.h"
 
 Controller::Controller() : gui(nullptr), database(nullptr) {
     try {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Book.h"
+#include "core/Book.h"
 
 class Database;
 class Gui;

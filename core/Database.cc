@@ -1,4 +1,4 @@
-#include "Database.h"
+#include "core/Database.h"
 
 Database::Error::Error(const std::string& message) noexcept : std::runtime_error(message) {}
 

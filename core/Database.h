@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Book.h"
-#include "BookSet.h"
-#include "GenreSet.h"
+#include "core/Book.h"
+#include "core/BookSet.h"
+#include "core/GenreSet.h"
 
 // The catalogue as the controller sees it.
 class Database {

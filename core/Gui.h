@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Book.h"
-#include "BookSet.h"
-#include "GenreSet.h"
+#include "core/Book.h"
+#include "core/BookSet.h"
+#include "core/GenreSet.h"
 
 // The display as the controller sees it. Never destroyed through this interface, so it
 // declares no destructor.

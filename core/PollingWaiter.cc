@@ -1,4 +1,4 @@
-#include "PollingWaiter.h"
+#include "core/PollingWaiter.h"
 
 #include <poll.h>
 

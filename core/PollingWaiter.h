@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchWaiter.h"
+#include "core/SearchWaiter.h"
 
 // Waits with poll(): nothing else runs meanwhile, and nothing stops the wait but the deadline.
 class PollingWaiter : public SearchWaiter {

@@ -1,6 +1,6 @@
-#include "SearchWaiter.h"
+#include "core/SearchWaiter.h"
 
-#include "PollingWaiter.h"
+#include "core/PollingWaiter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "BookFile.h"
+#include "database/BookFile.h"
 
 #include <istream>
 #include <ostream>
 
-#include "Book.h"
+#include "core/Book.h"
 
 std::ostream& operator<<(std::ostream& out, const Book& book) {
     const auto& keys = Book::keys();

@@ -1,9 +1,9 @@
-#include "DescriptorBuffer.h"
+#include "database/DescriptorBuffer.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "SystemCalls.h"
+#include "database/SystemCalls.h"
 
 namespace {
 // Large enough that write() calls cost nothing beside the copying; a megabyte, as before, made

@@ -1,4 +1,4 @@
-#include "FileReplacer.h"
+#include "database/FileReplacer.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -9,8 +9,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "DescriptorBuffer.h"
-#include "SystemCalls.h"
+#include "database/DescriptorBuffer.h"
+#include "database/SystemCalls.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MemoryReader.h"
+#include "database/MemoryReader.h"
 
 MemoryReader::MemoryReader(const char* data, std::size_t size)
     // The get area is never written through: streambuf merely declares it as char*.

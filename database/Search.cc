@@ -1,4 +1,4 @@
-#include "Search.h"
+#include "database/Search.h"
 
 #include <boost/regex.hpp>
 

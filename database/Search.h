@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Book.h"
-#include "BookSet.h"
+#include "core/Book.h"
+#include "core/BookSet.h"
 
 // One query over a catalogue, run in the calling process: each non-empty field of the query
 // is a Perl-style regular expression, and a book matches when at least one of them matches

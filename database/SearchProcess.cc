@@ -1,4 +1,4 @@
-#include "SearchProcess.h"
+#include "database/SearchProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <system_error>
 
-#include "Search.h"
-#include "SearchWaiter.h"
+#include "core/SearchWaiter.h"
+#include "database/Search.h"
 
 namespace {
 

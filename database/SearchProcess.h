@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BookSet.h"
+#include "core/BookSet.h"
 
 class Search;
 class SearchWaiter;

@@ -1,4 +1,4 @@
-#include "SystemCalls.h"
+#include "database/SystemCalls.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "TextDatabase.h"
+#include "database/TextDatabase.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,12 +16,12 @@
 #include <tuple>
 #include <vector>
 
-#include "BookFile.h"
-#include "MemoryReader.h"
-#include "Messages.h"
-#include "Search.h"
-#include "SearchWaiter.h"
-#include "SystemCalls.h"
+#include "core/Messages.h"
+#include "core/SearchWaiter.h"
+#include "database/BookFile.h"
+#include "database/MemoryReader.h"
+#include "database/Search.h"
+#include "database/SystemCalls.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Database.h"
-#include "FileReplacer.h"
-#include "SearchProcess.h"
+#include "core/Database.h"
+#include "database/FileReplacer.h"
+#include "database/SearchProcess.h"
 
 class SystemCalls;
 struct stat;

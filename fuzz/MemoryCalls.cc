@@ -1,4 +1,4 @@
-#include "MemoryCalls.h"
+#include "fuzz/MemoryCalls.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemCalls.h"
+#include "database/SystemCalls.h"
 
 // A file system in memory behind the system-call seam: one directory of regular files, no
 // links, nothing synced because nothing needs to be. Descriptors are numbered far above any

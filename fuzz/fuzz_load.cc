@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "Book.h"
-#include "BookFile.h"
-#include "BookSet.h"
-#include "FileReplacer.h"
-#include "FuzzSupport.h"
-#include "MemoryCalls.h"
+#include "core/Book.h"
+#include "core/BookSet.h"
+#include "database/BookFile.h"
+#include "database/FileReplacer.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/MemoryCalls.h"
 
 namespace {
 

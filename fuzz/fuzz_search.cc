@@ -27,10 +27,10 @@
 
 #include <boost/regex.hpp>
 
-#include "Book.h"
-#include "BookSet.h"
-#include "FuzzSupport.h"
-#include "Search.h"
+#include "core/Book.h"
+#include "core/BookSet.h"
+#include "database/Search.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BookListModel.h"
+#include "gui/BookListModel.h"
 
 #include <array>
 #include <string>

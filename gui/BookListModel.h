@@ -6,8 +6,8 @@
 #include <glibmm/refptr.h>
 #include <gtkmm/treemodel.h>
 
-#include "Book.h"
-#include "BookSet.h"
+#include "core/Book.h"
+#include "core/BookSet.h"
 
 // The list's rows as the toolkit reads them: a read-only copy of the books it shows, their
 // texts packed one after another in one block, read by the list as it draws. A refill makes

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "gui/CommandLine.h"
 
 #include <cstdio>
 #include <memory>

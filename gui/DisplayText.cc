@@ -1,4 +1,4 @@
-#include "DisplayText.h"
+#include "gui/DisplayText.h"
 
 namespace {
 

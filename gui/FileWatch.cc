@@ -1,4 +1,4 @@
-#include "FileWatch.h"
+#include "gui/FileWatch.h"
 
 #include <glib.h>
 #include <glibmm/main.h>

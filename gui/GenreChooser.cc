@@ -1,4 +1,4 @@
-#include "GenreChooser.h"
+#include "gui/GenreChooser.h"
 
 #include <gtk/gtk.h>
 #include <gtkmm/cellrenderertext.h>
@@ -8,7 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 
-#include "DisplayText.h"
+#include "gui/DisplayText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/treemodel.h>
 
-#include "GenreSet.h"
+#include "core/GenreSet.h"
 
 namespace Gtk {
 class Entry;

@@ -1,4 +1,4 @@
-#include "GtkGui.h"
+#include "gui/GtkGui.h"
 
 #include <algorithm>
 #include <array>
@@ -18,14 +18,14 @@
 #include <gtkmm/treeview.h>
 #include <pangomm/layout.h>
 
-#include "BookListModel.h"
-#include "Controller.h"
-#include "Database.h"
-#include "DisplayText.h"
-#include "FileWatch.h"
-#include "GenreChooser.h"
-#include "MainLoopWaiter.h"
-#include "WideEntryBuffer.h"
+#include "core/Controller.h"
+#include "core/Database.h"
+#include "gui/BookListModel.h"
+#include "gui/DisplayText.h"
+#include "gui/FileWatch.h"
+#include "gui/GenreChooser.h"
+#include "gui/MainLoopWaiter.h"
+#include "gui/WideEntryBuffer.h"
 
 namespace {
 

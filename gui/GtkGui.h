@@ -11,7 +11,7 @@
 #include <gtkmm/treeselection.h>
 #include <gtkmm/window.h>
 
-#include "Gui.h"
+#include "core/Gui.h"
 
 class Controller;
 class FileWatch;

@@ -1,4 +1,4 @@
-#include "MainLoopWaiter.h"
+#include "gui/MainLoopWaiter.h"
 
 #include <gtk/gtk.h>
 

@@ -4,7 +4,7 @@
 
 #include <sigc++/connection.h>
 
-#include "SearchWaiter.h"
+#include "core/SearchWaiter.h"
 
 union _GdkEvent;
 

@@ -1,4 +1,4 @@
-#include "SessionEnd.h"
+#include "gui/SessionEnd.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include <wayland-client.h>
 #endif
 
-#include "Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WideEntryBuffer.h"
+#include "gui/WideEntryBuffer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "runGui.h"
+#include "gui/runGui.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
-#include "Controller.h"
-#include "GtkGui.h"
-#include "SessionEnd.h"
+#include "core/Controller.h"
+#include "gui/GtkGui.h"
+#include "gui/SessionEnd.h"
 
 void runGui(Controller* controller, int argc, char** argv) {
     // The toolkit would end the process itself when it cannot reach a display; as an error it

@@ -28,10 +28,10 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/treeview.h>
 
-#include "Controller.h"
-#include "GeneratedCatalogue.h"
-#include "GtkGui.h"
-#include "Memory.h"
+#include "bench/GeneratedCatalogue.h"
+#include "bench/Memory.h"
+#include "core/Controller.h"
+#include "gui/GtkGui.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ProgramTest.h"
+#include "tests/app/ProgramTest.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "XServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
 
 // Everything the program tests share: they drive one built program each.
 namespace program {

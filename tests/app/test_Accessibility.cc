@@ -14,7 +14,7 @@
 
 #include <glib.h>
 
-#include "ProgramTest.h"
+#include "tests/app/ProgramTest.h"
 
 namespace program {
 namespace {

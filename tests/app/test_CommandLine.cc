@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ProgramTest.h"
+#include "tests/app/ProgramTest.h"
 
 namespace program {
 

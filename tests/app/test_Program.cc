@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "ProgramTest.h"
+#include "tests/app/ProgramTest.h"
 
 namespace program {
 

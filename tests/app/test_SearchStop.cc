@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ProgramTest.h"
+#include "tests/app/ProgramTest.h"
 
 namespace program {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramTest.h"
+#include "tests/app/ProgramTest.h"
 
 namespace program {
 

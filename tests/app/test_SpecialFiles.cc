@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "ProgramTest.h"
+#include "tests/app/ProgramTest.h"
 
 using namespace program;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "BookPrinting.h"
-#include "BookSet.h"
-#include "Database.h"
-#include "GenreSet.h"
+#include "core/BookSet.h"
+#include "core/Database.h"
+#include "core/GenreSet.h"
+#include "tests/support/BookPrinting.h"
 
 TEST(Book, DefaultBookHasFourEmptyFields) {
     Book book;

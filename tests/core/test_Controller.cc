@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "BookPrinting.h"
-#include "Controller.h"
-#include "Database.h"
-#include "FileSizeLimit.h"
-#include "Gui.h"
-#include "TempDir.h"
-#include "WorkingDirectory.h"
+#include "core/Controller.h"
+#include "core/Database.h"
+#include "core/Gui.h"
+#include "tests/support/BookPrinting.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WorkingDirectory.h"
 
 namespace {
 

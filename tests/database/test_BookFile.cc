@@ -6,10 +6,10 @@
 #include <sstream>
 #include <vector>
 
-#include "BookFile.h"
-#include "BookPrinting.h"
-#include "TempDir.h"
-#include "TextDatabase.h"
+#include "database/BookFile.h"
+#include "database/TextDatabase.h"
+#include "tests/support/BookPrinting.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

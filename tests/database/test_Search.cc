@@ -2,9 +2,9 @@
 
 #include <boost/regex.hpp>
 
-#include "BookPrinting.h"
-#include "TempDir.h"
-#include "TextDatabase.h"
+#include "database/TextDatabase.h"
+#include "tests/support/BookPrinting.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "BookPrinting.h"
-#include "PollingWaiter.h"
-#include "Search.h"
-#include "SearchProcess.h"
+#include "core/PollingWaiter.h"
+#include "database/Search.h"
+#include "database/SearchProcess.h"
+#include "tests/support/BookPrinting.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <sstream>
 
-#include "BookPrinting.h"
-#include "CapturedOutput.h"
-#include "FaultyCalls.h"
-#include "TempDir.h"
-#include "TextDatabase.h"
+#include "database/TextDatabase.h"
+#include "tests/support/BookPrinting.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/FaultyCalls.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "TextDatabase.h"
+#include "database/TextDatabase.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "DisplayText.h"
+#include "gui/DisplayText.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/treeview.h>
 
-#include "Controller.h"
-#include "FileSizeLimit.h"
-#include "GenreChooser.h"
-#include "GtkGui.h"
-#include "TempDir.h"
-#include "TextDatabase.h"
-#include "WorkingDirectory.h"
+#include "core/Controller.h"
+#include "database/TextDatabase.h"
+#include "gui/GenreChooser.h"
+#include "gui/GtkGui.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WorkingDirectory.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
-#include "MainLoopWaiter.h"
-#include "Search.h"
-#include "SearchProcess.h"
+#include "database/Search.h"
+#include "database/SearchProcess.h"
+#include "gui/MainLoopWaiter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtkmm/main.h>
 
-#include "XServer.h"
+#include "tests/support/XServer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BookPrinting.h"
+#include "tests/support/BookPrinting.h"
 
 #include <cstdio>
 #include <ostream>

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "BookSet.h"
+#include "core/BookSet.h"
 
 // Readable failure output: a book as {title | author | genre | misc}.
 void PrintTo(const Book& book, std::ostream* out);

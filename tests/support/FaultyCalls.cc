@@ -1,4 +1,4 @@
-#include "FaultyCalls.h"
+#include "tests/support/FaultyCalls.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "SystemCalls.h"
+#include "database/SystemCalls.h"
 
 // The real system calls, except that a chosen one fails with a chosen errno: its nth use
 // from now on (counted from 1) alone, or every use from the nth on.

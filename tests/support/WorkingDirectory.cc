@@ -1,4 +1,4 @@
-#include "WorkingDirectory.h"
+#include "tests/support/WorkingDirectory.h"
 
 #include <unistd.h>
 
