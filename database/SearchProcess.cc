@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +189,7 @@ std::vector<std::size_t> SearchProcess::runInChild(const Search& search, const B
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot start the search");
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         int error = errno;
@@ -196,6 +198,11 @@ std::vector<std::size_t> SearchProcess::runInChild(const Search& search, const B
         throw std::system_error(error, std::generic_category(), "cannot start the search");
     }
     if (pid == 0) {
+        // A program that ends at once (its display gone, a kill) takes its search with it,
+        // rather than leave a child matching for ever.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
         ::close(ends[0]);
         runChild(ends[1], matcher, search, catalogue);
     }

@@ -8,9 +8,11 @@
 #include <boost/regex.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/PollingWaiter.h"
@@ -71,6 +73,61 @@ TEST(SearchProcess, AMatcherThatHangsIsKilledAtTheTimeLimitOrOnAStop) {
     // Plain text needs no engine and no process: it is never stopped.
     EXPECT_EQ(titles(process.run(Search(Book("Dune", "", "", "")), catalogue(), stopping)), "Dune");
     EXPECT_EQ(stopping.calls, 1);
+}
+
+// Where the matcher, in its process, tells its process id.
+int reportTo = -1;
+
+std::vector<std::size_t> reportAndHang(const Search& search, const BookSet& catalogue) {
+    const pid_t self = ::getpid();
+    if (::write(reportTo, &self, sizeof self) != sizeof self)
+        ::_exit(1);
+    return hang(search, catalogue);
+}
+
+TEST(SearchProcess, AProgramThatEndsAtOnceTakesItsSearchWithIt) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        reportTo = ends[1];
+        const SearchProcess process(&reportAndHang, std::chrono::hours(1));
+        PollingWaiter polling;
+        try {
+            process.run(Search(Book("D.ne", "", "", "")), catalogue(), polling);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    pid_t search = -1;
+    ASSERT_EQ(::read(ends[0], &search, sizeof search), static_cast<ssize_t>(sizeof search));
+    ::close(ends[0]);
+    // The program is killed, as the toolkit ends it when the display goes away.
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+    // The limit only keeps a broken run from hanging; it is no timing.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < end) {
+        // Gone, or a zombie of its new parent's that only waits to be reaped.
+        std::string state;
+        if (FILE* stat = std::fopen(("/proc/" + std::to_string(search) + "/stat").c_str(), "r")) {
+            char line[256] = {};
+            if (std::fgets(line, sizeof line, stat))
+                state = line;
+            std::fclose(stat);
+        }
+        auto close = state.rfind(')');
+        gone =
+            state.empty() || (close != std::string::npos && state.compare(close, 4, ") Z ") == 0);
+        if (!gone)
+            std::this_thread::sleep_for(10ms);
+    }
+    if (!gone)
+        ::kill(search, SIGKILL);
+    EXPECT_TRUE(gone) << "the search process outlived its program";
 }
 
 TEST(SearchProcess, AMatcherThatDiesIsAFailureAndAnswersOfAnySizeComeBackWhole) {
