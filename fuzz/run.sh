@@ -15,6 +15,10 @@
 # libFuzzer's log stays in BUILD_DIR/run/TARGET. Each run ends by printing each target's
 # executions, executions a second and corpus size.
 set -euo pipefail
+# Without address-space randomisation where the system allows it: some of Boost.Regex's paths
+# depend on where its blocks lie, so that two runs from one seed would otherwise differ.
+fixed_layout=()
+setarch "$(uname -m)" -R true 2>/dev/null && fixed_layout=(setarch "$(uname -m)" -R)
 
 usage() {
   echo "usage: $0 test BUILD_DIR [TARGET...] | $0 long BUILD_DIR SECONDS [TARGET...]" >&2
@@ -54,9 +58,7 @@ fuzz() {
   local target=$1
   shift
   local work="$build/run/$target"
-  # Without address-space randomisation: some of Boost.Regex's paths depend on where its
-  # blocks lie, so that two runs from one seed would otherwise reach different inputs.
-  TMPDIR="$work/tmp" setarch "$(uname -m)" -R "$build/fuzz_$target" -max_len="${max_len[$target]}" \
+  TMPDIR="$work/tmp" "${fixed_layout[@]}" "$build/fuzz_$target" -max_len="${max_len[$target]}" \
     -timeout="${timeout[$target]}" -dict="$source_dir/$target.dict" -reload=0 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" >>"$work/fuzz.log" 2>&1
 }
