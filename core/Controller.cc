@@ -1,5 +1,8 @@
 #include "Controller.h"
 
+#include <exception>
+#include <memory>
+
 #include "Database.h"
 #include "Gui.h"
 #include "TextDatabase.h"
@@ -19,6 +22,8 @@ Controller::Controller() : gui(nullptr), database(nullptr) {
 }
 
 Controller::~Controller() {
+    if (disposal.joinable())
+        disposal.join();
     delete database;
 }
 
@@ -33,6 +38,7 @@ void Controller::setGui(Gui* gui) {
 void Controller::search(const Book& query) {
     BookSet result = openDatabase().search(query);
     gui->showBooks(result);
+    dispose(result);
 }
 
 void Controller::add(const Book& book) {
@@ -67,11 +73,24 @@ void Controller::refresh() {
     // Also when the catalogue has just become empty: the list must not keep books that are
     // no longer in it.
     gui->showBooks(all);
+    dispose(all);
 }
 
 void Controller::refreshGenres() {
     GenreSet genres = openDatabase().genres();
     gui->setGenres(genres);
+}
+
+void Controller::dispose(BookSet& books) {
+    if (disposal.joinable())
+        disposal.join();
+    try {
+        auto doomed = std::make_unique<BookSet>(std::move(books));
+        disposal = std::thread([copy = doomed.get()] { delete copy; });
+        doomed.release();
+    } catch (const std::exception&) {
+        // No room for a thread: the copy goes here instead, as it would have anyway.
+    }
 }
 
 Database& Controller::openDatabase() {
