@@ -1,5 +1,7 @@
 #include "Controller.h"
 
+#include <malloc.h>
+
 #include <exception>
 #include <memory>
 
@@ -14,6 +16,10 @@ const char* const noDatabase = "unable to open database";
 } // namespace
 
 Controller::Controller() : gui(nullptr), database(nullptr) {
+    // The copies let go of in their own thread (dispose) are a million small blocks at a time.
+    // Kept in the allocator's fast bins, they would all be merged by the next large request,
+    // on the user's thread; without fast bins the freeing thread merges them as it goes.
+    mallopt(M_MXFAST, 0);
     try {
         database = new TextDatabase("books.txt");
     } catch (const Database::Error&) {
