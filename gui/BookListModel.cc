@@ -81,6 +81,11 @@ void appendBook(BookRows* self, const Book& book) {
         bytes += values[i]->size();
     }
     reserveText(self, bytes);
+    // Room for the row's offsets first too, growing as push_back would, so that nothing
+    // below throws and a failure leaves no half row.
+    std::vector<std::size_t>& offsets = *self->offsets;
+    if (offsets.capacity() - offsets.size() < columns)
+        offsets.reserve(std::max(2 * offsets.capacity(), offsets.size() + columns));
     for (const std::string* value : values) {
         self->offsets->push_back(self->textSize);
         if (!value->empty())
@@ -219,6 +224,13 @@ Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const BookSet& books) {
     self->offsets->reserve(books.size() * columns);
     for (const Book& book : books)
         appendBook(self, book);
+    // What the doubling left over goes back; a large block shrinks in place.
+    if (self->textSize < self->textCapacity) {
+        if (void* texts = std::realloc(self->texts, std::max<std::size_t>(self->textSize, 1))) {
+            self->texts = static_cast<char*>(texts);
+            self->textCapacity = std::max<std::size_t>(self->textSize, 1);
+        }
+    }
     return model;
 }
 
