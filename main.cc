@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <signal.h>
 
 #include <fstream>
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write is to fail, so that the save can report it and keep the
     // old file, rather than end the program.
     ::signal(SIGXFSZ, SIG_IGN);
+    // Each refresh lets go of its copy of the books, a million small blocks at a time, in a
+    // thread of its own. Kept in the allocator's fast bins, they would all be merged by the next
+    // large request, on the user's thread; without fast bins the freeing thread merges them.
+    ::mallopt(M_MXFAST, 0);
     const CommandLine commandLine(argc, argv);
     if (!commandLine.proceeds())
         return commandLine.exitStatus();

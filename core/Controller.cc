@@ -1,5 +1,8 @@
 #include "core/Controller.h"
 
+#include <exception>
+#include <memory>
+
 #include "core/Database.h"
 #include "core/Gui.h"
 #include "core/Messages.h"
@@ -14,6 +17,8 @@ Controller::Controller() : gui(nullptr), database(nullptr) {
 }
 
 Controller::~Controller() {
+    if (disposal.joinable())
+        disposal.join();
     delete database;
 }
 
@@ -28,6 +33,7 @@ void Controller::setGui(Gui* gui) {
 void Controller::search(const Book& query) {
     BookSet result = openDatabase().search(query);
     gui->showBooks(result);
+    dispose(result);
 }
 
 void Controller::add(const Book& book) {
@@ -62,11 +68,24 @@ void Controller::refresh() {
     // Also when the catalogue has just become empty: the list must not keep books that are
     // no longer in it.
     gui->showBooks(all);
+    dispose(all);
 }
 
 void Controller::refreshGenres() {
     GenreSet genres = openDatabase().genres();
     gui->setGenres(genres);
+}
+
+void Controller::dispose(BookSet& books) {
+    if (disposal.joinable())
+        disposal.join();
+    try {
+        auto doomed = std::make_unique<BookSet>(std::move(books));
+        disposal = std::thread([copy = doomed.get()] { delete copy; });
+        doomed.release();
+    } catch (const std::exception&) {
+        // No room for a thread: the copy goes here instead, as it would have anyway.
+    }
 }
 
 Database& Controller::openDatabase() {

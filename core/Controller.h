@@ -1,6 +1,9 @@
 #pragma once
 
+#include <thread>
+
 #include "core/Book.h"
+#include "core/BookSet.h"
 
 class Database;
 class Gui;
@@ -42,7 +45,12 @@ public:
 
 private:
     Database& openDatabase();
+    // Lets go of a copy the display has taken in, in a thread of its own: freeing a large
+    // catalogue's copy book by book costs as much as making it, and the user need not wait
+    // for it. The previous copy is gone first, so that at most one is being freed.
+    void dispose(BookSet& books);
 
     Gui* gui;
     Database* database;
+    std::thread disposal;
 };

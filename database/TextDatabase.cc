@@ -468,8 +468,10 @@ BookSet TextDatabase::books() {
 }
 
 GenreSet TextDatabase::genres() {
+    // The name itself, not a text built from a literal for every book.
+    const std::string& genre = Book::keys()[2];
     GenreSet genres;
     for (const auto& book : catalogue)
-        genres.insert(book.at("genre"));
+        genres.insert(book.at(genre));
     return genres;
 }

@@ -1,6 +1,11 @@
 #include "gui/BookListModel.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +19,11 @@ constexpr int columns = 4;
 // offset. A row costs its bytes and four offsets.
 struct BookRows {
     GObject parent;
-    std::string* texts;
+    // Grown with realloc, which moves a large block by remapping its pages instead of copying
+    // them, so the rows are packed in one pass over the books.
+    char* texts;
+    std::size_t textSize;
+    std::size_t textCapacity;
     std::vector<std::size_t>* offsets;
     gint stamp;
 };
@@ -49,10 +58,39 @@ std::size_t rowOf(GtkTreeIter* iter) {
     return GPOINTER_TO_SIZE(iter->user_data);
 }
 
+// Room for at least extra more bytes of text; throws std::bad_alloc, leaving the rows whole.
+void reserveText(BookRows* self, std::size_t extra) {
+    if (extra <= self->textCapacity - self->textSize)
+        return;
+    if (extra > std::numeric_limits<std::size_t>::max() / 2 - self->textSize)
+        throw std::bad_alloc();
+    const std::size_t capacity = std::max(2 * self->textCapacity, self->textSize + extra);
+    void* texts = std::realloc(self->texts, capacity);
+    if (!texts)
+        throw std::bad_alloc();
+    self->texts = static_cast<char*>(texts);
+    self->textCapacity = capacity;
+}
+
 void appendBook(BookRows* self, const Book& book) {
-    for (const auto& key : Book::keys()) {
-        self->offsets->push_back(self->texts->size());
-        self->texts->append(book.at(key));
+    const auto& keys = Book::keys();
+    std::array<const std::string*, columns> values;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < columns; ++i) {
+        values[i] = &book.at(keys[i]);
+        bytes += values[i]->size();
+    }
+    reserveText(self, bytes);
+    // Room for the row's offsets first too, growing as push_back would, so that nothing
+    // below throws and a failure leaves no half row.
+    std::vector<std::size_t>& offsets = *self->offsets;
+    if (offsets.capacity() - offsets.size() < columns)
+        offsets.reserve(std::max(2 * offsets.capacity(), offsets.size() + columns));
+    for (const std::string* value : values) {
+        self->offsets->push_back(self->textSize);
+        if (!value->empty())
+            std::memcpy(self->texts + self->textSize, value->data(), value->size());
+        self->textSize += value->size();
     }
 }
 
@@ -60,8 +98,8 @@ std::string_view rowText(const BookRows* self, std::size_t row, int column) {
     const std::size_t at = row * columns + static_cast<std::size_t>(column);
     const std::size_t start = (*self->offsets)[at];
     const std::size_t end =
-        at + 1 < self->offsets->size() ? (*self->offsets)[at + 1] : self->texts->size();
-    return std::string_view(*self->texts).substr(start, end - start);
+        at + 1 < self->offsets->size() ? (*self->offsets)[at + 1] : self->textSize;
+    return std::string_view(self->texts + start, end - start);
 }
 
 GtkTreeModelFlags getFlags(GtkTreeModel*) {
@@ -91,7 +129,7 @@ void getValue(GtkTreeModel* model, GtkTreeIter* iter, gint column, GValue* value
     g_value_init(value, G_TYPE_STRING);
     const auto text = rowText(rowsOf(model), rowOf(iter), column);
     // Exact bytes, which need not be UTF-8: a string value does not check them.
-    g_value_take_string(value, g_strndup(text.data(), text.size()));
+    g_value_take_string(value, text.empty() ? g_strdup("") : g_strndup(text.data(), text.size()));
 }
 
 gboolean iterNext(GtkTreeModel* model, GtkTreeIter* iter) {
@@ -154,13 +192,15 @@ void book_rows_model_init(GtkTreeModelIface* iface) {
 
 void bookRowsFinalize(GObject* object) {
     BookRows* self = reinterpret_cast<BookRows*>(object);
-    delete self->texts;
+    std::free(self->texts);
     delete self->offsets;
     G_OBJECT_CLASS(book_rows_parent_class)->finalize(object);
 }
 
 void book_rows_init(BookRows* self) {
-    self->texts = new std::string;
+    self->texts = nullptr;
+    self->textSize = 0;
+    self->textCapacity = 0;
     self->offsets = new std::vector<std::size_t>;
     self->stamp = g_random_int() | 1;
 }
@@ -179,15 +219,19 @@ BookRows* rowsOf(const Glib::RefPtr<Gtk::TreeModel>& model) {
 
 Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const BookSet& books) {
     BookRows* self = static_cast<BookRows*>(g_object_new(book_rows_get_type(), nullptr));
-    std::size_t bytes = 0;
-    for (const Book& book : books)
-        for (const auto& key : Book::keys())
-            bytes += book.at(key).size();
-    self->texts->reserve(bytes);
+    // Owned from here on, so that a failure below lets the rows go.
+    auto model = Glib::wrap(GTK_TREE_MODEL(self));
     self->offsets->reserve(books.size() * columns);
     for (const Book& book : books)
         appendBook(self, book);
-    return Glib::wrap(GTK_TREE_MODEL(self));
+    // What the doubling left over goes back; a large block shrinks in place.
+    if (self->textSize < self->textCapacity) {
+        if (void* texts = std::realloc(self->texts, std::max<std::size_t>(self->textSize, 1))) {
+            self->texts = static_cast<char*>(texts);
+            self->textCapacity = std::max<std::size_t>(self->textSize, 1);
+        }
+    }
+    return model;
 }
 
 void BookListModel::append(const Glib::RefPtr<Gtk::TreeModel>& model, const Book& book) {

@@ -6,6 +6,7 @@
 // --genres=N gives the catalogue N distinct genres (book i has genre i mod N) instead of the
 // generator's handful; --unsorted writes the file in an order that is not the titles' (a fixed
 // shuffle). With assistive technology listening, run it through with-atspi-listener.sh.
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -218,6 +219,8 @@ void measure(std::size_t size, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The allocator setting the program makes at its start (main.cc).
+    ::mallopt(M_MXFAST, 0);
     Gtk::Main kit(argc, argv, true);
     std::vector<std::size_t> sizes;
     Options options;
