@@ -16,10 +16,10 @@ extern char** environ;
 
 namespace {
 
-// Xvfb takes a display number by its lock file, and it takes over a lock left by a server that
-// was killed: two servers starting at that moment can both take it over and share a number,
-// and each client then reaches whichever server holds the socket. Servers started one at a time
-// never meet there.
+// Xvfb takes the first display number whose sockets it can create. Two servers choosing at
+// the same moment can leave one with a number whose socket the other took over or removed: its
+// clients then reach the other test's server, and none at all once that one ends ("cannot open
+// display"). Servers started one at a time never meet there.
 class StartLock {
 public:
     StartLock()
