@@ -16,10 +16,7 @@ extern char** environ;
 
 namespace {
 
-// Xvfb takes the first display number whose sockets it can create. Two servers choosing at
-// the same moment can leave one with a number whose socket the other took over or removed: its
-// clients then reach the other test's server, and none at all once that one ends ("cannot open
-// display"). Servers started one at a time never meet there.
+// Servers are started one at a time, so that two never try the same display number at once.
 class StartLock {
 public:
     StartLock()
@@ -43,17 +40,34 @@ private:
 
 XServer::XServer() : pid(-1) {
     StartLock oneAtATime;
+    // Each server gets a number of its own choosing, from a place in the range that differs
+    // from process to process, rather than the lowest free one: a number is then not taken
+    // again at once after its server ended, while that server may still be removing its socket.
+    const int first = 100 + static_cast<int>(::getpid() % 800);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string number = std::to_string(100 + (first - 100 + attempt) % 800);
+        if (start(number)) {
+            name = ":" + number;
+            return;
+        }
+    }
+    throw std::runtime_error("Xvfb did not start");
+}
+
+bool XServer::start(const std::string& number) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe for Xvfb");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // Xvfb writes the display number it chose to descriptor 3.
+    // Xvfb writes the display number to descriptor 3 once it takes connections.
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {
-        "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-nocursor"};
+    std::vector<std::string> args = {":" + number, "-displayfd",   "3",
+                                     "-nolisten",  "tcp",          "-screen",
+                                     "0",          "1280x1024x24", "-nocursor"};
+    args.insert(args.begin(), "Xvfb");
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -65,21 +79,22 @@ XServer::XServer() : pid(-1) {
         ::close(fds[0]);
         throw std::runtime_error("cannot start Xvfb");
     }
-    std::string number;
+    std::string reported;
     char c;
     ssize_t got;
     while ((got = ::read(fds[0], &c, 1)) == 1 || (got < 0 && errno == EINTR))
         if (got == 1 && c != '\n')
-            number += c;
+            reported += c;
         else if (got == 1)
             break;
     ::close(fds[0]);
-    if (number.empty()) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        throw std::runtime_error("Xvfb did not start");
-    }
-    name = ":" + number;
+    if (reported == number)
+        return true;
+    // The number is taken: this server has given up, or is made to.
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+    return false;
 }
 
 XServer::~XServer() {

@@ -3,8 +3,8 @@
 #include <string>
 #include <sys/types.h>
 
-// A private virtual X display (Xvfb) for the life of the object. Xvfb picks a free display
-// number itself, so any number of tests can each run their own at once.
+// A private virtual X display (Xvfb) for the life of the object, on a display number that no
+// other server holds, so that any number of tests can each run their own at once.
 class XServer {
 public:
     XServer();
@@ -21,6 +21,9 @@ public:
     pid_t processId() const;
 
 private:
+    // Starts a server on the display number; false when that number is taken.
+    bool start(const std::string& number);
+
     pid_t pid;
     std::string name;
 };
