@@ -211,7 +211,9 @@ std::string Search::unsupportedConstruct(const std::string& pattern) {
             if (end < pattern.size() && pattern[end] == '?')
                 ++end;
             if (end < pattern.size() && pattern[end] == '+') {
-                if (commentsHangAfterPossessive(pattern, end + 1, freeSpacing))
+                // Where blanks may or may not count, whichever the engine takes them for.
+                if (commentsHangAfterPossessive(pattern, end + 1, false) ||
+                    (freeSpacing && commentsHangAfterPossessive(pattern, end + 1, true)))
                     return commentAfterPossessive;
                 ++end;
             }

@@ -224,6 +224,9 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"a{2}?+(?#x)b", comment},
         // Found by the fuzzer: "\c" takes the backslash of "\Q" as its control character.
         {"\\c\\Qa++(?#x)\\E", comment},
+        // Found by the fuzzer: a blank after the comment, taken as itself where free spacing
+        // begins only later in the pattern.
+        {"a*+(?#) ?(?x)", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
