@@ -317,4 +317,25 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     figures.bytes += content.size();
 }
 
+TEST_F(ProgramTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
+    writeFile(dir.file("books.txt"), dune + emma);
+    // A save killed half-way leaves its temporary file beside the catalogue, cut short.
+    writeFile(dir.file(".books.txt.saving-Kq3xZ1"), dune + "Em");
+    ASSERT_EQ(::chmod(dir.file(".books.txt.saving-Kq3xZ1").c_str(), 0600), 0);
+    writeFile(dir.file("notes.txt"), "mine");
+    start();
+    mainWindowOnly();
+    handled();
+    EXPECT_EQ(dir.listing(), ".books.txt.saving-Kq3xZ1 books.txt notes.txt")
+        << "the leftover goes with a save, not at start";
+    type({"Beowulf", "", "", "anonymous"});
+    press(add);
+    ASSERT_TRUE(eventually([&] { return file() == beowulf + dune + emma; }));
+    EXPECT_EQ(dir.listing(), "books.txt notes.txt");
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + dune + emma);
+    EXPECT_EQ(readFile(dir.file("notes.txt")), "mine");
+}
+
 } // namespace program
