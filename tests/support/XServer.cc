@@ -64,9 +64,11 @@ bool XServer::start(const std::string& number) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {":" + number, "-displayfd",   "3",
-                                     "-nolisten",  "tcp",          "-screen",
-                                     "0",          "1280x1024x24", "-nocursor"};
+    // -noreset: by default the server starts over each time its last client leaves, and a
+    // program connecting meanwhile, right after the test's own probe of the display has gone,
+    // is refused.
+    std::vector<std::string> args = {":" + number, "-displayfd", "3", "-nolisten",    "tcp",
+                                     "-noreset",   "-screen",    "0", "1280x1024x24", "-nocursor"};
     args.insert(args.begin(), "Xvfb");
     std::vector<char*> argv;
     for (auto& arg : args)
