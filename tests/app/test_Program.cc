@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -286,6 +287,14 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     // allocated yet when the peak is read: one arena for all keeps the measure the same from
     // run to run.
     ::setenv("MALLOC_ARENA_MAX", "1", 1);
+    // The toolkit starts more or fewer threads from run to run, each with a stack of the
+    // stack limit's size: small stacks keep that from moving the measure by more than the
+    // room to spare below. The program inherits the limit; this process's threads keep theirs.
+    struct rlimit stack {};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &stack), 0);
+    const struct rlimit usualStack = stack;
+    stack.rlim_cur = std::min<rlim_t>(stack.rlim_max, 1 << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_STACK, &stack), 0);
     start();
     mainWindowOnly();
     std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
@@ -306,6 +315,7 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     writeFile(dir.file("books.txt"), content);
     writeFile(dir.file("log.txt"), "earlier failures\n");
     start({}, {0, peak + content.size() + (16 << 20)});
+    ::setrlimit(RLIMIT_STACK, &usualStack);
     EXPECT_EQ(exitStatus(), 1) << "standard error: " << readFile(outputs.file("stderr"));
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
     const std::string sorted = "Big 0\n\n\nz\nBig 1\n\n\ny\n" + huge + "Big 3\n\n\nx\n";
