@@ -48,6 +48,15 @@ MemoryCalls::Open* MemoryCalls::find(int fd) {
     return &open->second;
 }
 
+MemoryCalls::Open* MemoryCalls::findFile(int fd) {
+    Open* open = find(fd);
+    if (open && open->directory) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return open;
+}
+
 int MemoryCalls::newDescriptor(const std::string& path, bool isDirectory) {
     int fd = nextDescriptor++;
     descriptors[fd] = Open{path, isDirectory};
@@ -93,13 +102,9 @@ int MemoryCalls::createTemporary(std::string& pathTemplate) {
 }
 
 ssize_t MemoryCalls::write(int fd, const char* data, size_t size) {
-    Open* open = find(fd);
+    Open* open = findFile(fd);
     if (!open)
         return -1;
-    if (open->directory) {
-        errno = EISDIR;
-        return -1;
-    }
     std::string& content = contents[open->path];
     const auto at = static_cast<std::size_t>(open->offset);
     if (content.size() < at + size)
@@ -211,13 +216,9 @@ ssize_t MemoryCalls::read(int fd, char* data, size_t size) {
 }
 
 ssize_t MemoryCalls::pread(int fd, char* data, size_t size, off_t offset) {
-    Open* open = find(fd);
+    Open* open = findFile(fd);
     if (!open)
         return -1;
-    if (open->directory) {
-        errno = EISDIR;
-        return -1;
-    }
     const std::string& content = contents[open->path];
     const auto at = static_cast<std::size_t>(offset);
     if (at >= content.size())

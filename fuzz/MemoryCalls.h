@@ -58,6 +58,8 @@ private:
 
     // The open file behind fd, or null with errno EBADF.
     Open* find(int fd);
+    // The same for a regular file; null with errno EISDIR for the directory.
+    Open* findFile(int fd);
     int newDescriptor(const std::string& path, bool directory);
 
     std::string directory;
