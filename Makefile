@@ -52,11 +52,13 @@ clean: clean-fuzz
 # targets of fuzz/, built in their own tree. `test-fuzz` replays the seed corpus and every
 # input a fuzzer ever found, then fuzzes FUZZ_RUNS inputs from the seed FUZZ_SEED: the same
 # inputs on every run. `fuzz` fuzzes both targets side by side for SECONDS each and saves what
-# it finds in fuzz/corpus and fuzz/regressions. Both fail on a finding.
+# it finds in fuzz/corpus and fuzz/regressions, each target in FUZZ_JOBS processes. Both fail
+# on a finding.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 200000
 FUZZ_SEED ?= 1
 SECONDS ?= 3600
+FUZZ_JOBS ?= 1
 
 .PHONY: fuzz-build test-fuzz fuzz clean-fuzz
 
@@ -68,7 +70,7 @@ test-fuzz: fuzz-build
 	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SEED=$(FUZZ_SEED) fuzz/run.sh test $(FUZZ_BUILD)
 
 fuzz: fuzz-build
-	fuzz/run.sh long $(FUZZ_BUILD) $(SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run.sh long $(FUZZ_BUILD) $(SECONDS)
 
 clean-fuzz:
 	rm -rf $(FUZZ_BUILD)

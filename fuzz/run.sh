@@ -6,7 +6,8 @@
 #       ever found (fuzz/regressions/TARGET), then fuzzes FUZZ_RUNS inputs (default 200000)
 #       from the seed FUZZ_SEED (default 1) on a copy of both: the same inputs on every run.
 #   fuzz/run.sh long BUILD_DIR SECONDS [TARGET...]
-#       Fuzzes the targets side by side for SECONDS each. Afterwards the inputs that reached
+#       Fuzzes the targets side by side for SECONDS each, each in FUZZ_JOBS processes
+#       (default 1; more runs libFuzzer's fork mode, which shares one corpus). Afterwards the inputs that reached
 #       new code are merged into fuzz/corpus/TARGET, and the inputs of any finding are saved
 #       in fuzz/regressions/TARGET, for the next commit (name each after the fault once it is
 #       mended).
@@ -41,6 +42,10 @@ targets=("$@")
 source_dir=$(cd "$(dirname "$0")" && pwd)
 runs=${FUZZ_RUNS:-200000}
 seed=${FUZZ_SEED:-1}
+jobs=${FUZZ_JOBS:-1}
+parallel=()
+# Fork mode passes over timeouts and running out of memory unless told otherwise.
+[ "$jobs" -le 1 ] || parallel=(-fork="$jobs" -ignore_timeouts=0 -ignore_ooms=0 -ignore_crashes=0)
 
 # Input size caps and per-input time limits: a query of 256 bytes is enough for any feature of
 # the pattern syntax, and Boost.Regex gives up a runaway match on the small catalogue within a
@@ -79,6 +84,13 @@ report() {
   local executions rate inputs findings
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  if [ -z "$executions" ]; then
+    # Fork mode prints no final figures; its last status line holds the total so far.
+    executions=$(sed -n 's/^#\([0-9]*\): .* time: \([0-9]*\)s.*/\1/p' "$log" | tail -n 1)
+    local elapsed
+    elapsed=$(sed -n 's/^#\([0-9]*\): .* time: \([0-9]*\)s.*/\2/p' "$log" | tail -n 1)
+    [ -z "$executions" ] || [ "${elapsed:-0}" -eq 0 ] || rate=$((executions / elapsed))
+  fi
   inputs=$(find "$work/corpus" -type f | wc -l)
   findings=$(find "$work/findings" -type f | wc -l)
   if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
@@ -114,8 +126,8 @@ else
   pids=()
   for target in "${targets[@]}"; do
     prepare "$target"
-    echo "fuzz_$target: fuzzing for $seconds s (log: $build/run/$target/fuzz.log)"
-    fuzz "$target" -max_total_time="$seconds" "$build/run/$target/corpus" &
+    echo "fuzz_$target: fuzzing for $seconds s in $jobs process(es) (log: $build/run/$target/fuzz.log)"
+    fuzz "$target" -max_total_time="$seconds" "${parallel[@]}" "$build/run/$target/corpus" &
     pids+=($!)
   done
   for i in "${!targets[@]}"; do
