@@ -17,8 +17,7 @@ Controller::Controller() : gui(nullptr), database(nullptr) {
 }
 
 Controller::~Controller() {
-    if (disposal.joinable())
-        disposal.join();
+    settle();
     delete database;
 }
 
@@ -31,6 +30,7 @@ void Controller::setGui(Gui* gui) {
 }
 
 void Controller::search(const Book& query) {
+    settle();
     BookSet result = openDatabase().search(query);
     gui->showBooks(result);
     dispose(result);
@@ -63,6 +63,7 @@ void Controller::close() {
 }
 
 void Controller::refresh() {
+    settle();
     BookSet all = openDatabase().books();
     refreshGenres();
     // Also when the catalogue has just become empty: the list must not keep books that are
@@ -76,9 +77,13 @@ void Controller::refreshGenres() {
     gui->setGenres(genres);
 }
 
-void Controller::dispose(BookSet& books) {
+void Controller::settle() {
     if (disposal.joinable())
         disposal.join();
+}
+
+void Controller::dispose(BookSet& books) {
+    settle();
     try {
         auto doomed = std::make_unique<BookSet>(std::move(books));
         disposal = std::thread([copy = doomed.get()] { delete copy; });

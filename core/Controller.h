@@ -49,6 +49,9 @@ private:
     // catalogue's copy book by book costs as much as making it, and the user need not wait
     // for it. The previous copy is gone first, so that at most one is being freed.
     void dispose(BookSet& books);
+    // Waits until the previous copy is gone. A new copy made while the last one is being
+    // freed costs several times as much: both threads queue for the same allocator.
+    void settle();
 
     Gui* gui;
     Database* database;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include <glibmm/refptr.h>
@@ -9,13 +10,22 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 
-// The list's rows as the toolkit reads them: a read-only copy of the books it shows, their
-// texts packed one after another in one block, read by the list as it draws. A refill makes
-// a new model whole, so the list takes it in at once instead of row by row. Four text columns
-// in book order; every text comes back with its exact bytes.
+// The list's rows as the toolkit reads them: a copy of the books it shows (PackedRows), read
+// by the list as it draws. A refill that changes many rows makes a new model whole, so the
+// list takes it in at once instead of row by row; one that changes a few changes just those
+// rows. Four text columns in book order; every text comes back with its exact bytes.
 class BookListModel {
 public:
-    static Glib::RefPtr<Gtk::TreeModel> create(const BookSet& books);
+    using Meanwhile = std::function<void(const Glib::RefPtr<Gtk::TreeModel>& model)>;
+    // A model of these books. While their texts are packed, meanwhile runs with the model,
+    // its rows counted already: a list can take it in then.
+    static Glib::RefPtr<Gtk::TreeModel> create(const BookSet& books,
+                                               const Meanwhile& meanwhile = nullptr);
+    // Makes the rows exactly these books, announcing each row that goes, comes or changes
+    // once the rows are as it leaves them. When more than limit rows would change, or the rows
+    // are not in title order (append), changes nothing and returns false.
+    static bool update(const Glib::RefPtr<Gtk::TreeModel>& model, const BookSet& books,
+                       std::size_t limit);
     // Appends one row and announces it.
     static void append(const Glib::RefPtr<Gtk::TreeModel>& model, const Book& book);
     // A row's text without a copy, valid while the model lives; empty for any other model.

@@ -45,6 +45,13 @@ constexpr std::size_t measuredBytes = 256;
 // Room beside the text: the cell's padding and the column's own margin.
 constexpr int columnMargin = 16;
 
+// How many rows of a list of this many may change in place at a refill; more go into a new
+// list. Each change in place costs the list and assistive technology a little, whereas a new
+// list costs in proportion to its rows.
+std::size_t changesInPlace(std::size_t rows) {
+    return std::min<std::size_t>(100, rows / 8);
+}
+
 Gtk::Label* label(const char* text) {
     return Gtk::manage(new Gtk::Label(text));
 }
@@ -202,14 +209,32 @@ Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
 void GtkGui::showBooks(const BookSet& books) {
     if (!columnsSizedFromBooks && !books.empty())
         sizeColumns(&books);
-    // The rows go into a new model, shown by a new list that takes them in at once instead of
-    // row by row. The old list lets go of its rows before it goes, so that neither list tells
-    // assistive technology about each cell: it hears that the list was replaced, and the new
-    // one answers for its rows, the rows in view and the selection.
+    // A refill starts with nothing selected, as a new list would.
+    selection->unselect_all();
+    // A few rows to change (a book added, deleted or taken in from another program's save)
+    // change in place, each announced on its own: the list keeps its rows, its place and its
+    // focus, and assistive technology hears of those rows only.
+    if (BookListModel::update(listModel, books, changesInPlace(BookListModel::size(listModel))))
+        return;
+    // Otherwise the rows go into a new model, shown by a new list that takes them in at once
+    // instead of row by row, while the model packs their texts. The old list lets go of its
+    // rows before it goes, so that neither list tells assistive technology about each cell:
+    // it hears that the list was replaced, and the new one answers for its rows, the rows in
+    // view and the selection.
     const bool focused = treeView->has_focus();
     treeView->unset_model();
-    listModel = BookListModel::create(books);
-    auto view = newList(listModel);
+    Gtk::TreeView* view = nullptr;
+    try {
+        listModel = BookListModel::create(
+            books, [this, &view](const Glib::RefPtr<Gtk::TreeModel>& model) { view = newList(model); });
+    } catch (...) {
+        // The new list is in no container yet; the old one stays, empty.
+        delete view;
+        listModel = BookListModel::create(BookSet());
+        treeView->set_model(listModel);
+        selection = treeView->get_selection();
+        throw;
+    }
     scrolledWindow->remove();
     // A widget taken out of its container stays until it is deleted.
     delete treeView;

@@ -63,7 +63,7 @@ public:
             if (auto choices = dynamic_cast<Gtk::MenuButton*>(widget))
                 genres = choices;
         }
-        // Each refill shows the rows in a new list; the window draws whatever list it holds.
+        // A refill may show the rows in a new list; the window draws whatever list it holds.
         gui.signal_draw().connect_notify(
             [this](const Cairo::RefPtr<Cairo::Context>&) { drawn = true; }, true);
     }
@@ -86,6 +86,9 @@ public:
                 drawn = false;
                 auto start = Clock::now();
                 button->clicked();
+                // A click that changes no row has nothing to draw; drawing the window anyway
+                // keeps every click's figure the same measure.
+                gui.queue_draw();
                 untilDrawnAndIdle();
                 return millisecondsSince(start);
             }

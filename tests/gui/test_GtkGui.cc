@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <atk/atk.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -719,25 +720,58 @@ TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
     EXPECT_TRUE(file() == content);
 }
 
-// Each refill shows the rows in a new list: the old one goes.
-TEST_F(GtkGuiTest, ARefillLeavesNoOldListBehind) {
+// A refill that changes a few rows of a long list changes just those rows of the list shown,
+// and assistive technology hears of them alone; one that changes many rows shows them in a new
+// list, and the old one goes.
+TEST_F(GtkGuiTest, AFewChangedRowsChangeInPlaceAndManyComeInANewList) {
+    std::string content;
+    for (int i = 10; i < 50; ++i)
+        content += "title " + std::to_string(i) + "\n\n\n\n";
+    writeFile(dir.file("books.txt"), content);
     open();
     std::vector<GObject*> gone;
-    auto watch = [&gone](GObject* object) {
-        g_object_weak_ref(
-            object,
-            [](gpointer data, GObject* finalized) {
-                static_cast<std::vector<GObject*>*>(data)->push_back(finalized);
-            },
-            &gone);
-        return object;
-    };
-    GObject* oldList = watch(G_OBJECT(list()->gobj()));
-    type({"Zazie", "Queneau", "Poetry", ""});
+    GObject* shown = G_OBJECT(list()->gobj());
+    g_object_weak_ref(
+        shown,
+        [](gpointer data, GObject* finalized) {
+            static_cast<std::vector<GObject*>*>(data)->push_back(finalized);
+        },
+        &gone);
+    std::string heard;
+    auto model = list()->get_model();
+    model->signal_row_inserted().connect(
+        [&heard](const Gtk::TreePath& path, const Gtk::TreeIter&) {
+            heard += "+" + path.to_string();
+        });
+    model->signal_row_deleted().connect(
+        [&heard](const Gtk::TreePath& path) { heard += "-" + path.to_string(); });
+    int cellsAnnounced = 0;
+    g_signal_connect(list()->get_accessible()->gobj(), "children-changed",
+                     G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer count) {
+                         ++*static_cast<int*>(count);
+                     }),
+                     &cellsAnnounced);
+
+    type({"title 25a", "", "", "new"});
     click("add entry");
-    EXPECT_EQ(rows().size(), 4u);
-    ASSERT_EQ(gone.size(), 1u) << "the list before the refill is still there";
-    EXPECT_EQ(gone[0], oldList);
+    type({"title 25a", "", "", ""});
+    click("delete entry");
+    type({"title 11", "", "", ""});
+    click("delete entry");
+    EXPECT_EQ(heard, "+16-16-1");
+    ASSERT_EQ(list()->gobj(), GTK_TREE_VIEW(shown)) << "a new list for three rows";
+    ASSERT_EQ(rows().size(), 39u);
+    EXPECT_EQ(rows()[0], "title 10|||");
+    EXPECT_EQ(rows()[1], "title 12|||");
+    EXPECT_GT(cellsAnnounced, 0) << "assistive technology did not hear of the rows";
+    EXPECT_LE(cellsAnnounced, 3 * 4) << "more than the cells of three rows announced";
+    EXPECT_TRUE(gone.empty());
+
+    type({"title 2", "", "", ""});
+    click("search");
+    EXPECT_EQ(rows().size(), 10u);
+    ASSERT_EQ(gone.size(), 1u) << "the list before the search is still there";
+    EXPECT_EQ(gone[0], shown);
 }
 
 // Each field is named by its label for assistive technology, and the label points at it.

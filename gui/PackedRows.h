@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "core/Book.h"
+#include "core/BookSet.h"
+
+// The rows of the book list: a copy of the books it shows, their four texts each with their
+// exact bytes, packed one after another in one block. A row costs its bytes and five offsets.
+class PackedRows {
+public:
+    enum class Change { removed, inserted, replaced };
+    // Told of each row that goes, comes or changes, once the rows are as that change leaves
+    // them; row is where it was (removed) or where it is now.
+    using Announce = std::function<void(Change change, std::size_t row)>;
+
+    PackedRows();
+    ~PackedRows();
+    PackedRows(const PackedRows&) = delete;
+    PackedRows& operator=(const PackedRows&) = delete;
+
+    // Makes the rows these books, in their order. The texts are packed in two threads where
+    // the system gives them; meanwhile runs on this thread, with the rows counted already, and
+    // any text it reads waits for them. Throws std::bad_alloc, leaving no rows.
+    void assign(const BookSet& books, const std::function<void()>& meanwhile);
+    // Appends one row; throws std::bad_alloc, leaving the rows as they were.
+    void append(const Book& book);
+    // Makes the rows exactly these books, announcing each change, when the rows are in title
+    // order (appended rows may not be) and at most limit rows change; otherwise changes
+    // nothing and returns false. Throws std::bad_alloc before it changes anything.
+    bool update(const BookSet& books, std::size_t limit, const Announce& announce);
+
+    std::size_t size() const;
+    // Column 0 to 3 of a row below size(), in the order of Book::keys().
+    std::string_view text(std::size_t row, int column) const;
+
+    static constexpr int columns = 4;
+
+private:
+    struct Row {
+        std::size_t start;
+        // Column c runs from the end of column c - 1 (or from start) to ends[c].
+        std::array<std::size_t, columns> ends;
+    };
+    // One block of texts, grown with realloc, which moves a large block by remapping its
+    // pages instead of copying them.
+    struct Block {
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+        // Room for at least extra more bytes; throws std::bad_alloc, leaving the block whole.
+        void reserve(std::size_t extra);
+        // Copies the book's texts to the end; there must be room.
+        Row pack(const Book& book);
+        void release();
+    };
+    struct Edit {
+        Change change;
+        std::size_t row; // among the rows before the update
+        const Book* book; // to insert or to put in the row's place
+    };
+
+    const Row& rowAt(std::size_t row) const;
+    std::string_view text(const Row& row, int column) const;
+    void finishPacking() const;
+    void packHalves(const BookSet& books, const std::function<void()>& meanwhile);
+    bool findEdits(const BookSet& books, std::size_t limit, std::vector<Edit>& edits) const;
+    void applyEdits(const std::vector<Edit>& edits, const Announce& announce);
+    void compact();
+
+    Block block;
+    // The bytes of the rows shown; the rest of the block is texts of rows gone.
+    std::size_t liveBytes;
+    std::vector<Row> rows;
+    // While an update changes rows one by one: the rows from before it not yet reached, which
+    // follow the rows in place from position reached on.
+    std::vector<Row> before;
+    std::size_t reached;
+    bool updating;
+    // Whether the titles run in ascending order, as a book set's do.
+    bool ordered;
+    // While assign packs: how to wait for it, called at most once.
+    mutable std::function<void()> packing;
+};

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/Book.h"
+#include "core/BookSet.h"
+#include "gui/PackedRows.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+std::string line(const PackedRows& rows, std::size_t row) {
+    std::string text;
+    for (int column = 0; column < PackedRows::columns; ++column)
+        text += (column ? "|" : "") + std::string(rows.text(row, column));
+    return text;
+}
+
+Lines lines(const PackedRows& rows) {
+    Lines all;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        all.push_back(line(rows, row));
+    return all;
+}
+
+Lines lines(const BookSet& books) {
+    Lines all;
+    for (const Book& book : books)
+        all.push_back(book.at("book") + "|" + book.at("author") + "|" + book.at("genre") + "|" +
+                      book.at("misc"));
+    return all;
+}
+
+// Books from "title|author|genre|misc" lines.
+BookSet books(const Lines& texts) {
+    BookSet set;
+    for (const std::string& text : texts) {
+        std::vector<std::string> parts(1);
+        for (char c : text) {
+            if (c == '|')
+                parts.emplace_back();
+            else
+                parts.back().push_back(c);
+        }
+        parts.resize(4);
+        set.insert(Book(parts[0], parts[1], parts[2], parts[3]));
+    }
+    return set;
+}
+
+// Follows the announcements as a list does: each change applied to a copy of the rows as they
+// were, which must then be the rows as they are.
+class Follower {
+public:
+    explicit Follower(const PackedRows& rows) : rows(rows), shown(lines(rows)) {}
+    PackedRows::Announce announce() {
+        return [this](PackedRows::Change change, std::size_t row) {
+            ASSERT_LE(row, shown.size());
+            switch (change) {
+            case PackedRows::Change::removed:
+                ASSERT_LT(row, shown.size());
+                shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(row));
+                heard += "-" + std::to_string(row);
+                break;
+            case PackedRows::Change::inserted:
+                shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(row), line(rows, row));
+                heard += "+" + std::to_string(row);
+                break;
+            case PackedRows::Change::replaced:
+                ASSERT_LT(row, shown.size());
+                shown[row] = line(rows, row);
+                heard += "~" + std::to_string(row);
+                break;
+            }
+            EXPECT_EQ(shown, lines(rows)) << "after " << heard;
+        };
+    }
+    const PackedRows& rows;
+    Lines shown;
+    std::string heard;
+};
+
+struct UpdateCase {
+    const char* name;
+    Lines before, after;
+    std::size_t limit;
+    bool inPlace;
+    std::string heard; // the announcements in order: -row removed, +row inserted, ~row replaced
+};
+
+class PackedRowsUpdate : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(PackedRowsUpdate, AnnouncesEachChangeOnRowsAsItLeavesThem) {
+    const UpdateCase& test = GetParam();
+    PackedRows rows;
+    rows.assign(books(test.before), nullptr);
+    Follower list(rows);
+    EXPECT_EQ(rows.update(books(test.after), test.limit, list.announce()), test.inPlace);
+    EXPECT_EQ(list.heard, test.heard);
+    EXPECT_EQ(lines(rows), test.inPlace ? lines(books(test.after)) : lines(books(test.before)));
+}
+
+const Lines three = {"b|1||", "d|2||", "f|3||"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackedRowsUpdate,
+    ::testing::Values(
+        UpdateCase{"unchanged", three, three, 0, true, ""},
+        UpdateCase{"first_removed", three, {"d|2||", "f|3||"}, 1, true, "-0"},
+        UpdateCase{"middle_removed", three, {"b|1||", "f|3||"}, 1, true, "-1"},
+        UpdateCase{"last_removed", three, {"b|1||", "d|2||"}, 1, true, "-2"},
+        UpdateCase{"inserted_first", three, {"a|0||", "b|1||", "d|2||", "f|3||"}, 1, true, "+0"},
+        UpdateCase{"inserted_between", three, {"b|1||", "c|x||", "d|2||", "f|3||"}, 1, true, "+1"},
+        UpdateCase{"inserted_last", three, {"b|1||", "d|2||", "f|3||", "g|4||"}, 1, true, "+3"},
+        UpdateCase{"other_texts_changed", three, {"b|1||", "d|2|new|", "f|3||note"}, 2, true,
+                   "~1~2"},
+        UpdateCase{"mixed", three, {"a|0||", "d|2x||", "e|||", "g|||"}, 6, true, "+0-1~1+2-3+3"},
+        UpdateCase{"all_removed", three, {}, 3, true, "-0-0-0"},
+        UpdateCase{"into_empty", {}, three, 3, true, "+0+1+2"},
+        UpdateCase{"title_prefix_is_another_title", {"ab|||", "abc|||"}, {"a|||", "abc|||"}, 2,
+                   true, "+0-1"},
+        UpdateCase{"over_the_limit", three, {"a|||", "c|||"}, 4, false, ""},
+        UpdateCase{"nothing_may_change", three, {"b|1||", "d|2||"}, 0, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackedRowsTest, KeepsEveryByteOfEveryText) {
+    const BookSet set = {Book("nul\0in"s, "", "\xff\xfe", "line\nbreak"),
+                         Book("", "no title", "", ""), Book("\xc3", "a", "b", std::string(70000, 'm'))};
+    PackedRows rows;
+    rows.assign(set, nullptr);
+    EXPECT_EQ(lines(rows), lines(set));
+    Follower list(rows);
+    BookSet changed = set;
+    changed.erase(changed.begin());
+    changed.insert(Book("zz\0"s, "\0"s, "", ""));
+    EXPECT_TRUE(rows.update(changed, 3, list.announce()));
+    EXPECT_EQ(lines(rows), lines(changed));
+}
+
+// Halves of odd and even sizes, and texts read while they are being packed.
+TEST(PackedRowsTest, TextsReadWhilePackingWaitForThem) {
+    for (std::size_t count : {0u, 1u, 2u, 7u, 10001u}) {
+        BookSet set;
+        for (std::size_t i = 0; i < count; ++i)
+            set.insert(Book("title " + std::to_string(i), std::to_string(i * 7), "",
+                            std::string(i % 40, 'x')));
+        PackedRows rows;
+        std::size_t counted = 0;
+        std::string last;
+        rows.assign(set, [&] {
+            counted = rows.size();
+            if (counted)
+                last = line(rows, counted - 1);
+        });
+        EXPECT_EQ(counted, count);
+        if (count) {
+            EXPECT_EQ(last, lines(set).back());
+        }
+        EXPECT_EQ(lines(rows), lines(set)) << count << " books";
+    }
+}
+
+TEST(PackedRowsTest, AFailureMeanwhileLeavesNoRows) {
+    PackedRows rows;
+    rows.assign(books(three), nullptr);
+    EXPECT_THROW(rows.assign(books({"a|||", "b|||", "c|||"}),
+                             [] { throw std::runtime_error("meanwhile"); }),
+                 std::runtime_error);
+    EXPECT_EQ(rows.size(), 0u);
+    rows.append(Book("x", "", "", ""));
+    EXPECT_EQ(lines(rows), Lines{"x|||"});
+}
+
+// Rows appended out of title order cannot be walked beside a book set.
+TEST(PackedRowsTest, AppendedRowsOutOfOrderAreNotUpdatedInPlace) {
+    PackedRows rows;
+    rows.assign(books(three), nullptr);
+    rows.append(Book("g", "", "", ""));
+    EXPECT_TRUE(rows.update(books({"b|1||", "d|2||", "f|3||", "g|||"}), 1, nullptr));
+    rows.append(Book("c", "", "", ""));
+    EXPECT_EQ(lines(rows), (Lines{"b|1||", "d|2||", "f|3||", "g|||", "c|||"}));
+    EXPECT_FALSE(rows.update(books(three), 10, nullptr));
+    EXPECT_EQ(rows.size(), 5u);
+}
+
+// Many updates in a row from a fixed seed: each announced change leaves the rows as a list
+// that follows them sees them, and the texts of rows gone are let go of on the way.
+TEST(PackedRowsTest, ManyUpdatesKeepTheRowsExact) {
+    std::mt19937 random(7);
+    auto word = [&random](std::size_t length) {
+        std::string text;
+        for (std::size_t i = random() % (length + 1); i > 0; --i)
+            text.push_back(static_cast<char>('a' + random() % 3));
+        return text;
+    };
+    BookSet set;
+    PackedRows rows;
+    rows.assign(set, nullptr);
+    for (int round = 0; round < 300; ++round) {
+        BookSet next;
+        for (const Book& book : set)
+            if (random() % 4 != 0)
+                next.insert(random() % 5 ? book : Book(book.at("book"), word(3), "", ""));
+        for (int added = random() % 6; added > 0; --added)
+            next.insert(Book(word(5), word(2), word(8), ""));
+        Follower list(rows);
+        ASSERT_TRUE(rows.update(next, 1000, list.announce())) << "round " << round;
+        ASSERT_EQ(lines(rows), lines(next)) << "round " << round;
+        set = next;
+    }
+}
+
+} // namespace
