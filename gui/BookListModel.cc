@@ -210,3 +210,12 @@ std::size_t BookListModel::size(const Glib::RefPtr<Gtk::TreeModel>& model) {
     BookRows* self = rowsOf(model);
     return self ? self->rows->size() : 0;
 }
+
+std::vector<std::string_view> BookListModel::longest(const Glib::RefPtr<Gtk::TreeModel>& model,
+                                                     int column, std::size_t count) {
+    std::vector<std::string_view> texts;
+    if (BookRows* self = rowsOf(model))
+        for (std::size_t row : self->rows->longest(column, count))
+            texts.push_back(self->rows->text(row, column));
+    return texts;
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include <glibmm/refptr.h>
 #include <gtkmm/treemodel.h>
@@ -30,6 +31,9 @@ public:
     static void append(const Glib::RefPtr<Gtk::TreeModel>& model, const Book& book);
     // A row's text without a copy, valid while the model lives; empty for any other model.
     static std::string_view text(GtkTreeModel* model, GtkTreeIter* row, int column);
+    // The longest texts of a column, at most count of them, longest first.
+    static std::vector<std::string_view> longest(const Glib::RefPtr<Gtk::TreeModel>& model,
+                                                 int column, std::size_t count);
     // How many rows a model of this kind holds.
     static std::size_t size(const Glib::RefPtr<Gtk::TreeModel>& model);
 };

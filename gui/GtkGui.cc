@@ -70,8 +70,8 @@ void drawCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, Gt
 
 // The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
 // their repaired form, which is how they are drawn.
-int textWidth(const Glib::RefPtr<Pango::Layout>& layout, const std::string& text) {
-    layout->set_text(repairedText(std::string_view(text).substr(0, measuredBytes)));
+int textWidth(const Glib::RefPtr<Pango::Layout>& layout, std::string_view text) {
+    layout->set_text(repairedText(text.substr(0, measuredBytes)));
     int width = 0, height = 0;
     layout->get_pixel_size(width, height);
     return width;
@@ -146,7 +146,7 @@ Gtk::Widget* GtkGui::buildList() {
     scrolledWindow = Gtk::manage(new Gtk::ScrolledWindow);
     listModel = BookListModel::create(BookSet());
     treeView = newList(listModel);
-    sizeColumns(nullptr);
+    sizeColumns(*treeView);
     scrolledWindow->add(*treeView);
     scrolledWindow->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     // A scrolled window does not pass its child's size request on.
@@ -207,8 +207,6 @@ Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
 }
 
 void GtkGui::showBooks(const BookSet& books) {
-    if (!columnsSizedFromBooks && !books.empty())
-        sizeColumns(&books);
     // A refill starts with nothing selected, as a new list would.
     selection->unselect_all();
     // A few rows to change (a book added, deleted or taken in from another program's save)
@@ -235,6 +233,8 @@ void GtkGui::showBooks(const BookSet& books) {
         selection = treeView->get_selection();
         throw;
     }
+    if (!columnsSizedFromBooks)
+        sizeColumns(*view);
     scrolledWindow->remove();
     // A widget taken out of its container stays until it is deleted.
     delete treeView;
@@ -374,37 +374,21 @@ bool GtkGui::attempt(const std::function<void()>& request) {
     }
 }
 
-void GtkGui::sizeColumns(const BookSet* books) {
-    auto layout = treeView->create_pango_layout("");
-    auto columns = treeView->get_columns();
-    const auto& keys = Book::keys();
-    for (std::size_t i = 0; i < columns.size() && i < keys.size(); ++i) {
+void GtkGui::sizeColumns(Gtk::TreeView& view) {
+    auto layout = view.create_pango_layout("");
+    auto columns = view.get_columns();
+    const auto model = view.get_model();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         // Header titles are drawn bold.
         layout->set_markup("<b>" + columns[i]->get_title() + "</b>");
         int width = 0, height = 0;
         layout->get_pixel_size(width, height);
-        if (books) {
-            // Only the longest texts are measured: measuring every text would cost what the
-            // fixed widths save.
-            std::vector<const std::string*> longest;
-            auto shorter = [](const std::string* a, const std::string* b) {
-                return a->size() > b->size();
-            };
-            for (const Book& book : *books) {
-                const std::string& text = book.at(keys[i]);
-                if (longest.size() < measuredTexts) {
-                    longest.push_back(&text);
-                    std::push_heap(longest.begin(), longest.end(), shorter);
-                } else if (text.size() > longest.front()->size()) {
-                    std::pop_heap(longest.begin(), longest.end(), shorter);
-                    longest.back() = &text;
-                    std::push_heap(longest.begin(), longest.end(), shorter);
-                }
-            }
-            for (const std::string* text : longest)
-                width = std::max(width, std::min(textWidth(layout, *text), widestColumn));
-        }
+        // Only the longest texts are measured: measuring every text would cost what the
+        // fixed widths save.
+        for (std::string_view text :
+             BookListModel::longest(model, static_cast<int>(i), measuredTexts))
+            width = std::max(width, std::min(textWidth(layout, text), widestColumn));
         columns[i]->set_fixed_width(width + columnMargin);
     }
-    columnsSizedFromBooks = books != nullptr;
+    columnsSizedFromBooks = BookListModel::size(model) != 0;
 }

@@ -71,9 +71,9 @@ private:
     // Runs a controller request; a failure is shown in the message box. True when the request
     // went through.
     bool attempt(const std::function<void()>& request);
-    // Fixes the column widths from the header titles and, once there are books, from the
-    // widest texts.
-    void sizeColumns(const BookSet* books);
+    // Fixes the list's column widths from the header titles and from the widest texts of its
+    // rows, if any.
+    void sizeColumns(Gtk::TreeView& view);
     // A list over the model, with the column widths of the present one.
     Gtk::TreeView* newList(const Glib::RefPtr<Gtk::TreeModel>& model);
 

@@ -329,3 +329,25 @@ std::string_view PackedRows::text(std::size_t row, int column) const {
     finishPacking();
     return text(rowAt(row), column);
 }
+
+std::vector<std::size_t> PackedRows::longest(int column, std::size_t count) const {
+    finishPacking();
+    std::vector<std::pair<std::size_t, std::size_t>> found; // (length, row), shortest on top
+    auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
+    for (std::size_t row = 0; row < size() && count != 0; ++row) {
+        const std::size_t length = text(rowAt(row), column).size();
+        if (found.size() < count) {
+            found.emplace_back(length, row);
+            std::push_heap(found.begin(), found.end(), longer);
+        } else if (length > found.front().first) {
+            std::pop_heap(found.begin(), found.end(), longer);
+            found.back() = {length, row};
+            std::push_heap(found.begin(), found.end(), longer);
+        }
+    }
+    std::sort_heap(found.begin(), found.end(), longer);
+    std::vector<std::size_t> rows;
+    for (const auto& entry : found)
+        rows.push_back(entry.second);
+    return rows;
+}

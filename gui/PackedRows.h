@@ -38,6 +38,9 @@ public:
     // Column 0 to 3 of a row below size(), in the order of Book::keys().
     std::string_view text(std::size_t row, int column) const;
 
+    // The rows of the longest texts of a column (at most count of them, longest first).
+    std::vector<std::size_t> longest(int column, std::size_t count) const;
+
     static constexpr int columns = 4;
 
 private:

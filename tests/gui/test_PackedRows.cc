@@ -216,4 +216,14 @@ TEST(PackedRowsTest, ManyUpdatesKeepTheRowsExact) {
     }
 }
 
+// The column widths are measured on the longest texts only.
+TEST(PackedRowsTest, FindsTheLongestTextsOfAColumn) {
+    PackedRows rows;
+    rows.assign(books({"a|xx||", "b|x||", "c|xxxx||", "d|||", "e|xxx||"}), nullptr);
+    EXPECT_EQ(rows.longest(1, 2), (std::vector<std::size_t>{2, 4}));
+    EXPECT_EQ(rows.longest(1, 9), (std::vector<std::size_t>{2, 4, 0, 1, 3}));
+    EXPECT_EQ(rows.longest(0, 0), std::vector<std::size_t>{});
+    EXPECT_EQ(rows.longest(3, 1).size(), 1u);
+}
+
 } // namespace
