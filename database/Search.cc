@@ -87,12 +87,13 @@ bool commentsHangAfterPossessive(const std::string& pattern, std::size_t at, boo
 }
 
 // Where a bounded repeat "{n}", "{n,}" or "{n,m}" that opens at "at" ends (just past its
-// "}"), or npos when the brace opens none.
-std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at) {
+// "}"), or npos when the brace opens none. In free spacing, blanks may stand between its parts.
+std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool blanksIgnored) {
     std::size_t i = at + 1;
     bool digits = false;
-    while (i < pattern.size() && ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',')) {
-        digits |= pattern[i] != ',';
+    while (i < pattern.size() && ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',' ||
+                                  (blanksIgnored && isSpace(pattern[i])))) {
+        digits |= pattern[i] >= '0' && pattern[i] <= '9';
         ++i;
     }
     return digits && i < pattern.size() && pattern[i] == '}' ? i + 1 : std::string::npos;
@@ -170,13 +171,23 @@ std::vector<std::size_t> Search::matches(const BookSet& catalogue) const {
     return positions;
 }
 
-std::string Search::unsupportedConstruct(const std::string& pattern) {
-    const bool freeSpacing = mayBeFreeSpacing(pattern);
+namespace {
+
+// The first construct of the pattern that the search refuses, read with blanks that count
+// or, as free spacing has them, with blanks that do not.
+std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool blanksIgnored) {
+    auto pastBlanks = [&pattern, blanksIgnored](std::size_t at) {
+        while (blanksIgnored && at < pattern.size() && isSpace(pattern[at]))
+            ++at;
+        return at;
+    };
     bool afterAtom = false; // whether a repeat here would repeat something
     std::size_t i = 0;
     while (i < pattern.size()) {
         char c = pattern[i];
-        if (c == '\\') {
+        if (blanksIgnored && isSpace(c)) {
+            ++i;
+        } else if (c == '\\') {
             if (startsWith(pattern, i, "\\c")) {
                 i += 3; // a control character: "\c" takes the next character, whatever it is
             } else if (startsWith(pattern, i, "\\Q")) {
@@ -201,21 +212,22 @@ std::string Search::unsupportedConstruct(const std::string& pattern) {
             ++i;
             afterAtom = false;
         } else if (afterAtom && (c == '*' || c == '+' || c == '?' || c == '{')) {
-            std::size_t end = c == '{' ? boundedRepeatEnd(pattern, i) : i + 1;
+            std::size_t end = c == '{' ? boundedRepeatEnd(pattern, i, blanksIgnored) : i + 1;
             if (end == std::string::npos) {
                 ++i; // a brace that stands for itself
                 continue;
             }
             // A lazy mark may come between the repeat and the possessive one: "a??+" is
             // possessive too.
-            if (end < pattern.size() && pattern[end] == '?')
-                ++end;
-            if (end < pattern.size() && pattern[end] == '+') {
+            // In free spacing, blanks may come before either.
+            if (pastBlanks(end) < pattern.size() && pattern[pastBlanks(end)] == '?')
+                end = pastBlanks(end) + 1;
+            if (pastBlanks(end) < pattern.size() && pattern[pastBlanks(end)] == '+') {
+                end = pastBlanks(end) + 1;
                 // Where blanks may or may not count, whichever the engine takes them for.
-                if (commentsHangAfterPossessive(pattern, end + 1, false) ||
-                    (freeSpacing && commentsHangAfterPossessive(pattern, end + 1, true)))
+                if (commentsHangAfterPossessive(pattern, end, false) ||
+                    (freeSpacing && commentsHangAfterPossessive(pattern, end, true)))
                     return commentAfterPossessive;
-                ++end;
             }
             i = end;
         } else {
@@ -224,6 +236,18 @@ std::string Search::unsupportedConstruct(const std::string& pattern) {
         }
     }
     return std::string();
+}
+
+} // namespace
+
+std::string Search::unsupportedConstruct(const std::string& pattern) {
+    const bool freeSpacing = mayBeFreeSpacing(pattern);
+    std::string construct = refusedConstruct(pattern, freeSpacing, false);
+    // Free spacing may hold for all of the pattern or only part of it: blanks are read both
+    // ways.
+    if (construct.empty() && freeSpacing)
+        construct = refusedConstruct(pattern, freeSpacing, true);
+    return construct;
 }
 
 BookSet Search::select(const BookSet& catalogue, const std::vector<std::size_t>& positions) {

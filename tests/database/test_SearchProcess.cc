@@ -227,6 +227,12 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         // Found by the fuzzer: a blank after the comment, taken as itself where free spacing
         // begins only later in the pattern.
         {"a*+(?#) ?(?x)", comment},
+        // Found by the fuzzer: in free spacing, blanks inside a bounded repeat and before the
+        // possessive mark.
+        {"(?x)a* +(?#c)b", comment},
+        {"(?x)a{0} +(?#c)b", comment},
+        {"(?x)a{ 0 }+(?#c)b", comment},
+        {"(?x)a{0,  2}+(?#c)b", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
@@ -240,6 +246,8 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"a++(?#x)", ""},
         {"a++(?#x)(b)", ""},
         {"a++ (?#x)b", ""},
+        {"a* +(?#c)b", ""},
+        {"a{ 0 }+(?#c)b", ""},
         {"a+?(?#x)b", ""},
         {"a*?+", ""},
         {"a??+b", ""},
