@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 #include <system_error>
@@ -14,99 +13,126 @@ namespace {
 
 using Keys = std::array<std::string, 4>;
 
-std::size_t bookBytes(const Book& book, const Keys& keys) {
-    std::size_t bytes = 0;
-    for (const std::string& key : keys)
-        bytes += book.at(key).size();
-    return bytes;
-}
+// Blocks grow with what is held, from a page to a megabyte.
+constexpr std::size_t smallestBlock = 4096;
+constexpr std::size_t largestBlock = 1 << 20;
 
 } // namespace
 
-void PackedRows::Block::reserve(std::size_t extra) {
-    if (extra <= capacity - size)
-        return;
-    if (extra > std::numeric_limits<std::size_t>::max() / 2 - size)
-        throw std::bad_alloc();
-    const std::size_t grown = std::max(2 * capacity, size + extra);
-    void* moved = std::realloc(bytes, grown);
-    if (!moved)
-        throw std::bad_alloc();
-    bytes = static_cast<char*>(moved);
-    capacity = grown;
+PackedRows::Texts::~Texts() {
+    clear();
 }
 
-PackedRows::Row PackedRows::Block::pack(const Book& book) {
+PackedRows::Row PackedRows::Texts::pack(const Book& book) {
     const Keys& keys = Book::keys();
-    Row row;
-    row.start = size;
-    for (std::size_t i = 0; i < columns; ++i) {
-        const std::string& value = book.at(keys[i]);
-        if (!value.empty())
-            std::memcpy(bytes + size, value.data(), value.size());
+    return pack(std::array<std::string_view, columns>{book.at(keys[0]), book.at(keys[1]),
+                                                     book.at(keys[2]), book.at(keys[3])});
+}
+
+PackedRows::Row PackedRows::Texts::pack(const std::array<std::string_view, columns>& values) {
+    std::size_t size = 0;
+    for (std::string_view value : values)
         size += value.size();
-        row.ends[i] = size;
+    if (size > room) {
+        const std::size_t block =
+            std::max(size, std::clamp(heldBytes, smallestBlock, largestBlock));
+        blocks.reserve(blocks.size() + 1);
+        free = static_cast<char*>(std::malloc(block));
+        if (!free) {
+            room = 0;
+            throw std::bad_alloc();
+        }
+        blocks.push_back(free);
+        room = block;
+        heldBytes += block;
     }
+    Row row;
+    row.data = free;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < columns; ++i) {
+        if (!values[i].empty())
+            std::memcpy(free + end, values[i].data(), values[i].size());
+        end += values[i].size();
+        row.ends[i] = end;
+    }
+    free += size;
+    room -= size;
     return row;
 }
 
-void PackedRows::Block::release() {
-    std::free(bytes);
-    bytes = nullptr;
-    size = capacity = 0;
+void PackedRows::Texts::take(Texts& other) {
+    blocks.reserve(blocks.size() + other.blocks.size());
+    blocks.insert(blocks.end(), other.blocks.begin(), other.blocks.end());
+    heldBytes += other.heldBytes;
+    // The other's room stays its own no longer.
+    other.blocks.clear();
+    other.free = nullptr;
+    other.room = other.heldBytes = 0;
 }
 
-PackedRows::PackedRows() : liveBytes(0), reached(0), updating(false), ordered(true) {}
+void PackedRows::Texts::clear() {
+    for (char* block : blocks)
+        std::free(block);
+    blocks.clear();
+    free = nullptr;
+    room = heldBytes = 0;
+}
+
+std::size_t PackedRows::Texts::held() const {
+    return heldBytes;
+}
+
+PackedRows::PackedRows()
+    : liveBytes(0), reached(0), updating(false), ordered(true), packingCount(0) {}
 
 PackedRows::~PackedRows() {
     finishPacking();
-    block.release();
+}
+
+std::size_t PackedRows::bytes(const Row& row) {
+    return row.ends[columns - 1];
 }
 
 void PackedRows::assign(const BookSet& books, const std::function<void()>& meanwhile) {
     finishPacking();
-    std::vector<Row> counted(books.size(), Row{0, {}});
-    block.release();
-    rows = std::move(counted);
+    rows.clear();
+    texts.clear();
     liveBytes = 0;
     ordered = true;
     packHalves(books, meanwhile);
-    std::size_t bytes = 0;
+    std::size_t live = 0;
     for (const Row& row : rows)
-        bytes += row.ends[columns - 1] - row.start;
-    liveBytes = bytes;
+        live += bytes(row);
+    liveBytes = live;
 }
 
-// The first half of the books is packed forwards and the second half backwards, each into a
-// block of its own, which are joined at the end: walking a large set of books costs more than
+// The first half of the books is packed forwards and the second half backwards, each into
+// rows and blocks of its own, joined at the end: walking a large set of books costs more than
 // copying their texts, and two threads walk it in half the time.
 void PackedRows::packHalves(const BookSet& books, const std::function<void()>& meanwhile) {
     const std::size_t count = books.size(), half = count / 2;
     struct Half {
-        Block block;
+        std::vector<Row> rows;
+        Texts texts;
         bool failed = false;
     };
     Half front, back;
-    const Keys& keys = Book::keys();
-    auto packFront = [this, &books, &keys, half, &front] {
+    auto packFront = [&books, half, &front] {
         try {
+            front.rows.reserve(books.size());
             auto book = books.begin();
-            for (std::size_t i = 0; i < half; ++i, ++book) {
-                front.block.reserve(bookBytes(*book, keys));
-                rows[i] = front.block.pack(*book);
-            }
+            for (std::size_t i = 0; i < half; ++i, ++book)
+                front.rows.push_back(front.texts.pack(*book));
         } catch (const std::bad_alloc&) {
             front.failed = true;
         }
     };
-    auto packBack = [this, &books, &keys, half, count, &back] {
+    auto packBack = [&books, half, &back] {
         try {
+            back.rows.reserve(books.size() - half);
             auto book = books.end();
-            for (std::size_t i = count; i-- > half;) {
-                --book;
-                back.block.reserve(bookBytes(*book, keys));
-                rows[i] = back.block.pack(*book);
-            }
+            for (std::size_t i = books.size(); i-- > half;)
+                back.rows.push_back(back.texts.pack(*--book));
         } catch (const std::bad_alloc&) {
             back.failed = true;
         }
@@ -123,6 +149,7 @@ void PackedRows::packHalves(const BookSet& books, const std::function<void()>& m
     }
     // Always called before this function returns, so that everything it refers to lives.
     bool failed = false;
+    packingCount = count;
     packing = [&] {
         if (frontThread.joinable())
             frontThread.join();
@@ -130,29 +157,12 @@ void PackedRows::packHalves(const BookSet& books, const std::function<void()>& m
             backThread.join();
         failed = front.failed || back.failed;
         if (!failed) {
-            try {
-                front.block.reserve(back.block.size);
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
+            // The front rows have room for all.
+            front.rows.insert(front.rows.end(), back.rows.rbegin(), back.rows.rend());
+            rows = std::move(front.rows);
+            texts.take(front.texts);
+            texts.take(back.texts);
         }
-        if (!failed) {
-            if (back.block.size != 0)
-                std::memcpy(front.block.bytes + front.block.size, back.block.bytes,
-                            back.block.size);
-            for (std::size_t i = half; i < rows.size(); ++i) {
-                rows[i].start += front.block.size;
-                for (std::size_t& end : rows[i].ends)
-                    end += front.block.size;
-            }
-            front.block.size += back.block.size;
-            block = front.block;
-            front.block = Block();
-        } else {
-            front.block.release();
-            rows.assign(rows.size(), Row{0, {}});
-        }
-        back.block.release();
     };
     try {
         if (meanwhile)
@@ -160,21 +170,12 @@ void PackedRows::packHalves(const BookSet& books, const std::function<void()>& m
     } catch (...) {
         finishPacking();
         rows.clear();
-        block.release();
+        texts.clear();
         throw;
     }
     finishPacking();
-    if (failed) {
-        rows.clear();
+    if (failed)
         throw std::bad_alloc();
-    }
-    // What the doubling left over goes back; a large block shrinks in place.
-    if (block.size < block.capacity) {
-        if (void* shrunk = std::realloc(block.bytes, std::max<std::size_t>(block.size, 1))) {
-            block.bytes = static_cast<char*>(shrunk);
-            block.capacity = std::max<std::size_t>(block.size, 1);
-        }
-    }
 }
 
 void PackedRows::finishPacking() const {
@@ -183,20 +184,20 @@ void PackedRows::finishPacking() const {
     auto finish = std::move(packing);
     packing = nullptr;
     finish();
+    const_cast<PackedRows*>(this)->packingCount = 0;
 }
 
 void PackedRows::append(const Book& book) {
     finishPacking();
-    const Keys& keys = Book::keys();
-    block.reserve(bookBytes(book, keys));
-    // Room for the row first too, growing as push_back would, so that nothing below throws
-    // and a failure leaves no half row.
+    // Room for the row first, growing as push_back would, so that a failure to pack the texts
+    // leaves no half row.
     if (rows.capacity() == rows.size())
         rows.reserve(std::max<std::size_t>(2 * rows.capacity(), 1));
-    if (!rows.empty() && std::string_view(book.at(keys[0])) <= text(rows.back(), 0))
+    const Row row = texts.pack(book);
+    if (!rows.empty() && text(row, 0) <= text(rows.back(), 0))
         ordered = false;
-    rows.push_back(block.pack(book));
-    liveBytes += rows.back().ends[columns - 1] - rows.back().start;
+    rows.push_back(row);
+    liveBytes += bytes(row);
 }
 
 bool PackedRows::update(const BookSet& books, std::size_t limit, const Announce& announce) {
@@ -248,18 +249,20 @@ bool PackedRows::findEdits(const BookSet& books, std::size_t limit,
 // the rows from before not yet reached, so that each change is announced on rows that are as
 // it leaves them.
 void PackedRows::applyEdits(const std::vector<Edit>& edits, const Announce& announce) {
-    const Keys& keys = Book::keys();
-    std::size_t inserted = 0, removed = 0, bytes = 0;
+    // Everything that can fail comes first, so that a failure changes nothing: the texts of
+    // the rows to come, in blocks of their own, and room for all rows.
+    Texts added;
+    std::vector<Row> coming;
+    std::size_t inserted = 0, removed = 0;
     for (const Edit& edit : edits) {
         inserted += edit.change == Change::inserted;
         removed += edit.change == Change::removed;
         if (edit.book)
-            bytes += bookBytes(*edit.book, keys);
+            coming.push_back(added.pack(*edit.book));
     }
-    // Everything that can fail comes first, so that a failure changes nothing.
     std::vector<Row> placed;
     placed.reserve(rows.size() + inserted - removed);
-    block.reserve(bytes);
+    texts.take(added);
     before = std::move(rows);
     rows = std::move(placed);
     reached = 0;
@@ -269,15 +272,14 @@ void PackedRows::applyEdits(const std::vector<Edit>& edits, const Announce& anno
                     before.begin() + static_cast<std::ptrdiff_t>(row));
         reached = row;
     };
+    auto next = coming.begin();
     for (const Edit& edit : edits) {
         reach(edit.row);
-        if (edit.change != Change::inserted) {
-            const Row& gone = before[reached++];
-            liveBytes -= gone.ends[columns - 1] - gone.start;
-        }
+        if (edit.change != Change::inserted)
+            liveBytes -= bytes(before[reached++]);
         if (edit.change != Change::removed) {
-            rows.push_back(block.pack(*edit.book));
-            liveBytes += rows.back().ends[columns - 1] - rows.back().start;
+            rows.push_back(*next++);
+            liveBytes += bytes(rows.back());
         }
         if (announce)
             announce(edit.change, rows.size() - (edit.change != Change::removed));
@@ -288,31 +290,29 @@ void PackedRows::applyEdits(const std::vector<Edit>& edits, const Announce& anno
     compact();
 }
 
-// Once the texts of rows gone outweigh the rows shown, the rows shown move into a block of
+// Once the texts of rows gone outweigh the rows shown, the rows shown move into blocks of
 // their own, in their order. No row changes.
 void PackedRows::compact() {
-    if (block.size - liveBytes <= liveBytes)
+    if (texts.held() - liveBytes <= std::max(liveBytes, largestBlock))
         return;
-    Block packed;
     try {
-        packed.reserve(std::max<std::size_t>(liveBytes, 1));
+        Texts packed;
+        std::vector<Row> moved;
+        moved.reserve(rows.size());
+        for (const Row& row : rows)
+            moved.push_back(packed.pack(std::array<std::string_view, columns>{
+                text(row, 0), text(row, 1), text(row, 2), text(row, 3)}));
+        rows = std::move(moved);
+        texts.clear();
+        texts.take(packed);
     } catch (const std::bad_alloc&) {
-        return;
+        // The rows stay where they are.
     }
-    for (Row& row : rows) {
-        const std::size_t bytes = row.ends[columns - 1] - row.start;
-        if (bytes != 0)
-            std::memcpy(packed.bytes + packed.size, block.bytes + row.start, bytes);
-        for (std::size_t& end : row.ends)
-            end = end - row.start + packed.size;
-        row.start = packed.size;
-        packed.size += bytes;
-    }
-    block.release();
-    block = packed;
 }
 
 std::size_t PackedRows::size() const {
+    if (packing)
+        return packingCount;
     return rows.size() + (updating ? before.size() - reached : 0);
 }
 
@@ -320,9 +320,9 @@ const PackedRows::Row& PackedRows::rowAt(std::size_t row) const {
     return row < rows.size() || !updating ? rows[row] : before[reached + row - rows.size()];
 }
 
-std::string_view PackedRows::text(const Row& row, int column) const {
-    const std::size_t start = column == 0 ? row.start : row.ends[column - 1];
-    return std::string_view(block.bytes + start, row.ends[column] - start);
+std::string_view PackedRows::text(const Row& row, int column) {
+    const std::size_t start = column == 0 ? 0 : row.ends[column - 1];
+    return std::string_view(row.data + start, row.ends[column] - start);
 }
 
 std::string_view PackedRows::text(std::size_t row, int column) const {

@@ -45,21 +45,32 @@ public:
 
 private:
     struct Row {
-        std::size_t start;
-        // Column c runs from the end of column c - 1 (or from start) to ends[c].
+        const char* data;
+        // Column c runs from data + ends[c - 1] (or from data) to data + ends[c].
         std::array<std::size_t, columns> ends;
     };
-    // One block of texts, grown with realloc, which moves a large block by remapping its
-    // pages instead of copying them.
-    struct Block {
-        char* bytes = nullptr;
-        std::size_t size = 0;
-        std::size_t capacity = 0;
-        // Room for at least extra more bytes; throws std::bad_alloc, leaving the block whole.
-        void reserve(std::size_t extra);
-        // Copies the book's texts to the end; there must be room.
+    // Blocks of texts that never move, so that rows point into them; one row's texts lie in
+    // one block.
+    class Texts {
+    public:
+        Texts() = default;
+        ~Texts();
+        Texts(const Texts&) = delete;
+        Texts& operator=(const Texts&) = delete;
+        // Copies the texts; throws std::bad_alloc, leaving the blocks as they were.
         Row pack(const Book& book);
-        void release();
+        Row pack(const std::array<std::string_view, columns>& values);
+        // Takes over the other's blocks.
+        void take(Texts& other);
+        void clear();
+        // The bytes of all blocks, used or not.
+        std::size_t held() const;
+
+    private:
+        std::vector<char*> blocks;
+        char* free = nullptr;
+        std::size_t room = 0;
+        std::size_t heldBytes = 0;
     };
     struct Edit {
         Change change;
@@ -67,16 +78,17 @@ private:
         const Book* book; // to insert or to put in the row's place
     };
 
+    static std::size_t bytes(const Row& row);
     const Row& rowAt(std::size_t row) const;
-    std::string_view text(const Row& row, int column) const;
+    static std::string_view text(const Row& row, int column);
     void finishPacking() const;
     void packHalves(const BookSet& books, const std::function<void()>& meanwhile);
     bool findEdits(const BookSet& books, std::size_t limit, std::vector<Edit>& edits) const;
     void applyEdits(const std::vector<Edit>& edits, const Announce& announce);
     void compact();
 
-    Block block;
-    // The bytes of the rows shown; the rest of the block is texts of rows gone.
+    Texts texts;
+    // The bytes of the rows shown; the rest of the blocks is texts of rows gone, or room.
     std::size_t liveBytes;
     std::vector<Row> rows;
     // While an update changes rows one by one: the rows from before it not yet reached, which
@@ -86,6 +98,8 @@ private:
     bool updating;
     // Whether the titles run in ascending order, as a book set's do.
     bool ordered;
-    // While assign packs: how to wait for it, called at most once.
+    // While assign packs: how many rows there are to be, and how to wait for them (called at
+    // most once).
+    std::size_t packingCount;
     mutable std::function<void()> packing;
 };
