@@ -83,7 +83,7 @@ GtkGui::GtkGui(Controller* controller)
     : Gtk::Window(Gtk::WINDOW_TOPLEVEL), controller(controller),
       bookEntry(Gtk::manage(new Gtk::Entry)), authorEntry(Gtk::manage(new Gtk::Entry)),
       miscEntry(Gtk::manage(new Gtk::Entry)), genreChooser(Gtk::manage(new GenreChooser)),
-      quitButton(nullptr), treeView(nullptr), scrolledWindow(nullptr),
+      quitButton(nullptr), treeView(nullptr), spareList(nullptr), scrolledWindow(nullptr),
       columnsSizedFromBooks(false), fields{bookEntry, authorEntry, &genreChooser->entry(),
                                            miscEntry} {
     set_border_width(10);
@@ -171,6 +171,7 @@ Gtk::Widget* GtkGui::buildBottomRow() {
 GtkGui::~GtkGui() {
     // Without its rows the list goes without a word per cell to assistive technology.
     treeView->unset_model();
+    dropSpareList();
     selection.reset();
     listModel.reset();
 }
@@ -214,35 +215,64 @@ void GtkGui::showBooks(const BookSet& books) {
     // focus, and assistive technology hears of those rows only.
     if (BookListModel::update(listModel, books, changesInPlace(BookListModel::size(listModel))))
         return;
+    // The list shown before the last new one waits aside: after a search, the whole catalogue
+    // is mostly a few rows from what that list shows.
+    if (spareList) {
+        auto spareModel = spareList->get_model();
+        if (BookListModel::update(spareModel, books,
+                                  changesInPlace(BookListModel::size(spareModel)))) {
+            Gtk::TreeView* shown = spareList;
+            spareList = nullptr;
+            // With the column widths of the present list, which the user may have dragged.
+            const auto present = treeView->get_columns();
+            const auto columns = shown->get_columns();
+            for (std::size_t i = 0; i < columns.size() && i < present.size(); ++i)
+                columns[i]->set_fixed_width(present[i]->get_fixed_width());
+            showList(shown);
+            return;
+        }
+    }
     // Otherwise the rows go into a new model, shown by a new list that takes them in at once
-    // instead of row by row, while the model packs their texts. The old list lets go of its
-    // rows before it goes, so that neither list tells assistive technology about each cell:
-    // it hears that the list was replaced, and the new one answers for its rows, the rows in
-    // view and the selection.
-    const bool focused = treeView->has_focus();
-    treeView->unset_model();
+    // instead of row by row, while the model packs their texts: it answers assistive
+    // technology for its rows, the rows in view and the selection, without a word per cell.
     Gtk::TreeView* view = nullptr;
+    Glib::RefPtr<Gtk::TreeModel> model;
     try {
-        listModel = BookListModel::create(
-            books, [this, &view](const Glib::RefPtr<Gtk::TreeModel>& model) { view = newList(model); });
+        model = BookListModel::create(
+            books, [this, &view](const Glib::RefPtr<Gtk::TreeModel>& rows) { view = newList(rows); });
     } catch (...) {
-        // The new list is in no container yet; the old one stays, empty.
+        // The new list is in no container yet; the one shown stays.
         delete view;
-        listModel = BookListModel::create(BookSet());
-        treeView->set_model(listModel);
-        selection = treeView->get_selection();
         throw;
     }
     if (!columnsSizedFromBooks)
         sizeColumns(*view);
+    showList(view);
+}
+
+void GtkGui::showList(Gtk::TreeView* list) {
+    const bool focused = treeView->has_focus();
     scrolledWindow->remove();
-    // A widget taken out of its container stays until it is deleted.
-    delete treeView;
-    treeView = view;
+    // The list shown goes aside, and the one aside before lets go of its rows before it goes,
+    // so that it tells assistive technology nothing about each cell.
+    dropSpareList();
+    spareList = treeView;
+    treeView = list;
+    listModel = list->get_model();
+    selection = list->get_selection();
     scrolledWindow->add(*treeView);
     treeView->show();
     if (focused)
         treeView->grab_focus();
+}
+
+void GtkGui::dropSpareList() {
+    if (!spareList)
+        return;
+    spareList->unset_model();
+    // A widget in no container stays until it is deleted.
+    delete spareList;
+    spareList = nullptr;
 }
 
 void GtkGui::addBookRow(const Book& book) {

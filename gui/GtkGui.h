@@ -76,6 +76,9 @@ private:
     void sizeColumns(Gtk::TreeView& view);
     // A list over the model, with the column widths of the present one.
     Gtk::TreeView* newList(const Glib::RefPtr<Gtk::TreeModel>& model);
+    // Shows the list in place of the present one, which goes aside.
+    void showList(Gtk::TreeView* list);
+    void dropSpareList();
 
     Controller* controller;
     Gtk::Entry* bookEntry;
@@ -83,10 +86,12 @@ private:
     Gtk::Entry* miscEntry;
     GenreChooser* genreChooser;
     Gtk::Button* quitButton;
-    // The rows the list shows (BookListModel), replaced whole on each refill.
+    // The rows the list shows (BookListModel).
     Glib::RefPtr<Gtk::TreeModel> listModel;
     Glib::RefPtr<Gtk::TreeSelection> selection;
     Gtk::TreeView* treeView;
+    // The list shown before the present one, with its rows, in no container.
+    Gtk::TreeView* spareList;
     Gtk::ScrolledWindow* scrolledWindow;
     bool columnsSizedFromBooks;
     // The four fields in book order, and for each the value last put there by the window with

@@ -16,6 +16,8 @@ using Keys = std::array<std::string, 4>;
 // Blocks grow with what is held, from a page to a megabyte.
 constexpr std::size_t smallestBlock = 4096;
 constexpr std::size_t largestBlock = 1 << 20;
+// From how many books on the packing takes two threads.
+constexpr std::size_t threadedCount = 4096;
 
 } // namespace
 
@@ -139,6 +141,9 @@ void PackedRows::packHalves(const BookSet& books, const std::function<void()>& m
     };
     std::thread frontThread, backThread;
     try {
+        // A small set is packed sooner than two threads start.
+        if (count < threadedCount)
+            throw std::system_error(std::make_error_code(std::errc::operation_would_block));
         frontThread = std::thread(packFront);
         backThread = std::thread(packBack);
     } catch (const std::system_error&) {

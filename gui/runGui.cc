@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
@@ -24,12 +27,33 @@ void runGui(Controller* controller, int argc, char** argv) {
         throw std::runtime_error("cannot open display");
     }
     Gtk::Main kit(argc, argv, true);
-    GtkGui window(controller);
-    controller->setGui(&window);
-    // A signal from the session ends the run as the Quit button does; a lost display saves
-    // the catalogue before the process ends. (After the first refresh: the signals' source
-    // starts a thread of the toolkit's, which a start that runs out of memory in that refresh
-    // must not reach first.)
-    SessionEnd sessionEnd([&window] { window.hide(); }, [controller] { controller->close(); });
-    Gtk::Main::run(window);
+    auto window = std::make_unique<GtkGui>(controller);
+    controller->setGui(window.get());
+    {
+        // A signal from the session ends the run as the Quit button does; a lost display
+        // saves the catalogue before the process ends. (After the first refresh: the signals'
+        // source starts a thread of the toolkit's, which a start that runs out of memory in
+        // that refresh must not reach first.)
+        SessionEnd sessionEnd([&window] { window->hide(); }, [controller] { controller->close(); });
+        Gtk::Main::run(*window);
+    }
+    endRun(*controller, [&window] { window.reset(); });
+}
+
+void endRun(Controller& controller, const std::function<void()>& destroyWindow) {
+    std::thread closing;
+    try {
+        closing = std::thread([&controller] { controller.close(); });
+    } catch (const std::system_error&) {
+        controller.close();
+    }
+    try {
+        destroyWindow();
+    } catch (...) {
+        if (closing.joinable())
+            closing.join();
+        throw;
+    }
+    if (closing.joinable())
+        closing.join();
 }

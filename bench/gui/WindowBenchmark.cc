@@ -33,6 +33,7 @@
 #include "bench/Memory.h"
 #include "core/Controller.h"
 #include "gui/GtkGui.h"
+#include "gui/runGui.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ void measure(std::size_t size, const Options& options) {
         window->gui.hide();
         while (Gtk::Main::events_pending())
             Gtk::Main::iteration(false);
-        window.reset();
+        endRun(*controller, [&window] { window.reset(); });
         controller.reset();
         quit.add(millisecondsSince(start));
     }

@@ -287,6 +287,10 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     // allocated yet when the peak is read: one arena for all keeps the measure the same from
     // run to run.
     ::setenv("MALLOC_ARENA_MAX", "1", 1);
+    // Without a limit the toolkit loads a software OpenGL driver of some 150 MiB, and with a
+    // tight one it goes without: the second run below would have that much to spare. Both
+    // go without.
+    ::setenv("GDK_GL", "disable", 1);
     // The toolkit starts more or fewer threads from run to run, each with a stack of the
     // stack limit's size: small stacks keep that from moving the measure by more than the
     // room to spare below. The program inherits the limit; this process's threads keep theirs.
@@ -306,23 +310,32 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     quit();
     ASSERT_EQ(exitStatus(), 0);
 
-    // A catalogue with one huge note, out of title order. With room for it once and a little
-    // more, the load and the toolkit's start go through, and the refresh's copy of that note,
-    // one allocation, does not. The little more stays free when that allocation fails, for the
-    // toolkit's threads, which may start at any moment.
-    const std::string huge = "Big 2\n\n\n" + std::string(64 << 20, 'x') + "\n";
-    const std::string content = "Big 3\n\n\nx\n" + huge + "Big 1\n\n\ny\n" + "Big 0\n\n\nz\n";
+    // A catalogue of eight books with huge notes, out of title order. Its load holds the
+    // notes about twice (the file's bytes and the books), and the first refresh three times
+    // (the books, the refresh's copy and the list's rows): with room for them two and a half
+    // times and a little, the load and the toolkit's start go through, and the refresh does
+    // not. What is left when the list's rows fail stays free for the toolkit's threads, which
+    // may start at any moment.
+    std::string content, sorted;
+    for (int i = 0; i < 8; ++i) {
+        const int title = (i * 3) % 8; // 0 3 6 1 4 7 2 5
+        content += "Big " + std::to_string(title) + "\n\n\n" +
+                   std::string(16 << 20, static_cast<char>('a' + title)) + "\n";
+    }
+    for (int title = 0; title < 8; ++title)
+        sorted += "Big " + std::to_string(title) + "\n\n\n" +
+                  std::string(16 << 20, static_cast<char>('a' + title)) + "\n";
     writeFile(dir.file("books.txt"), content);
     writeFile(dir.file("log.txt"), "earlier failures\n");
-    start({}, {0, peak + content.size() + (16 << 20)});
+    start({}, {0, peak + 2 * content.size() + content.size() * 6 / 10});
     ::setrlimit(RLIMIT_STACK, &usualStack);
     EXPECT_EQ(exitStatus(), 1) << "standard error: " << readFile(outputs.file("stderr"));
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
-    const std::string sorted = "Big 0\n\n\nz\nBig 1\n\n\ny\n" + huge + "Big 3\n\n\nx\n";
     EXPECT_TRUE(file() == sorted) << "the catalogue was not saved in title order";
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
     EXPECT_EQ(dir.listing(), "books.txt log.txt");
     ::unsetenv("MALLOC_ARENA_MAX");
+    ::unsetenv("GDK_GL");
     ++figures.cases;
     figures.bytes += content.size();
 }

@@ -722,7 +722,7 @@ TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
 
 // A refill that changes a few rows of a long list changes just those rows of the list shown,
 // and assistive technology hears of them alone; one that changes many rows shows them in a new
-// list, and the old one goes.
+// list, and the list before waits aside until the next new list.
 TEST_F(GtkGuiTest, AFewChangedRowsChangeInPlaceAndManyComeInANewList) {
     std::string content;
     for (int i = 10; i < 50; ++i)
@@ -770,7 +770,21 @@ TEST_F(GtkGuiTest, AFewChangedRowsChangeInPlaceAndManyComeInANewList) {
     type({"title 2", "", "", ""});
     click("search");
     EXPECT_EQ(rows().size(), 10u);
-    ASSERT_EQ(gone.size(), 1u) << "the list before the search is still there";
+    EXPECT_NE(list()->gobj(), GTK_TREE_VIEW(shown));
+    // Back to the whole catalogue: the list from before the search, kept aside, comes back.
+    type(noTexts);
+    click("search");
+    EXPECT_EQ(list()->gobj(), GTK_TREE_VIEW(shown));
+    EXPECT_EQ(rows().size(), 39u);
+    EXPECT_EQ(rows()[1], "title 12|||");
+    EXPECT_TRUE(gone.empty());
+    // Two more new lists: the first puts it aside, the second lets it go.
+    type({"title 3", "", "", ""});
+    click("search");
+    type({"title 4", "", "", ""});
+    click("search");
+    EXPECT_EQ(rows().size(), 10u);
+    ASSERT_EQ(gone.size(), 1u) << "a list from two refills ago is still there";
     EXPECT_EQ(gone[0], shown);
 }
 
