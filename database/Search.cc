@@ -86,6 +86,30 @@ bool commentsHangAfterPossessive(const std::string& pattern, std::size_t at, boo
     return comment && next != '(' && next != '*' && next != '+' && next != '?' && next != '{';
 }
 
+// Where the pattern of a group that opens at "at" begins: past "(", "(?" or "(*", and past a
+// name, which may hold any character: "(?'name'", "(?<name>", "(?P<name>", and the conditions
+// "(?('name')" and "(?(<name>)".
+std::size_t groupStart(const std::string& pattern, std::size_t at) {
+    auto pastName = [&pattern](std::size_t open, char close) {
+        std::size_t end = pattern.find(close, open + 1);
+        return end == std::string::npos ? pattern.size() : end + 1;
+    };
+    if (startsWith(pattern, at, "(?'"))
+        return pastName(at + 2, '\'');
+    if (startsWith(pattern, at, "(?P<"))
+        return pastName(at + 3, '>');
+    if (startsWith(pattern, at, "(?<") && !startsWith(pattern, at, "(?<=") &&
+        !startsWith(pattern, at, "(?<!"))
+        return pastName(at + 2, '>');
+    if (startsWith(pattern, at, "(?('"))
+        return pastName(at + 3, '\'');
+    if (startsWith(pattern, at, "(?(<"))
+        return pastName(at + 3, '>');
+    if (startsWith(pattern, at, "(?") || startsWith(pattern, at, "(*"))
+        return at + 2;
+    return at + 1;
+}
+
 // Where a bounded repeat "{n}", "{n,}" or "{n,m}" that opens at "at" ends (just past its
 // "}"), or npos when the brace opens none. In free spacing, blanks may stand between its parts.
 std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool blanksIgnored) {
@@ -206,7 +230,7 @@ std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool 
         } else if (startsWith(pattern, i, "(*SKIP")) {
             return skipVerb;
         } else if (c == '(') {
-            i += i + 1 < pattern.size() && (pattern[i + 1] == '?' || pattern[i + 1] == '*') ? 2 : 1;
+            i = groupStart(pattern, i);
             afterAtom = false;
         } else if (c == '|') {
             ++i;

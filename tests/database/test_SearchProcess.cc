@@ -233,6 +233,10 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"(?x)a{0} +(?#c)b", comment},
         {"(?x)a{ 0 }+(?#c)b", comment},
         {"(?x)a{0,  2}+(?#c)b", comment},
+        // Found by the fuzzer: a group's name that the refusal had read as a bracketed set.
+        {"(?'['a++(?#x)b", comment},
+        {"(?<[>a++(?#x)b", comment},
+        {"(?('[')a++(?#x)b)", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
@@ -248,6 +252,8 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"a++ (?#x)b", ""},
         {"a* +(?#c)b", ""},
         {"a{ 0 }+(?#c)b", ""},
+        {"(?<=a)b", ""},
+        {"(?<!a)b", ""},
         {"a+?(?#x)b", ""},
         {"a*?+", ""},
         {"a??+b", ""},
