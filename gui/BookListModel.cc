@@ -179,6 +179,15 @@ Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const BookSet& books,
     return model;
 }
 
+Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const std::vector<Book>& rows) {
+    BookRows* self = static_cast<BookRows*>(g_object_new(book_rows_get_type(), nullptr));
+    auto model = Glib::wrap(GTK_TREE_MODEL(self));
+    // Nothing watches the model yet: the rows go in unannounced.
+    for (const Book& row : rows)
+        self->rows->append(row);
+    return model;
+}
+
 bool BookListModel::update(const Glib::RefPtr<Gtk::TreeModel>& model, const BookSet& books,
                            std::size_t limit) {
     BookRows* self = rowsOf(model);

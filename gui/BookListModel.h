@@ -22,6 +22,8 @@ public:
     // its rows counted already: a list can take it in then.
     static Glib::RefPtr<Gtk::TreeModel> create(const BookSet& books,
                                                const Meanwhile& meanwhile = nullptr);
+    // A model of these rows, in the order given (not that of their titles).
+    static Glib::RefPtr<Gtk::TreeModel> create(const std::vector<Book>& rows);
     // Makes the rows exactly these books, announcing each row that goes, comes or changes
     // once the rows are as it leaves them. When more than limit rows would change, or the rows
     // are not in title order (append), changes nothing and returns false.

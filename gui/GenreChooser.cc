@@ -1,5 +1,7 @@
 #include "gui/GenreChooser.h"
 
+#include <vector>
+
 #include <gtk/gtk.h>
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
@@ -8,6 +10,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 
+#include "gui/BookListModel.h"
 #include "gui/DisplayText.h"
 
 namespace {
@@ -21,7 +24,7 @@ GenreChooser::GenreChooser()
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), field(Gtk::manage(new Gtk::Entry)),
       button(Gtk::manage(new Gtk::MenuButton)), popover(Gtk::manage(new Gtk::Popover(*button))),
       scroller(Gtk::manage(new Gtk::ScrolledWindow)), list(nullptr),
-      model(Glib::wrap(GTK_TREE_MODEL(gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING)))) {
+      model(BookListModel::create(std::vector<Book>())), listStale(true) {
     get_style_context()->add_class("linked");
     pack_start(*field, Gtk::PACK_EXPAND_WIDGET, 0);
     pack_start(*button, Gtk::PACK_SHRINK, 0);
@@ -32,6 +35,7 @@ GenreChooser::GenreChooser()
     scroller->set_max_content_height(listHeight);
     scroller->set_propagate_natural_height(true);
     popover->add(*scroller);
+    popover->signal_show().connect(sigc::mem_fun(*this, &GenreChooser::showChoices));
     setChoices(GenreSet());
     // Without its rows the list goes without a word per choice to assistive technology; the
     // chooser hears of its end before its parts go.
@@ -54,16 +58,27 @@ Gtk::Entry& GenreChooser::entry() {
 void GenreChooser::setChoices(const GenreSet& genres) {
     // The same choices again, as after most adds and deletes, stay as they are: comparing
     // costs less than rebuilding.
-    if (list && genres == shownGenres)
+    if (genres == shownGenres && !genres.empty())
         return;
     shownGenres = genres;
-    // A new store that nothing watches yet, shown by a new list that takes it in at once:
+    // A new model that nothing watches yet, its texts packed in one pass (the shown text, then
+    // the exact bytes), shown when the choices open by a new list that takes it in at once:
     // neither the list nor assistive technology hears of each choice.
-    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+    std::vector<Book> rows;
+    rows.reserve(genres.size());
     for (const std::string& genre : genres)
-        gtk_list_store_insert_with_values(store, nullptr, -1, 0, repairedText(genre).c_str(), 1,
-                                          genre.c_str(), -1);
-    model = Glib::wrap(GTK_TREE_MODEL(store));
+        rows.emplace_back(repairedText(genre), genre, "", "");
+    model = BookListModel::create(rows);
+    listStale = true;
+    if (popover->get_visible())
+        showChoices();
+    button->set_sensitive(!genres.empty());
+}
+
+void GenreChooser::showChoices() {
+    if (!listStale)
+        return;
+    listStale = false;
     if (list) {
         list->unset_model();
         scroller->remove();
@@ -85,7 +100,6 @@ void GenreChooser::setChoices(const GenreSet& genres) {
     list->signal_row_activated().connect(sigc::mem_fun(*this, &GenreChooser::onRowActivated));
     scroller->add(*list);
     scroller->show_all();
-    button->set_sensitive(!genres.empty());
 }
 
 Glib::RefPtr<Gtk::TreeModel> GenreChooser::choices() const {
@@ -104,10 +118,7 @@ void GenreChooser::onRowActivated(const Gtk::TreePath& path, Gtk::TreeViewColumn
     GtkTreeIter row;
     if (!gtk_tree_model_get_iter(model->gobj(), &row, const_cast<GtkTreePath*>(path.gobj())))
         return;
-    gchar* exact = nullptr;
-    gtk_tree_model_get(model->gobj(), &row, 1, &exact, -1);
-    const std::string text = exact ? exact : "";
-    g_free(exact);
+    const std::string text(BookListModel::text(model->gobj(), &row, 1));
     popover->popdown();
     chosen.emit(text);
     field->grab_focus();

@@ -40,6 +40,9 @@ public:
 private:
     // The list lets go of its choices.
     void letGo();
+    // Shows the choices in a new list, when the popover opens after they changed: the list
+    // costs in proportion to the choices, and most refills are never looked at.
+    void showChoices();
     void onRowActivated(const Gtk::TreePath& path, Gtk::TreeViewColumn* column);
 
     Gtk::Entry* field;
@@ -48,6 +51,8 @@ private:
     Gtk::ScrolledWindow* scroller;
     Gtk::TreeView* list;
     Glib::RefPtr<Gtk::TreeModel> model;
+    // Whether the list shows other choices than model.
+    bool listStale;
     GenreSet shownGenres;
     sigc::signal<void, const std::string&> chosen;
 };

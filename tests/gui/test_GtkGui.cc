@@ -227,6 +227,23 @@ protected:
     std::string file() const {
         return readFile(dir.file("books.txt"));
     }
+    // What the list of the genre choices shows, opened as a click on its button opens it.
+    Texts shownChoices(bool leaveOpen = false) {
+        auto button = all<Gtk::MenuButton>(*window).at(0);
+        button->set_active(true);
+        settle();
+        Texts shown;
+        for (const auto& row : all<Gtk::TreeView>(*button->get_popover()).at(0)->get_model()->children()) {
+            Glib::ustring text;
+            row.get_value(0, text);
+            shown.push_back(text);
+        }
+        if (!leaveOpen) {
+            button->set_active(false);
+            settle();
+        }
+        return shown;
+    }
 
     TempDir dir;
     WorkingDirectory cwd{dir.path()};
@@ -496,6 +513,13 @@ TEST_F(GtkGuiTest, GenreChoicesAndTheListFollowWhatTheyAreGiven) {
     window->setGenres({"b", "a"});
     EXPECT_EQ(genreChoices(), (Texts{"a", "b"}));
     EXPECT_EQ(fields[2]->get_text(), "");
+    // The list of the choices follows them when it opens, and while it is open.
+    EXPECT_EQ(shownChoices(), (Texts{"a", "b"}));
+    window->setGenres({"c"});
+    EXPECT_EQ(shownChoices(true), Texts{"c"});
+    window->setGenres({"d", "e"});
+    settle();
+    EXPECT_EQ(shownChoices(), (Texts{"d", "e"}));
 
     window->showBooks({});
     EXPECT_EQ(rows(), Texts{});
