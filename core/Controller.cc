@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "core/Database.h"
 #include "core/Gui.h"
@@ -74,7 +75,7 @@ void Controller::refresh() {
 
 void Controller::refreshGenres() {
     GenreSet genres = openDatabase().genres();
-    gui->setGenres(genres);
+    gui->setGenres(std::move(genres));
 }
 
 void Controller::settle() {

@@ -1,5 +1,6 @@
 #include "gui/GenreChooser.h"
 
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -55,24 +56,24 @@ Gtk::Entry& GenreChooser::entry() {
     return *field;
 }
 
-void GenreChooser::setChoices(const GenreSet& genres) {
+void GenreChooser::setChoices(GenreSet genres) {
     // The same choices again, as after most adds and deletes, stay as they are: comparing
     // costs less than rebuilding.
     if (genres == shownGenres && !genres.empty())
         return;
-    shownGenres = genres;
+    shownGenres = std::move(genres);
     // A new model that nothing watches yet, its texts packed in one pass (the shown text, then
     // the exact bytes), shown when the choices open by a new list that takes it in at once:
     // neither the list nor assistive technology hears of each choice.
     std::vector<Book> rows;
-    rows.reserve(genres.size());
-    for (const std::string& genre : genres)
+    rows.reserve(shownGenres.size());
+    for (const std::string& genre : shownGenres)
         rows.emplace_back(repairedText(genre), genre, "", "");
     model = BookListModel::create(rows);
     listStale = true;
     if (popover->get_visible())
         showChoices();
-    button->set_sensitive(!genres.empty());
+    button->set_sensitive(!shownGenres.empty());
 }
 
 void GenreChooser::showChoices() {

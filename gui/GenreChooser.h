@@ -29,7 +29,7 @@ public:
     Gtk::Entry& entry();
     // Replaces the choices. Each shows its text repaired where it is not UTF-8 and keeps its
     // exact bytes. The button is off until there are choices.
-    void setChoices(const GenreSet& genres);
+    void setChoices(GenreSet genres);
     // The choices as the list shows them: the shown text in column 0, the exact bytes in 1.
     Glib::RefPtr<Gtk::TreeModel> choices() const;
     // Chooses a choice by its place, as a click on it in the list does.

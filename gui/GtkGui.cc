@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -282,7 +283,7 @@ void GtkGui::addBookRow(const Book& book) {
 void GtkGui::setGenres(GenreSet genres) {
     if (genres.empty())
         return;
-    genreChooser->setChoices(genres);
+    genreChooser->setChoices(std::move(genres));
     setField(2, "");
 }
 

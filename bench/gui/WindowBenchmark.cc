@@ -171,9 +171,12 @@ void writeCatalogue(const std::string& path, std::size_t size, const Options& op
 
 void measure(std::size_t size, const Options& options) {
     const int repeats = 7;
+    // Start-ups and quits: the first of them runs on a cold cache, and small catalogues take
+    // tens of milliseconds, so that the median needs a few more.
+    const int startUps = 5;
     Figures startup, add, remove, searchAll, searchPattern, genres, quit;
     double idleMiB = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < startUps; ++run) {
         auto start = Clock::now();
         auto controller = std::make_unique<Controller>();
         auto window = std::make_unique<Window>(*controller);
