@@ -253,6 +253,29 @@ void genres(benchmark::State& state) {
     reportPeak(state);
 }
 
+// The genres of a catalogue just loaded, counted book by book; later calls answer from the
+// count that adds and removals keep (genres above).
+void genresFirst(benchmark::State& state) {
+    Catalogues& catalogues = Catalogues::instance();
+    catalogues.dropShared();
+    std::string file = catalogues.workingCopy(sizeOf(state));
+    std::size_t count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto database = std::make_unique<TextDatabase>(file);
+        state.ResumeTiming();
+        auto start = Clock::now();
+        GenreSet result = database->genres();
+        state.SetIterationTime(secondsSince(start));
+        count = result.size();
+        state.PauseTiming();
+        database.reset();
+        state.ResumeTiming();
+    }
+    state.counters["genres"] = static_cast<double>(count);
+    reportPeak(state);
+}
+
 enum class Cost { Light, Heavy, Removals };
 
 struct Entry {
@@ -272,6 +295,7 @@ const Entry entries[] = {
     {"search_four_fields", searchFourFields, Cost::Light},
     {"books_copy", booksCopy, Cost::Light},
     {"genres", genres, Cost::Light},
+    {"genres_first", genresFirst, Cost::Heavy},
     {"remove", remove, Cost::Removals},
 };
 

@@ -250,10 +250,13 @@ bool TextDatabase::add(const Book& book) {
 }
 
 std::size_t TextDatabase::remove(const Book& book) {
-    std::size_t removed = catalogue.erase(book);
-    if (removed != 0)
-        removedHere.insert(book.at(titleKey));
-    return removed;
+    auto found = catalogue.find(book);
+    if (found == catalogue.end())
+        return 0;
+    removedHere.insert(book.at(titleKey));
+    countGenre(found->at(Book::keys()[2]), -1);
+    catalogue.erase(found);
+    return 1;
 }
 
 void TextDatabase::save() {
@@ -304,6 +307,7 @@ bool TextDatabase::store(const Book* adding) {
                 unlockDirectory(lock);
                 return false;
             }
+            countGenre(adding->at(Book::keys()[2]), +1);
         }
         struct stat written {};
         bool writtenKnown = false;
@@ -321,8 +325,10 @@ bool TextDatabase::store(const Book* adding) {
         removedHere.clear();
     } catch (...) {
         // The user is told the book was not saved, so it is not kept either.
-        if (insertedHere)
+        if (insertedHere) {
+            countGenre(position->at(Book::keys()[2]), -1);
             catalogue.erase(position);
+        }
         unlockDirectory(lock);
         throw;
     }
@@ -365,11 +371,13 @@ bool TextDatabase::takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity) 
     }
     bool changed = !sameBooks(catalogue, fileBooks);
     catalogue.swap(fileBooks);
+    genresCounted = false;
     identity = fileIdentity;
     return changed;
 }
 
 void TextDatabase::load() {
+    genresCounted = false;
     if (!readFile(catalogue, identity))
         throw Database::Error(messages::noDatabase);
 }
@@ -468,10 +476,33 @@ BookSet TextDatabase::books() {
 }
 
 GenreSet TextDatabase::genres() {
-    // The name itself, not a text built from a literal for every book.
-    const std::string& genre = Book::keys()[2];
-    GenreSet genres;
-    for (const auto& book : catalogue)
-        genres.insert(book.at(genre));
-    return genres;
+    if (!genresCounted) {
+        // The name itself, not a text built from a literal for every book.
+        const std::string& genre = Book::keys()[2];
+        std::map<std::string, std::size_t> counts;
+        for (const auto& book : catalogue)
+            ++counts[book.at(genre)];
+        GenreSet inUse;
+        for (const auto& entry : counts)
+            inUse.emplace_hint(inUse.end(), entry.first);
+        genreCounts.swap(counts);
+        genresInUse.swap(inUse);
+        genresCounted = true;
+    }
+    return genresInUse;
+}
+
+void TextDatabase::countGenre(const std::string& genre, int change) {
+    if (!genresCounted)
+        return;
+    if (change > 0) {
+        if (++genreCounts[genre] == 1)
+            genresInUse.insert(genre);
+    } else {
+        auto found = genreCounts.find(genre);
+        if (found != genreCounts.end() && --found->second == 0) {
+            genreCounts.erase(found);
+            genresInUse.erase(genre);
+        }
+    }
 }

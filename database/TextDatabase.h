@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,8 @@ private:
     void unlockDirectory(int fd);
     // Removes the temporary files that saves cut off earlier left beside target.
     void removeLeftovers(const std::string& target);
+    // Keeps the genres in use as a book with this genre comes (+1) or goes (-1).
+    void countGenre(const std::string& genre, int change);
 
     std::string fileName;
     BookSet catalogue;
@@ -92,4 +95,9 @@ private:
     // The titles removed here since the file was last written here: the deletions that the
     // next save is to make in whatever the file then holds.
     std::set<std::string> removedHere;
+    // The genres in use and how many books have each, kept as books come and go, so that
+    // each refresh need not go through every book; counted afresh after a load or a merge.
+    std::map<std::string, std::size_t> genreCounts;
+    GenreSet genresInUse;
+    bool genresCounted = false;
 };

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window's figures beside the catalogue's own, in one run (after make build):
 #   bench/gui/goals.sh [SIZE]      SIZE books, 1000000 unless given
-# First folianto_bench's load, save, add, remove, books_copy and genres at SIZE (the least a
-# click can cost), then the window benchmark at SIZE with the file in title order and not,
-# without and with assistive technology listening, then 20,000 books with the generator's
-# handful of genres and with 20,000 distinct genres, without and with assistive technology.
+# First folianto_bench's load, save, add, remove, books_copy, genres and genres_first at SIZE
+# (the least a click can cost), then the window benchmark at SIZE with the file in title order
+# and not, without and with assistive technology listening, then 20,000 books with the
+# generator's handful of genres and with 20,000 distinct genres, without and with assistive
+# technology.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../../build}
@@ -13,8 +14,8 @@ window=(xvfb-run -a "$build/bench/gui/folianto_window_bench")
 listening=(dbus-run-session -- "$here/with-atspi-listener.sh")
 
 echo "== the catalogue's own work (folianto_bench), $size books"
-"$build/bench/folianto_bench" --benchmark_filter="^(load|save|add|remove|books_copy|genres)/$size/" \
-  2>/dev/null | grep -E "^(load|save|add|remove|books_copy|genres)/"
+"$build/bench/folianto_bench" --benchmark_filter="^(load|save|add|remove|books_copy|genres|genres_first)/$size/" \
+  2>/dev/null | grep -E "^(load|save|add|remove|books_copy|genres|genres_first)/"
 for order in "" --unsorted; do
   echo "== the window, no assistive technology"
   "${window[@]}" $order "$size"
