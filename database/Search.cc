@@ -111,12 +111,14 @@ std::size_t groupStart(const std::string& pattern, std::size_t at) {
 }
 
 // Where a bounded repeat "{n}", "{n,}" or "{n,m}" that opens at "at" ends (just past its
-// "}"), or npos when the brace opens none. In free spacing, blanks may stand between its parts.
+// "}"), or npos when the brace opens none. The engine reads a number with a sign too ("{-0}",
+// "{+1}"), and in free spacing, blanks may stand between the parts.
 std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool blanksIgnored) {
     std::size_t i = at + 1;
     bool digits = false;
-    while (i < pattern.size() && ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',' ||
-                                  (blanksIgnored && isSpace(pattern[i])))) {
+    while (i < pattern.size() &&
+           ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',' || pattern[i] == '-' ||
+            pattern[i] == '+' || (blanksIgnored && isSpace(pattern[i])))) {
         digits |= pattern[i] >= '0' && pattern[i] <= '9';
         ++i;
     }

@@ -237,6 +237,10 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"(?'['a++(?#x)b", comment},
         {"(?<[>a++(?#x)b", comment},
         {"(?('[')a++(?#x)b)", comment},
+        // Found by the fuzzer: numbers with a sign in a bounded repeat.
+        {"(a){-0}+(?#)-", comment},
+        {"a{+1}+(?#x)b", comment},
+        {"a{1,-2}+(?#x)b", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
