@@ -111,14 +111,17 @@ std::size_t groupStart(const std::string& pattern, std::size_t at) {
 }
 
 // Where a bounded repeat "{n}", "{n,}" or "{n,m}" that opens at "at" ends (just past its
-// "}"), or npos when the brace opens none. The engine reads a number with a sign too ("{-0}",
-// "{+1}"), and in free spacing, blanks may stand between the parts.
-std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool blanksIgnored) {
+// "}"), or npos when the brace opens none. The engine takes some numbers with a sign ("{-0}",
+// "{+1}") for a repeat and others ("{-1}") for text: with signs read as part of a repeat or
+// not. In free spacing, blanks may stand between the parts.
+std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool blanksIgnored,
+                             bool signsRead) {
     std::size_t i = at + 1;
     bool digits = false;
     while (i < pattern.size() &&
-           ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',' || pattern[i] == '-' ||
-            pattern[i] == '+' || (blanksIgnored && isSpace(pattern[i])))) {
+           ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',' ||
+            (signsRead && (pattern[i] == '-' || pattern[i] == '+')) ||
+            (blanksIgnored && isSpace(pattern[i])))) {
         digits |= pattern[i] >= '0' && pattern[i] <= '9';
         ++i;
     }
@@ -201,7 +204,8 @@ namespace {
 
 // The first construct of the pattern that the search refuses, read with blanks that count
 // or, as free spacing has them, with blanks that do not.
-std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool blanksIgnored) {
+std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool blanksIgnored,
+                             bool signsRead) {
     auto pastBlanks = [&pattern, blanksIgnored](std::size_t at) {
         while (blanksIgnored && at < pattern.size() && isSpace(pattern[at]))
             ++at;
@@ -238,7 +242,8 @@ std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool 
             ++i;
             afterAtom = false;
         } else if (afterAtom && (c == '*' || c == '+' || c == '?' || c == '{')) {
-            std::size_t end = c == '{' ? boundedRepeatEnd(pattern, i, blanksIgnored) : i + 1;
+            std::size_t end =
+                c == '{' ? boundedRepeatEnd(pattern, i, blanksIgnored, signsRead) : i + 1;
             if (end == std::string::npos) {
                 ++i; // a brace that stands for itself
                 continue;
@@ -268,12 +273,19 @@ std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool 
 
 std::string Search::unsupportedConstruct(const std::string& pattern) {
     const bool freeSpacing = mayBeFreeSpacing(pattern);
-    std::string construct = refusedConstruct(pattern, freeSpacing, false);
     // Free spacing may hold for all of the pattern or only part of it: blanks are read both
-    // ways.
-    if (construct.empty() && freeSpacing)
-        construct = refusedConstruct(pattern, freeSpacing, true);
-    return construct;
+    // ways, and so are signs in braces.
+    for (bool blanksIgnored : {false, true}) {
+        if (blanksIgnored && !freeSpacing)
+            break;
+        for (bool signsRead : {false, true}) {
+            std::string construct =
+                refusedConstruct(pattern, freeSpacing, blanksIgnored, signsRead);
+            if (!construct.empty())
+                return construct;
+        }
+    }
+    return std::string();
 }
 
 BookSet Search::select(const BookSet& catalogue, const std::vector<std::size_t>& positions) {

@@ -241,6 +241,9 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"(a){-0}+(?#)-", comment},
         {"a{+1}+(?#x)b", comment},
         {"a{1,-2}+(?#x)b", comment},
+        // Found by the fuzzer: a sign the engine does not take, so that the brace is text,
+        // repeated possessively.
+        {"g{-1}++(?#)b", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
