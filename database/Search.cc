@@ -223,6 +223,15 @@ std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool 
             } else if (startsWith(pattern, i, "\\Q")) {
                 std::size_t end = pattern.find("\\E", i + 2);
                 i = end == std::string::npos ? pattern.size() : end + 2;
+            } else if ((startsWith(pattern, i, "\\k") || startsWith(pattern, i, "\\g")) &&
+                       i + 2 < pattern.size() &&
+                       std::string("<'{").find(pattern[i + 2]) != std::string::npos) {
+                // A reference by name, "\k<name>", "\k'name'", "\g{name}": the name may hold
+                // any character.
+                const char open = pattern[i + 2];
+                const char close = open == '<' ? '>' : open == '{' ? '}' : '\'';
+                std::size_t end = pattern.find(close, i + 3);
+                i = end == std::string::npos ? pattern.size() : end + 1;
             } else {
                 i += 2;
             }
@@ -235,6 +244,13 @@ std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool 
             i = close == std::string::npos ? pattern.size() : close + 1;
         } else if (startsWith(pattern, i, "(*SKIP")) {
             return skipVerb;
+        } else if (startsWith(pattern, i, "(?&") || startsWith(pattern, i, "(?P>") ||
+                   startsWith(pattern, i, "(?P=")) {
+            // A call or reference by name, whole: the name may hold any character, and the
+            // call may be repeated.
+            std::size_t close = pattern.find(')', i);
+            i = close == std::string::npos ? pattern.size() : close + 1;
+            afterAtom = true;
         } else if (c == '(') {
             i = groupStart(pattern, i);
             afterAtom = false;

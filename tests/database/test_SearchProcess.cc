@@ -244,6 +244,8 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         // Found by the fuzzer: a sign the engine does not take, so that the brace is text,
         // repeated possessively.
         {"g{-1}++(?#)b", comment},
+        // Found by the fuzzer: a call of a group by a name that the check read as a set.
+        {"(?&[)*+(?#)\\", comment},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
