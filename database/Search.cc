@@ -113,15 +113,14 @@ std::size_t groupStart(const std::string& pattern, std::size_t at) {
 // Where a bounded repeat "{n}", "{n,}" or "{n,m}" that opens at "at" ends (just past its
 // "}"), or npos when the brace opens none. The engine takes some numbers with a sign ("{-0}",
 // "{+1}") for a repeat and others ("{-1}") for text: with signs read as part of a repeat or
-// not. In free spacing, blanks may stand between the parts.
-std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool blanksIgnored,
-                             bool signsRead) {
+// not. Blanks, line breaks among them, may stand between the parts, with free spacing or
+// without: the engine passes over them inside braces whatever the options.
+std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool signsRead) {
     std::size_t i = at + 1;
     bool digits = false;
     while (i < pattern.size() &&
            ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',' ||
-            (signsRead && (pattern[i] == '-' || pattern[i] == '+')) ||
-            (blanksIgnored && isSpace(pattern[i])))) {
+            (signsRead && (pattern[i] == '-' || pattern[i] == '+')) || isSpace(pattern[i]))) {
         digits |= pattern[i] >= '0' && pattern[i] <= '9';
         ++i;
     }
@@ -259,7 +258,7 @@ std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool 
             afterAtom = false;
         } else if (afterAtom && (c == '*' || c == '+' || c == '?' || c == '{')) {
             std::size_t end =
-                c == '{' ? boundedRepeatEnd(pattern, i, blanksIgnored, signsRead) : i + 1;
+                c == '{' ? boundedRepeatEnd(pattern, i, signsRead) : i + 1;
             if (end == std::string::npos) {
                 ++i; // a brace that stands for itself
                 continue;

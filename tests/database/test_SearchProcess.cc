@@ -233,6 +233,11 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"(?x)a{0} +(?#c)b", comment},
         {"(?x)a{ 0 }+(?#c)b", comment},
         {"(?x)a{0,  2}+(?#c)b", comment},
+        // Found by the fuzzer: blanks inside a bounded repeat, a line break among them, count
+        // for nothing there without free spacing too.
+        {"0{1\n}+(?#)E", comment},
+        {"a{ 0 }+(?#c)b", comment},
+        {"a{0 ,\t2}+(?#c)b", comment},
         // Found by the fuzzer: a group's name that the refusal had read as a bracketed set.
         {"(?'['a++(?#x)b", comment},
         {"(?<[>a++(?#x)b", comment},
@@ -260,7 +265,6 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"a++(?#x)(b)", ""},
         {"a++ (?#x)b", ""},
         {"a* +(?#c)b", ""},
-        {"a{ 0 }+(?#c)b", ""},
         {"(?<=a)b", ""},
         {"(?<!a)b", ""},
         {"a+?(?#x)b", ""},
