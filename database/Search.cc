@@ -16,115 +16,42 @@ bool isLiteral(const std::string& pattern) {
     return true;
 }
 
-bool startsWith(const std::string& text, std::size_t at, const char* prefix) {
-    return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
-}
+// The engine's own character classification, counting how often the parser asks for a
+// character's meaning. Boost.Regex 1.74, after a possessive repeat followed by comments,
+// never finishes building some patterns ("a++(?#x)b"): its parser then asks for the meaning
+// of one character over and over. Everywhere else it asks a few times per character, so a
+// count far beyond that is this loop.
+class CountingTraits : public boost::regex_traits<char> {
+public:
+    // The questions the next trial build may ask; reached, the build is given up.
+    static thread_local std::size_t questionsLeft;
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+    struct TooManyQuestions {};
 
-// True when some option group, "(?x)" or "(?ix:...)" for instance, turns on free spacing,
-// in which blanks between the parts of the pattern do not count.
-bool mayBeFreeSpacing(const std::string& pattern) {
-    for (std::size_t at = pattern.find("(?"); at != std::string::npos;
-         at = pattern.find("(?", at + 2)) {
-        for (std::size_t i = at + 2; i < pattern.size(); ++i) {
-            char c = pattern[i];
-            if (c == 'x')
-                return true;
-            if (c != 'i' && c != 'm' && c != 's')
-                break;
-        }
+    boost::regex_constants::syntax_type syntax_type(char c) const {
+        if (questionsLeft == 0)
+            throw TooManyQuestions();
+        --questionsLeft;
+        return boost::regex_traits<char>::syntax_type(c);
     }
+};
+
+thread_local std::size_t CountingTraits::questionsLeft = 0;
+
+// Far above what building a pattern asks per character: at most five, in the fuzzer's corpus
+// and in long patterns of every kind.
+constexpr std::size_t questionsPerCharacter = 256;
+
+// True when the built pattern holds the verb (*SKIP), found among the engine's own states
+// rather than in the text, where a set, a quote, a comment or free spacing can hide it.
+bool holdsSkipVerb(const boost::basic_regex<char, CountingTraits>& built) {
+    namespace detail = boost::BOOST_REGEX_DETAIL_NS;
+    for (const detail::re_syntax_base* state = built.get_first_state(); state;
+         state = state->next.p)
+        if (state->type == detail::syntax_element_commit &&
+            static_cast<const detail::re_commit*>(state)->action == detail::commit_skip)
+            return true;
     return false;
-}
-
-// Where a bracketed set that opens at "at" ends (just past its "]"), or the pattern's end.
-std::size_t skipSet(const std::string& pattern, std::size_t at) {
-    std::size_t i = at + 1;
-    if (i < pattern.size() && pattern[i] == '^')
-        ++i;
-    if (i < pattern.size() && pattern[i] == ']')
-        ++i; // a "]" first stands for itself
-    while (i < pattern.size()) {
-        if (pattern[i] == '\\') {
-            i += 2;
-        } else if (pattern[i] == '[' && i + 1 < pattern.size() &&
-                   (pattern[i + 1] == ':' || pattern[i + 1] == '.' || pattern[i + 1] == '=')) {
-            // a class such as [:digit:], ended by the same character and "]"
-            std::string end = std::string(1, pattern[i + 1]) + "]";
-            std::size_t close = pattern.find(end, i + 2);
-            i = close == std::string::npos ? pattern.size() : close + 2;
-        } else if (pattern[i] == ']') {
-            return i + 1;
-        } else {
-            ++i;
-        }
-    }
-    return pattern.size();
-}
-
-// Boost.Regex 1.74, after a possessive repeat, skips the comments that follow it, and then
-// never finishes building the pattern unless what comes next is the end, a group or a repeat.
-bool commentsHangAfterPossessive(const std::string& pattern, std::size_t at, bool freeSpacing) {
-    bool comment = false;
-    for (;;) {
-        while (freeSpacing && at < pattern.size() && isSpace(pattern[at]))
-            ++at;
-        if (at >= pattern.size())
-            return false;
-        if (!startsWith(pattern, at, "(?#"))
-            break;
-        comment = true;
-        std::size_t close = pattern.find(')', at);
-        if (close == std::string::npos)
-            return false;
-        at = close + 1;
-    }
-    char next = pattern[at];
-    return comment && next != '(' && next != '*' && next != '+' && next != '?' && next != '{';
-}
-
-// Where the pattern of a group that opens at "at" begins: past "(", "(?" or "(*", and past a
-// name, which may hold any character: "(?'name'", "(?<name>", "(?P<name>", and the conditions
-// "(?('name')" and "(?(<name>)".
-std::size_t groupStart(const std::string& pattern, std::size_t at) {
-    auto pastName = [&pattern](std::size_t open, char close) {
-        std::size_t end = pattern.find(close, open + 1);
-        return end == std::string::npos ? pattern.size() : end + 1;
-    };
-    if (startsWith(pattern, at, "(?'"))
-        return pastName(at + 2, '\'');
-    if (startsWith(pattern, at, "(?P<"))
-        return pastName(at + 3, '>');
-    if (startsWith(pattern, at, "(?<") && !startsWith(pattern, at, "(?<=") &&
-        !startsWith(pattern, at, "(?<!"))
-        return pastName(at + 2, '>');
-    if (startsWith(pattern, at, "(?('"))
-        return pastName(at + 3, '\'');
-    if (startsWith(pattern, at, "(?(<"))
-        return pastName(at + 3, '>');
-    if (startsWith(pattern, at, "(?") || startsWith(pattern, at, "(*"))
-        return at + 2;
-    return at + 1;
-}
-
-// Where a bounded repeat "{n}", "{n,}" or "{n,m}" that opens at "at" ends (just past its
-// "}"), or npos when the brace opens none. The engine takes some numbers with a sign ("{-0}",
-// "{+1}") for a repeat and others ("{-1}") for text: with signs read as part of a repeat or
-// not. Blanks, line breaks among them, may stand between the parts, with free spacing or
-// without: the engine passes over them inside braces whatever the options.
-std::size_t boundedRepeatEnd(const std::string& pattern, std::size_t at, bool signsRead) {
-    std::size_t i = at + 1;
-    bool digits = false;
-    while (i < pattern.size() &&
-           ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == ',' ||
-            (signsRead && (pattern[i] == '-' || pattern[i] == '+')) || isSpace(pattern[i]))) {
-        digits |= pattern[i] >= '0' && pattern[i] <= '9';
-        ++i;
-    }
-    return digits && i < pattern.size() && pattern[i] == '}' ? i + 1 : std::string::npos;
 }
 
 const char* const skipVerb = "(*SKIP)";
@@ -164,6 +91,7 @@ void Search::refuseUnsupported() const {
 }
 
 std::vector<std::size_t> Search::matches(const BookSet& catalogue) const {
+    refuseUnsupported();
     const auto& keys = Book::keys();
     std::vector<bool> found(catalogue.size(), false);
     for (std::size_t field = 0; field < patterns.size(); ++field) {
@@ -199,108 +127,20 @@ std::vector<std::size_t> Search::matches(const BookSet& catalogue) const {
     return positions;
 }
 
-namespace {
-
-// The first construct of the pattern that the search refuses, read with blanks that count
-// or, as free spacing has them, with blanks that do not.
-std::string refusedConstruct(const std::string& pattern, bool freeSpacing, bool blanksIgnored,
-                             bool signsRead) {
-    auto pastBlanks = [&pattern, blanksIgnored](std::size_t at) {
-        while (blanksIgnored && at < pattern.size() && isSpace(pattern[at]))
-            ++at;
-        return at;
-    };
-    bool afterAtom = false; // whether a repeat here would repeat something
-    std::size_t i = 0;
-    while (i < pattern.size()) {
-        char c = pattern[i];
-        if (blanksIgnored && isSpace(c)) {
-            ++i;
-        } else if (c == '\\') {
-            if (startsWith(pattern, i, "\\c")) {
-                i += 3; // a control character: "\c" takes the next character, whatever it is
-            } else if (startsWith(pattern, i, "\\Q")) {
-                std::size_t end = pattern.find("\\E", i + 2);
-                i = end == std::string::npos ? pattern.size() : end + 2;
-            } else if ((startsWith(pattern, i, "\\k") || startsWith(pattern, i, "\\g")) &&
-                       i + 2 < pattern.size() &&
-                       std::string("<'{").find(pattern[i + 2]) != std::string::npos) {
-                // A reference by name, "\k<name>", "\k'name'", "\g{name}": the name may hold
-                // any character.
-                const char open = pattern[i + 2];
-                const char close = open == '<' ? '>' : open == '{' ? '}' : '\'';
-                std::size_t end = pattern.find(close, i + 3);
-                i = end == std::string::npos ? pattern.size() : end + 1;
-            } else {
-                i += 2;
-            }
-            afterAtom = true;
-        } else if (c == '[') {
-            i = skipSet(pattern, i);
-            afterAtom = true;
-        } else if (startsWith(pattern, i, "(?#")) {
-            std::size_t close = pattern.find(')', i);
-            i = close == std::string::npos ? pattern.size() : close + 1;
-        } else if (startsWith(pattern, i, "(*SKIP")) {
-            return skipVerb;
-        } else if (startsWith(pattern, i, "(?&") || startsWith(pattern, i, "(?P>") ||
-                   startsWith(pattern, i, "(?P=")) {
-            // A call or reference by name, whole: the name may hold any character, and the
-            // call may be repeated.
-            std::size_t close = pattern.find(')', i);
-            i = close == std::string::npos ? pattern.size() : close + 1;
-            afterAtom = true;
-        } else if (c == '(') {
-            i = groupStart(pattern, i);
-            afterAtom = false;
-        } else if (c == '|') {
-            ++i;
-            afterAtom = false;
-        } else if (afterAtom && (c == '*' || c == '+' || c == '?' || c == '{')) {
-            std::size_t end =
-                c == '{' ? boundedRepeatEnd(pattern, i, signsRead) : i + 1;
-            if (end == std::string::npos) {
-                ++i; // a brace that stands for itself
-                continue;
-            }
-            // A lazy mark may come between the repeat and the possessive one: "a??+" is
-            // possessive too.
-            // In free spacing, blanks may come before either.
-            if (pastBlanks(end) < pattern.size() && pattern[pastBlanks(end)] == '?')
-                end = pastBlanks(end) + 1;
-            if (pastBlanks(end) < pattern.size() && pattern[pastBlanks(end)] == '+') {
-                end = pastBlanks(end) + 1;
-                // Where blanks may or may not count, whichever the engine takes them for.
-                if (commentsHangAfterPossessive(pattern, end, false) ||
-                    (freeSpacing && commentsHangAfterPossessive(pattern, end, true)))
-                    return commentAfterPossessive;
-            }
-            i = end;
-        } else {
-            ++i;
-            afterAtom = true;
-        }
-    }
-    return std::string();
-}
-
-} // namespace
-
 std::string Search::unsupportedConstruct(const std::string& pattern) {
-    const bool freeSpacing = mayBeFreeSpacing(pattern);
-    // Free spacing may hold for all of the pattern or only part of it: blanks are read both
-    // ways, and so are signs in braces.
-    for (bool blanksIgnored : {false, true}) {
-        if (blanksIgnored && !freeSpacing)
-            break;
-        for (bool signsRead : {false, true}) {
-            std::string construct =
-                refusedConstruct(pattern, freeSpacing, blanksIgnored, signsRead);
-            if (!construct.empty())
-                return construct;
-        }
+    if (isLiteral(pattern))
+        return std::string();
+    // The pattern is built once with the engine's own parser, counting, so that what the
+    // engine reads is what is checked.
+    CountingTraits::questionsLeft = questionsPerCharacter * (pattern.size() + 16);
+    try {
+        const boost::basic_regex<char, CountingTraits> built(pattern, boost::regex::perl);
+        return holdsSkipVerb(built) ? skipVerb : std::string();
+    } catch (const CountingTraits::TooManyQuestions&) {
+        return commentAfterPossessive;
+    } catch (const boost::regex_error&) {
+        return std::string(); // not a pattern: building it for the search says why
     }
-    return std::string();
 }
 
 BookSet Search::select(const BookSet& catalogue, const std::vector<std::size_t>& positions) {

@@ -29,13 +29,15 @@ public:
     bool needsEngine() const;
     // Throws Unsupported, naming the construct, for the first pattern that uses one.
     void refuseUnsupported() const;
-    // The positions (from 0, ascending, in catalogue order) of the matching books. An invalid
-    // pattern throws boost::regex_error, and a match beyond the engine's limits on work or
-    // memory throws its std::runtime_error; the fields are tried in book order.
+    // The positions (from 0, ascending, in catalogue order) of the matching books, once
+    // refuseUnsupported() has passed. An invalid pattern throws boost::regex_error, and a
+    // match beyond the engine's limits on work or memory throws its std::runtime_error; the
+    // fields are tried in book order.
     std::vector<std::size_t> matches(const BookSet& catalogue) const;
 
     // The construct of pattern that the search does not support, as the message names it;
-    // empty when there is none.
+    // empty when there is none. The pattern is built to find out: call it where a pattern
+    // may be built (a hang is caught, a stack overflow is not).
     static std::string unsupportedConstruct(const std::string& pattern);
     // The books of catalogue at the given positions (from 0, ascending).
     static BookSet select(const BookSet& catalogue, const std::vector<std::size_t>& positions);

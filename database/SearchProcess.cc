@@ -24,6 +24,7 @@ enum Kind : char {
     positionsKind = 'P',    // a count, then that many positions
     regexErrorKind = 'R',   // the error's code, its place in the pattern, its text
     runtimeErrorKind = 'E', // the text of any other failure of the engine
+    unsupportedKind = 'N',  // the text of a refusal of the pattern
     outOfMemoryKind = 'M',
     unknownKind = 'U',
 };
@@ -49,6 +50,9 @@ std::string answer(const SearchProcess::Matcher& matcher, const Search& search,
         put<std::uint64_t>(out, positions.size());
         for (std::size_t position : positions)
             put<std::uint64_t>(out, position);
+    } catch (const Search::Unsupported& refusal) {
+        out.assign(1, unsupportedKind);
+        out += refusal.what();
     } catch (const boost::regex_error& error) {
         out.assign(1, regexErrorKind);
         put<std::int32_t>(out, static_cast<std::int32_t>(error.code()));
@@ -152,6 +156,8 @@ std::vector<std::size_t> decode(const std::string& reply, std::size_t books) {
     }
     case runtimeErrorKind:
         throw std::runtime_error(reply.substr(at));
+    case unsupportedKind:
+        throw Search::Unsupported(reply.substr(at));
     case outOfMemoryKind:
         throw std::bad_alloc();
     default:
@@ -177,7 +183,7 @@ SearchProcess::SearchProcess(Matcher matcher, std::chrono::milliseconds timeLimi
 
 BookSet SearchProcess::run(const Search& search, const BookSet& catalogue,
                            SearchWaiter& waiter) const {
-    search.refuseUnsupported();
+    // The refusal builds the patterns, which may hang or exhaust the stack: in the child too.
     std::vector<std::size_t> positions =
         search.needsEngine() ? runInChild(search, catalogue, waiter) : search.matches(catalogue);
     return Search::select(catalogue, positions);

@@ -4,7 +4,7 @@
 // the first three line breaks (the "misc" pattern is all the rest and may hold line breaks;
 // missing patterns are empty). The query runs on a small fixed catalogue, built once. A
 // pattern the search refuses (Search::Unsupported) must say which construct it refuses, and
-// is not applied; an input that runs for ever anywhere else is a construct the refusal list
+// is not applied; an input that runs for ever anywhere else is a construct the refusal
 // misses, and shows as a libFuzzer timeout. Otherwise allowed are a result or
 // boost::bad_expression (boost::regex_error) for a pattern that does not compile; nothing
 // else, except Boost.Regex's own limit on matching work or memory, which Boost 1.74 reports

@@ -251,6 +251,14 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         {"g{-1}++(?#)b", comment},
         // Found by the fuzzer: a call of a group by a name that the check read as a set.
         {"(?&[)*+(?#)\\", comment},
+        // Where a reading of the text would go wrong: what free spacing's "#" comments hide,
+        // an escape with a brace of its own, a verb behind a comment.
+        {"(?x)#[\na++(?#)b", comment},
+        {"(?x)#\\Q\na++(?#)b", comment},
+        {"(?x)a#(?#\n++(?#)b", comment},
+        {"\\x{20}++(?#)b", comment},
+        {"(?x)#[\n(*SKIP)(?!)", skip},
+        {"(?x)#(?#\n(*SKIP)(?!)", skip},
         // The same texts where they mean something else, and what the engine finishes.
         {"\\(*SKIP)", ""},
         {"[(*SKIP)]", ""},
@@ -311,6 +319,30 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
         EXPECT_THROW(direct.run(Search(Book("D.ne", "", "", "")), catalogue(), polling),
                      SearchProcess::TooLong)
             << c.pattern;
+    }
+    expectNoChild();
+}
+
+TEST(SearchRefusal, LongPatternsOfEveryKindAreBuiltNotRefused) {
+    // The refusal gives up building a pattern after a number of questions to the engine's
+    // parser that grows with the pattern's length: no pattern the engine finishes may reach
+    // it, however long, whatever its constructs.
+    const char* const pieces[] = {
+        "a{1,2}",     "[[:alpha:]\\]x-z]", "\\Qa+b\\E",      "(?#c)",   "(?x) # c\n",
+        "(?:a|b)",    "(?i:x)",            "(?=a)(?<=a)",    "(?<n>a)\\k<n>",
+        "x{99999999999999999999y", "{",  "\\x{41}\\p{L}",   "(?(1)a|b)", "(a)(?1)",
+        "a++",        "(?>a*?)",           "a{2,}+b",        "(*PRUNE)", "\\c[\\d\\w\\s.",
+        "(?x)#(\n",
+    };
+    PollingWaiter polling;
+    for (const char* piece : pieces) {
+        std::string pattern;
+        while (pattern.size() < 20000)
+            pattern += piece;
+        EXPECT_EQ(Search::unsupportedConstruct(pattern), "") << piece;
+        EXPECT_NO_THROW(
+            SearchProcess().run(Search(Book("", "", "", pattern)), catalogue(), polling))
+            << piece;
     }
     expectNoChild();
 }
