@@ -58,14 +58,21 @@ declare -A timeout=([load]=10 [search]=20)
 export ASAN_OPTIONS=malloc_context_size=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# fuzz TARGET ARGS...: libFuzzer on the target with its options, output in its log.
+# fuzz TARGET ARGS...: libFuzzer on the target with its options, output in its log, run in
+# the target's work directory (ARGS name the corpus relative to it). It runs there with
+# relative paths and a fixed environment: the program's arguments and environment lie at the
+# top of its stack, so that from a clone at another path, or with other variables set, the
+# stack would begin elsewhere, and the same seed reach other inputs.
 fuzz() {
   local target=$1
   shift
   local work="$build/run/$target"
-  TMPDIR="$work/tmp" "${fixed_layout[@]}" "$build/fuzz_$target" -max_len="${max_len[$target]}" \
-    -timeout="${timeout[$target]}" -dict="$source_dir/$target.dict" -reload=0 \
-    -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" >>"$work/fuzz.log" 2>&1
+  cp "$source_dir/$target.dict" "$work/dict"
+  (cd "$work" && env -i PATH=/usr/local/bin:/usr/bin:/bin TMPDIR=tmp \
+    ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="$UBSAN_OPTIONS" \
+    "${fixed_layout[@]}" "../../fuzz_$target" -max_len="${max_len[$target]}" \
+    -timeout="${timeout[$target]}" -dict=dict -reload=0 -print_final_stats=1 \
+    -artifact_prefix=findings/ "$@" >>fuzz.log 2>&1)
 }
 
 prepare() {
@@ -118,7 +125,7 @@ if [ "$mode" = test ]; then
     find "$source_dir/corpus/$target" "$source_dir/regressions/$target" -type f -print0 |
       xargs -0 -r "$build/fuzz_$target" -timeout="${timeout[$target]}" \
         >>"$work/fuzz.log" 2>&1 || status=$?
-    [ "$status" -ne 0 ] || fuzz "$target" -runs="$runs" -seed="$seed" "$work/corpus" || status=$?
+    [ "$status" -ne 0 ] || fuzz "$target" -runs="$runs" -seed="$seed" corpus || status=$?
     report "$target" "$status" || failed=1
     [ "$failed" -eq 0 ] || exit 1
   done
@@ -127,7 +134,7 @@ else
   for target in "${targets[@]}"; do
     prepare "$target"
     echo "fuzz_$target: fuzzing for $seconds s in $jobs process(es) (log: $build/run/$target/fuzz.log)"
-    fuzz "$target" -max_total_time="$seconds" "${parallel[@]}" "$build/run/$target/corpus" &
+    fuzz "$target" -max_total_time="$seconds" "${parallel[@]}" corpus &
     pids+=($!)
   done
   for i in "${!targets[@]}"; do
