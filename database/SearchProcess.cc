@@ -183,7 +183,8 @@ SearchProcess::SearchProcess(Matcher matcher, std::chrono::milliseconds timeLimi
 
 BookSet SearchProcess::run(const Search& search, const BookSet& catalogue,
                            SearchWaiter& waiter) const {
-    // The refusal builds the patterns, which may hang or exhaust the stack: in the child too.
+    // No refusal here: it builds the patterns, which may exhaust the stack, so the child's
+    // matcher makes it (Search::matches).
     std::vector<std::size_t> positions =
         search.needsEngine() ? runInChild(search, catalogue, waiter) : search.matches(catalogue);
     return Search::select(catalogue, positions);

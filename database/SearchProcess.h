@@ -43,9 +43,9 @@ public:
 
     // The books of catalogue that match. A plain-text query runs here at once; one with
     // unsupported constructs throws Search::Unsupported, found in the child before any book
-    // is matched (the default matcher's refusal). The engine's
-    // own failures come back as it threw them: boost::regex_error for an invalid pattern, a
-    // std::runtime_error with the engine's text for its limits, std::bad_alloc.
+    // is matched (the default matcher's refusal). The engine's own failures come back as it
+    // threw them: boost::regex_error for an invalid pattern, a std::runtime_error with the
+    // engine's text for its limits, std::bad_alloc.
     BookSet run(const Search& search, const BookSet& catalogue, SearchWaiter& waiter) const;
 
 private:
