@@ -184,23 +184,20 @@ void check(const std::string& bytes) {
     const Search search(query);
     if (search.empty())
         return; // the database answers an empty query with its catalogue, without a search
-    try {
-        search.refuseUnsupported();
-    } catch (const Search::Unsupported& error) {
-        const std::string message = error.what();
-        if (message.rfind("the search does not support ", 0) != 0)
-            fuzz::finding("a refusal that does not say what is not supported: " + message);
-        return;
-    }
-
     Outcome outcome;
     try {
+        // The search refuses unsupported patterns itself, before it matches any book.
         for (std::size_t position : search.matches(books)) {
             if (position >= books.size())
                 fuzz::finding("search returned a position past the catalogue");
             outcome.titles.insert(
                 std::next(books.begin(), static_cast<long>(position))->at("book"));
         }
+    } catch (const Search::Unsupported& error) {
+        const std::string message = error.what();
+        if (message.rfind("the search does not support ", 0) != 0)
+            fuzz::finding("a refusal that does not say what is not supported: " + message);
+        return;
     } catch (const boost::regex_error& error) {
         outcome = Outcome{Outcome::invalidPattern, {}, error.what()};
     } catch (const std::runtime_error& error) {

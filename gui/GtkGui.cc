@@ -185,7 +185,6 @@ Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
     // Rows of one height and columns of fixed widths spare the list from measuring every
     // row after each refill; the user can still drag a column wider. Each cell draws its text
     // straight from the rows' block.
-    const auto previous = treeView ? treeView->get_columns() : std::vector<Gtk::TreeViewColumn*>();
     int index = 0;
     for (const char* title : {"Book", "Author", "Genre", "Misc"}) {
         auto column = Gtk::manage(new Gtk::TreeViewColumn(title));
@@ -195,11 +194,10 @@ Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
                                                 drawCell, GINT_TO_POINTER(index), nullptr);
         column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
         column->set_resizable(true);
-        if (static_cast<std::size_t>(index) < previous.size())
-            column->set_fixed_width(previous[static_cast<std::size_t>(index)]->get_fixed_width());
         view->append_column(*column);
         ++index;
     }
+    takeColumnWidths(*view);
     view->set_fixed_height_mode(true);
     view->set_size_request(500, 200);
     view->get_accessible()->set_name("books");
@@ -224,11 +222,7 @@ void GtkGui::showBooks(const BookSet& books) {
                                   changesInPlace(BookListModel::size(spareModel)))) {
             Gtk::TreeView* shown = spareList;
             spareList = nullptr;
-            // With the column widths of the present list, which the user may have dragged.
-            const auto present = treeView->get_columns();
-            const auto columns = shown->get_columns();
-            for (std::size_t i = 0; i < columns.size() && i < present.size(); ++i)
-                columns[i]->set_fixed_width(present[i]->get_fixed_width());
+            takeColumnWidths(*shown);
             showList(shown);
             return;
         }
@@ -249,6 +243,15 @@ void GtkGui::showBooks(const BookSet& books) {
     if (!columnsSizedFromBooks)
         sizeColumns(*view);
     showList(view);
+}
+
+void GtkGui::takeColumnWidths(Gtk::TreeView& list) const {
+    if (!treeView)
+        return;
+    const auto present = treeView->get_columns();
+    const auto columns = list.get_columns();
+    for (std::size_t i = 0; i < columns.size() && i < present.size(); ++i)
+        columns[i]->set_fixed_width(present[i]->get_fixed_width());
 }
 
 void GtkGui::showList(Gtk::TreeView* list) {

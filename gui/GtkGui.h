@@ -76,6 +76,8 @@ private:
     void sizeColumns(Gtk::TreeView& view);
     // A list over the model, with the column widths of the present one.
     Gtk::TreeView* newList(const Glib::RefPtr<Gtk::TreeModel>& model);
+    // Gives the list the column widths of the present one, which the user may have dragged.
+    void takeColumnWidths(Gtk::TreeView& list) const;
     // Shows the list in place of the present one, which goes aside.
     void showList(Gtk::TreeView* list);
     void dropSpareList();
