@@ -316,15 +316,15 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     // times and a little, the load and the toolkit's start go through, and the refresh does
     // not. What is left when the list's rows fail stays free for the toolkit's threads, which
     // may start at any moment.
+    auto record = [](int title) {
+        return "Big " + std::to_string(title) + "\n\n\n" +
+               std::string(16 << 20, static_cast<char>('a' + title)) + "\n";
+    };
     std::string content, sorted;
     for (int i = 0; i < 8; ++i) {
-        const int title = (i * 3) % 8; // 0 3 6 1 4 7 2 5
-        content += "Big " + std::to_string(title) + "\n\n\n" +
-                   std::string(16 << 20, static_cast<char>('a' + title)) + "\n";
+        content += record((i * 3) % 8); // 0 3 6 1 4 7 2 5
+        sorted += record(i);
     }
-    for (int title = 0; title < 8; ++title)
-        sorted += "Big " + std::to_string(title) + "\n\n\n" +
-                  std::string(16 << 20, static_cast<char>('a' + title)) + "\n";
     writeFile(dir.file("books.txt"), content);
     writeFile(dir.file("log.txt"), "earlier failures\n");
     start({}, {0, peak + 2 * content.size() + content.size() * 6 / 10});
