@@ -5,16 +5,28 @@ CTEST = ctest --output-on-failure -j $(JOBS)
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: deps build run test test-plain test-sanitize bench deb clean
+.PHONY: deps deps-run build run test test-plain test-sanitize bench deb clean pot update-po
 
+# What building and running need (deps-run), and that with what the tests, benchmarks, fuzzing
+# and the package need (deps).
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
+deps-run:
+	@scripts/install-deps.sh run
+
+# Everything: the program, the tests and the benchmarks.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANTO_TESTS=ON -DFOLIANTO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone, with its translations. A build tree that make build or make test set up
+# keeps its tests and benchmarks (they are just not built here); a new one leaves them out,
+# so that configuring needs none of their packages. make build turns them on again.
+run: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DFOLIANTO_TESTS=OFF -DFOLIANTO_BENCH=OFF)
+	cmake --build $(BUILD) -j $(JOBS) --target folianto
 	./$(BUILD)/folianto
 
 test: test-plain test-sanitize test-fuzz
@@ -74,3 +86,19 @@ fuzz: fuzz-build
 
 clean-fuzz:
 	rm -rf $(FUZZ_BUILD)
+
+# The translations' template po/folianto.pot, from the texts marked in the files of po/POTFILES
+# (_ and N_ of GLib's gi18n-lib.h, gettext_noop, the desktop entry's and the metainfo's keys);
+# update-po merges it into every po/LANG.po of po/LINGUAS.
+VERSION = $(shell grep -o -m 1 'Folianto VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
+
+pot:
+	xgettext --files-from=po/POTFILES --output=po/folianto.pot --from-code=UTF-8 \
+	  --keyword=_ --keyword=N_ --keyword=gettext_noop --add-comments=TRANSLATORS: \
+	  --package-name=folianto --package-version=$(VERSION) \
+	  --msgid-bugs-address=folianto@example.org --copyright-holder="The Folianto developers"
+
+update-po: pot
+	for language in $$(grep -v '^#' po/LINGUAS); do \
+	  msgmerge --quiet --update --backup=none po/$$language.po po/folianto.pot || exit 1; \
+	done

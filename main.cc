@@ -6,6 +6,7 @@
 #include "core/Controller.h"
 #include "core/Messages.h"
 #include "gui/CommandLine.h"
+#include "gui/TextDomain.h"
 #include "gui/runGui.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     // thread of its own. Kept in the allocator's fast bins, they would all be merged by the next
     // large request, on the user's thread; without fast bins the freeing thread merges them.
     ::mallopt(M_MXFAST, 0);
+    useTextDomain();
     const CommandLine commandLine(argc, argv);
     if (!commandLine.proceeds())
         return commandLine.exitStatus();

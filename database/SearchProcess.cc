@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/Messages.h"
 #include "core/SearchWaiter.h"
 #include "database/Search.h"
 
@@ -124,7 +125,7 @@ std::string seconds(std::chrono::milliseconds limit) {
 }
 
 std::vector<std::size_t> decode(const std::string& reply, std::size_t books) {
-    const SearchProcess::Failed garbled("the search failed: its answer was incomplete");
+    const SearchProcess::Failed garbled(gettext_noop("the search failed: its answer was incomplete"));
     if (reply.empty())
         throw garbled;
     std::size_t at = 1;
@@ -161,7 +162,7 @@ std::vector<std::size_t> decode(const std::string& reply, std::size_t books) {
     case outOfMemoryKind:
         throw std::bad_alloc();
     default:
-        throw SearchProcess::Failed("the search failed for an unknown reason");
+        throw SearchProcess::Failed(gettext_noop("the search failed for an unknown reason"));
     }
 }
 

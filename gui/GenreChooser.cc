@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
@@ -31,7 +32,7 @@ GenreChooser::GenreChooser()
     pack_start(*button, Gtk::PACK_SHRINK, 0);
     button->set_popover(*popover);
     button->set_sensitive(false);
-    button->get_accessible()->set_name("genre choices");
+    button->get_accessible()->set_name(_("genre choices"));
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_max_content_height(listHeight);
     scroller->set_propagate_natural_height(true);
@@ -87,7 +88,7 @@ void GenreChooser::showChoices() {
         delete list;
     }
     list = Gtk::manage(new Gtk::TreeView(model));
-    auto column = Gtk::manage(new Gtk::TreeViewColumn("genre"));
+    auto column = Gtk::manage(new Gtk::TreeViewColumn(_("genre")));
     auto cell = Gtk::manage(new Gtk::CellRendererText);
     column->pack_start(*cell, true);
     gtk_tree_view_column_add_attribute(column->gobj(), GTK_CELL_RENDERER(cell->gobj()), "text", 0);
@@ -97,7 +98,7 @@ void GenreChooser::showChoices() {
     list->set_fixed_height_mode(true);
     list->set_activate_on_single_click(true);
     list->set_enable_search(false);
-    list->get_accessible()->set_name("genre choices");
+    list->get_accessible()->set_name(_("genre choices"));
     list->signal_row_activated().connect(sigc::mem_fun(*this, &GenreChooser::onRowActivated));
     scroller->add(*list);
     scroller->show_all();

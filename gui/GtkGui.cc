@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -30,12 +31,13 @@
 
 namespace {
 
-const char* const aboutText = "Folianto\n"
-                              "\twritten by the Folianto developers\n"
-                              "\n"
-                              "This program comes with ABSOLUTELY NO WARRANTY!\n"
-                              "\n"
-                              "file://" FOLIANTO_DOC_DIR "/";
+// The about box: its words, translated, then the installed documentation's address.
+const char* const aboutText = N_("Folianto\n"
+                                 "\twritten by the Folianto developers\n"
+                                 "\n"
+                                 "This program comes with ABSOLUTELY NO WARRANTY!\n"
+                                 "\n");
+const char* const docAddress = "file://" FOLIANTO_DOC_DIR "/";
 
 // How many of a column's longest texts are measured to size it.
 constexpr std::size_t measuredTexts = 8;
@@ -51,6 +53,12 @@ constexpr int columnMargin = 16;
 // list costs in proportion to its rows.
 std::size_t changesInPlace(std::size_t rows) {
     return std::min<std::size_t>(100, rows / 8);
+}
+
+// A text of the catalogue's in the user's language. (gettext answers the empty text with its
+// catalogue's header.)
+std::string translated(const std::string& text) {
+    return text.empty() ? text : std::string(_(text.c_str()));
 }
 
 Gtk::Label* label(const char* text) {
@@ -111,11 +119,12 @@ Gtk::Widget* GtkGui::buildFieldRow() {
     fieldRow->pack_start(*fieldColumn, Gtk::PACK_EXPAND_WIDGET, 0);
     // Each label names its field for assistive technology as well: the label points at the
     // field, and the field takes the label's text as its name.
-    const char* const labels[] = {"book: ", "author: ", "genre: ", "misc: "};
+    // TRANSLATORS: the labels before the four fields, each with a blank after its colon.
+    const char* const labels[] = {N_("book: "), N_("author: "), N_("genre: "), N_("misc: ")};
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        auto fieldLabel = label(labels[i]);
+        auto fieldLabel = label(_(labels[i]));
         fieldLabel->set_mnemonic_widget(*fields[i]);
-        fields[i]->get_accessible()->set_name(labels[i]);
+        fields[i]->get_accessible()->set_name(_(labels[i]));
         labelColumn->pack_start(*fieldLabel, Gtk::PACK_EXPAND_WIDGET, 0);
     }
     // The genre field is its chooser's entry; the chooser is what the column holds.
@@ -131,12 +140,12 @@ Gtk::Widget* GtkGui::buildActionButtons() {
     buttonBox->set_layout(Gtk::BUTTONBOX_SPREAD);
     buttonBox->set_spacing(10);
     const std::pair<const char*, void (GtkGui::*)()> actions[] = {
-        {"search", &GtkGui::onSearch},
-        {"add entry", &GtkGui::onAdd},
-        {"update entry", &GtkGui::onUpdate},
-        {"delete entry", &GtkGui::onDelete}};
+        {N_("search"), &GtkGui::onSearch},
+        {N_("add entry"), &GtkGui::onAdd},
+        {N_("update entry"), &GtkGui::onUpdate},
+        {N_("delete entry"), &GtkGui::onDelete}};
     for (const auto& [text, handler] : actions) {
-        auto actionButton = button(text);
+        auto actionButton = button(_(text));
         actionButton->signal_clicked().connect(sigc::mem_fun(*this, handler));
         buttonBox->pack_start(*actionButton, Gtk::PACK_EXPAND_WIDGET, 0);
     }
@@ -158,9 +167,10 @@ Gtk::Widget* GtkGui::buildList() {
 
 Gtk::Widget* GtkGui::buildBottomRow() {
     auto bottomRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-    auto aboutButton = button("about...");
+    auto aboutButton = button(_("about..."));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
-    quitButton = Gtk::manage(new Gtk::Button("_Quit", true));
+    // TRANSLATORS: the underlined letter (after "_") is the button's Alt key.
+    quitButton = Gtk::manage(new Gtk::Button(_("_Quit"), true));
     quitButton->set_image_from_icon_name("application-exit", Gtk::ICON_SIZE_BUTTON);
     quitButton->set_always_show_image(true);
     quitButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::hide));
@@ -186,8 +196,8 @@ Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
     // row after each refill; the user can still drag a column wider. Each cell draws its text
     // straight from the rows' block.
     int index = 0;
-    for (const char* title : {"Book", "Author", "Genre", "Misc"}) {
-        auto column = Gtk::manage(new Gtk::TreeViewColumn(title));
+    for (const char* title : {N_("Book"), N_("Author"), N_("Genre"), N_("Misc")}) {
+        auto column = Gtk::manage(new Gtk::TreeViewColumn(_(title)));
         auto cell = Gtk::manage(new Gtk::CellRendererText);
         column->pack_start(*cell, true);
         gtk_tree_view_column_set_cell_data_func(column->gobj(), GTK_CELL_RENDERER(cell->gobj()),
@@ -200,7 +210,7 @@ Gtk::TreeView* GtkGui::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
     takeColumnWidths(*view);
     view->set_fixed_height_mode(true);
     view->set_size_request(500, 200);
-    view->get_accessible()->set_name("books");
+    view->get_accessible()->set_name(_("books"));
     selection = view->get_selection();
     selection->signal_changed().connect(sigc::mem_fun(*this, &GtkGui::onSelectionChanged));
     return view;
@@ -291,7 +301,9 @@ void GtkGui::setGenres(GenreSet genres) {
 }
 
 void GtkGui::showMessage(const std::string& text) {
-    Gtk::MessageDialog dialog(repairedText(text), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    // The catalogue's texts come in English, as the program writes them elsewhere; they are
+    // put in the user's language here (a text without a translation stays as it is).
+    Gtk::MessageDialog dialog(repairedText(translated(text)), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
     dialog.run();
 }
 
@@ -337,7 +349,7 @@ void GtkGui::onDelete() {
 }
 
 void GtkGui::onAbout() {
-    Gtk::MessageDialog dialog(aboutText, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+    Gtk::MessageDialog dialog(std::string(_(aboutText)) + docAddress, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
     dialog.run();
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
@@ -22,8 +23,8 @@ void runGui(Controller* controller, int argc, char** argv) {
         for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
             if (!name || !*name)
                 name = std::getenv(variable);
-        std::fprintf(stderr, "folianto: cannot open display %s\n",
-                     name && *name ? name : "(none set)");
+        std::fprintf(stderr, _("folianto: cannot open display %s\n"),
+                     name && *name ? name : _("(none set)"));
         throw std::runtime_error("cannot open display");
     }
     Gtk::Main kit(argc, argv, true);

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Folianto need, when missing.
+# Installs the Debian packages Folianto needs, when missing:
+#   scripts/install-deps.sh run    what building and running the program need (make run)
+#   scripts/install-deps.sh test   those and what the tests, benchmarks, fuzzing and the Debian
+#                                  package need (make test, make build, make deb; the default)
 set -euo pipefail
 
-packages=(
-  cmake make g++ pkg-config
-  libgtkmm-3.0-dev libboost-regex-dev
+run_packages=(
+  cmake make g++ pkg-config gettext
+  libgtkmm-3.0-dev libboost-regex-dev libx11-dev libwayland-dev
+)
+test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils libx11-dev imagemagick
+  xvfb xauth xdotool x11-utils imagemagick locales-all
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff man-db lintian dpkg-dev file
-  libwayland-dev weston dbus at-spi2-core python3-pyatspi
+  weston dbus at-spi2-core python3-pyatspi
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

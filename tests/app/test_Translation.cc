@@ -1,0 +1,225 @@
+// The built program in the user's language: its window, a message box and the command line
+// read in the locale it is started in, English word for word under C.UTF-8. The window is read
+// as a screen reader reads it, over a private accessibility bus.
+#include <gtest/gtest.h>
+
+#include <locale.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/ProgramTest.h"
+
+namespace program {
+namespace {
+
+struct Language {
+    const char* name;
+    const char* locale;
+    // The main window's labels, action buttons, list, its columns, about and quit, in order.
+    Texts window;
+    // The button that opens a message box, and the box's text and button.
+    const char* button;
+    std::string message;
+    const char* ok;
+    // Words of the command line's help and of its answer to an option it does not know.
+    Texts help;
+    const char* unknownOption;
+};
+
+std::ostream& operator<<(std::ostream& out, const Language& language) {
+    return out << language.name;
+}
+
+const char* const aboutEnglish = "Folianto\n"
+                                 "\twritten by the Folianto developers\n"
+                                 "\n"
+                                 "This program comes with ABSOLUTELY NO WARRANTY!\n"
+                                 "\n"
+                                 "file://" FOLIANTO_DOC_DIR "/";
+
+const std::vector<Language> languages = {
+    {"English", "C.UTF-8",
+     {"label book: ", "label author: ", "label genre: ", "label misc: ", "button search",
+      "button add entry", "button update entry", "button delete entry", "table books",
+      "column Book", "column Author", "column Genre", "column Misc", "button about...",
+      "button Quit"},
+     "update entry", "sorry, but this feature isn't implemented yet", "OK",
+     {"Usage:\n  folianto [OPTION\u2026]\n\n",
+      "\nApplication Options:\n"
+      "  -h, --help               Show the options and what the program does\n"
+      "  --version                Show the version\n",
+      "Keeps a catalogue of books (title, author, genre and a note) in one window: list it,\n"
+      "add and delete books, search it with regular expressions.\n"
+      "\n"
+      "The catalogue is the file books.txt in the current folder. It is read at start,\n"
+      "created empty when it is missing, and saved after every book added and at the end.\n"},
+     "folianto: Unknown option --frobnicate (folianto --help lists the options)\n"},
+    {"EnglishAbout", "en_GB.UTF-8",
+     {"label book: ", "label author: ", "label genre: ", "label misc: ", "button search",
+      "button add entry", "button update entry", "button delete entry", "table books",
+      "column Book", "column Author", "column Genre", "column Misc", "button about...",
+      "button Quit"},
+     "about...", aboutEnglish, "OK",
+     {"  --version                Show the version\n"},
+     "folianto: Unknown option --frobnicate (folianto --help lists the options)\n"},
+    {"German", "de_DE.UTF-8",
+     {"label Buch: ", "label Autor: ", "label Genre: ", "label Notiz: ", "button Suchen",
+      "button Eintrag hinzufügen", "button Eintrag ändern", "button Eintrag löschen",
+      "table Bücher", "column Buch", "column Autor", "column Genre", "column Notiz",
+      "button Über...", "button Beenden"},
+     "Eintrag ändern", "Diese Funktion gibt es leider noch nicht", "OK",
+     {"Die Optionen und den Zweck des Programms anzeigen\n", "Die Version anzeigen\n",
+      "Der Katalog ist die Datei books.txt im aktuellen Ordner."},
+     "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
+    {"GermanAbout", "de_DE.UTF-8",
+     {"label Buch: ", "label Autor: ", "label Genre: ", "label Notiz: ", "button Suchen",
+      "button Eintrag hinzufügen", "button Eintrag ändern", "button Eintrag löschen",
+      "table Bücher", "column Buch", "column Autor", "column Genre", "column Notiz",
+      "button Über...", "button Beenden"},
+     "Über...",
+     "Folianto\n\tgeschrieben von den Folianto-Entwicklern\n\nDieses Programm kommt OHNE JEDE "
+     "GEWÄHRLEISTUNG!\n\nfile://" FOLIANTO_DOC_DIR "/", "OK",
+     {"Die Version anzeigen\n"},
+     "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
+    {"French", "fr_FR.UTF-8",
+     {"label Livre : ", "label Auteur : ", "label Genre : ", "label Note : ", "button Rechercher",
+      "button Ajouter l'entrée", "button Modifier l'entrée", "button Supprimer l'entrée",
+      "table livres", "column Livre", "column Auteur", "column Genre", "column Note",
+      "button À propos...", "button Quitter"},
+     "Modifier l'entrée", "Désolé, cette fonction n'existe pas encore", "Valider",
+     {"Afficher les options et ce que fait le programme\n", "Afficher la version\n"},
+     "(folianto --help affiche les options)\n"},
+    {"Spanish", "es_ES.UTF-8",
+     {"label Libro: ", "label Autor: ", "label Género: ", "label Nota: ", "button Buscar",
+      "button Añadir entrada", "button Actualizar entrada", "button Eliminar entrada",
+      "table libros", "column Libro", "column Autor", "column Género", "column Nota",
+      "button Acerca de...", "button Salir"},
+     "Actualizar entrada", "Lo sentimos, esta función aún no está disponible", "Aceptar",
+     {"Mostrar las opciones y lo que hace el programa\n", "Mostrar la versión\n"},
+     "(folianto --help muestra las opciones)\n"},
+};
+
+class TranslationTest : public ProgramTest, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        // Debian's locales-all holds every locale, ready to use.
+        locale_t usable = ::newlocale(LC_ALL_MASK, GetParam().locale, nullptr);
+        ASSERT_NE(usable, nullptr) << "the locale " << GetParam().locale << " is not installed";
+        ::freelocale(usable);
+        // The program and everything it starts take the language from here.
+        ::setenv("LC_ALL", GetParam().locale, 1);
+        ::unsetenv("LANGUAGE");
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        end(launcher);
+        if (busPid > 0)
+            ::kill(busPid, SIGTERM);
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv("LC_ALL");
+    }
+    // A session bus with its accessibility bus, as a desktop session gives them.
+    void startAccessibilityBus() {
+        std::istringstream bus(output("dbus-daemon --session --fork --print-address=1 "
+                                      "--print-pid=1 2>/dev/null"));
+        std::string address;
+        ASSERT_TRUE(std::getline(bus, address) && bus >> busPid) << "no session bus";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        ::unsetenv("NO_AT_BRIDGE");
+        launcher = ::fork();
+        if (launcher == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            ::execl("/usr/libexec/at-spi-bus-launcher", "at-spi-bus-launcher",
+                    "--launch-immediately", nullptr);
+            ::_exit(127);
+        }
+        ASSERT_TRUE(eventually([] {
+            return std::system("dbus-send --session --print-reply --dest=org.a11y.Bus "
+                               "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1") == 0;
+        })) << "no accessibility bus";
+    }
+    static void end(pid_t& child) {
+        if (child > 0) {
+            ::kill(child, SIGTERM);
+            ::waitpid(child, nullptr, 0);
+        }
+        child = -1;
+    }
+    // The texts of the window and then of the message box the button opens, one per line.
+    std::vector<std::string> read(const std::string& button) {
+        std::string quoted = "'";
+        for (char c : button)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        const std::string said = output(std::string(TEXTS) + " " + std::to_string(pid) + " " +
+                                        quoted + "' 2>&1");
+        std::vector<std::string> lines;
+        std::istringstream in(said);
+        // A message box's text may hold line breaks: a line without a kind before it continues
+        // the line before.
+        for (std::string line; std::getline(in, line);) {
+            const auto tab = line.find('\t');
+            const std::string kind = tab == std::string::npos ? "" : line.substr(0, tab);
+            if (lines.empty() || !(kind == "label" || kind == "button" || kind == "table" ||
+                                   kind == "column" || kind == "field" || kind == "message"))
+                lines.empty() ? lines.push_back(line) : (void)(lines.back() += "\n" + line);
+            else
+                lines.push_back(line);
+        }
+        return lines;
+    }
+    pid_t busPid = -1, launcher = -1;
+};
+
+TEST_P(TranslationTest, WindowAndMessageBoxSpeakTheLocalesLanguage) {
+    const Language& language = GetParam();
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    Texts window, message;
+    for (const std::string& line : read(language.button)) {
+        std::string text = line;
+        const auto tab = text.find('\t');
+        ASSERT_NE(tab, std::string::npos) << "not a text of the window: " << line;
+        text[tab] = ' ';
+        if (text.rfind("message ", 0) == 0) {
+            text = text.substr(8);
+            const auto kind = text.find('\t');
+            ASSERT_NE(kind, std::string::npos) << "not a text of the message box: " << line;
+            text[kind] = ' ';
+            message.push_back(text);
+        }
+        else if (text.rfind("field ", 0) != 0)
+            window.push_back(text);
+    }
+    EXPECT_EQ(window, language.window);
+    EXPECT_EQ(message, (Texts{"label " + language.message, "button " + std::string(language.ok)}))
+        << "the message box's texts";
+    // The quit button's key differs from language to language; the end of the session ends
+    // the program as the button does.
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST_P(TranslationTest, HelpAndCommandLineErrorsSpeakTheLocalesLanguage) {
+    const Language& language = GetParam();
+    const std::string help = output(std::string(FOLIANTO_PROGRAM) + " --help");
+    for (const auto& words : language.help)
+        EXPECT_NE(help.find(words), std::string::npos) << "no \"" << words << "\" in\n" << help;
+    const std::string refusal = output(std::string(FOLIANTO_PROGRAM) + " --frobnicate 2>&1");
+    EXPECT_NE(refusal.find(language.unknownOption), std::string::npos) << refusal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TranslationTest, ::testing::ValuesIn(languages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace program
