@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The desktop entry, the AppStream metainfo and the manual page pass their validators without
-# a warning, and an installed copy holds them all, with the documentation folder that the
-# about box names. A validator that is not installed is skipped (status 77: the test skips).
+# The desktop entry and the AppStream metainfo (as built, their translations in them) and the
+# manual page pass their validators without a warning, and an installed copy holds them all,
+# the translations, and the documentation folder that the about box names. A validator that is not installed is skipped (status 77: the test skips).
 # Usage: check-installed-data.sh SOURCE_DIR BUILD_DIR PROGRAM
 set -uo pipefail
 source_dir=$1 build_dir=$2 program=$3
@@ -40,8 +40,9 @@ appstream() {
   if grep -qE '^(W|E):' <<<"$said"; then fail "appstreamcli $* warns: $said"; fi
 }
 
-desktop=$source_dir/share/applications/org.example.folianto.desktop
-metainfo=$source_dir/share/metainfo/org.example.folianto.metainfo.xml
+# As the build made them from their templates, with their translations.
+desktop=$build_dir/share/applications/org.example.folianto.desktop
+metainfo=$build_dir/share/metainfo/org.example.folianto.metainfo.xml
 manual=$source_dir/docs/folianto.1
 
 have desktop-file-validate && quiet desktop-file-validate "$desktop"
@@ -67,7 +68,8 @@ root=$stage$prefix
 for file in bin/folianto share/applications/org.example.folianto.desktop \
   share/metainfo/org.example.folianto.metainfo.xml share/icons/hicolor/scalable/apps/folianto.svg \
   share/man/man1/folianto.1.gz share/doc/folianto/copyright share/doc/folianto/changelog.gz \
-  share/doc/folianto/README.md; do
+  share/doc/folianto/README.md share/locale/de/LC_MESSAGES/folianto.mo \
+  share/locale/es/LC_MESSAGES/folianto.mo share/locale/fr/LC_MESSAGES/folianto.mo; do
   [ -f "$root/$file" ] || fail "an installed copy has no $file"
 done
 # The about box's address: the installed documentation folder.
