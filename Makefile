@@ -88,14 +88,14 @@ clean-fuzz:
 	rm -rf $(FUZZ_BUILD)
 
 # The translations' template po/folianto.pot, from the texts marked in the files of po/POTFILES
-# (_ and N_ of GLib's gi18n-lib.h, gettext_noop, the desktop entry's and the metainfo's keys);
+# (_ and N_ of GLib's gi18n-lib.h, g_dngettext, gettext_noop, the desktop entry's and the metainfo's keys);
 # update-po merges it into every po/LANG.po of po/LINGUAS. (POT=FILE writes the template there.)
 VERSION = $(shell grep -o -m 1 'Folianto VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
 
 POT ?= po/folianto.pot
 pot:
 	xgettext --files-from=po/POTFILES --output=$(POT) --from-code=UTF-8 \
-	  --keyword=_ --keyword=N_ --keyword=gettext_noop --add-comments=TRANSLATORS: \
+	  --keyword=_ --keyword=N_ --keyword=gettext_noop --keyword=g_dngettext:2,3 --add-comments=TRANSLATORS: \
 	  --package-name=folianto --package-version=$(VERSION) \
 	  --msgid-bugs-address=folianto@example.org --copyright-holder="The Folianto developers"
 

@@ -2,6 +2,8 @@
 
 #include <boost/regex.hpp>
 
+#include "core/Messages.h"
+
 namespace {
 
 // True for a pattern of ASCII letters, digits and blanks: no character of it has a meaning of
@@ -55,7 +57,8 @@ bool holdsSkipVerb(const boost::basic_regex<char, CountingTraits>& built) {
 }
 
 const char* const skipVerb = "(*SKIP)";
-const char* const commentAfterPossessive = "a comment (?#...) right after a possessive repeat";
+const char* const commentAfterPossessive =
+    gettext_noop("a comment (?#...) right after a possessive repeat");
 
 } // namespace
 

@@ -28,6 +28,8 @@ struct Language {
     const char* button;
     std::string message;
     const char* ok;
+    // The message box of a search for a construct the search refuses.
+    std::string refusal;
     // Words of the command line's help and of its answer to an option it does not know.
     Texts help;
     const char* unknownOption;
@@ -51,6 +53,7 @@ const std::vector<Language> languages = {
       "column Book", "column Author", "column Genre", "column Misc", "button about...",
       "button Quit"},
      "update entry", "sorry, but this feature isn't implemented yet", "OK",
+     "the search does not support a comment (?#...) right after a possessive repeat",
      {"Usage:\n  folianto [OPTION\u2026]\n\n",
       "\nApplication Options:\n"
       "  -h, --help               Show the options and what the program does\n"
@@ -67,6 +70,7 @@ const std::vector<Language> languages = {
       "column Book", "column Author", "column Genre", "column Misc", "button about...",
       "button Quit"},
      "about...", aboutEnglish, "OK",
+     "the search does not support a comment (?#...) right after a possessive repeat",
      {"  --version                Show the version\n"},
      "folianto: Unknown option --frobnicate (folianto --help lists the options)\n"},
     {"German", "de_DE.UTF-8",
@@ -75,6 +79,8 @@ const std::vector<Language> languages = {
       "table Bücher", "column Buch", "column Autor", "column Genre", "column Notiz",
       "button Über...", "button Beenden"},
      "Eintrag ändern", "Diese Funktion gibt es leider noch nicht", "OK",
+     "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
+     "nicht",
      {"Die Optionen und den Zweck des Programms anzeigen\n", "Die Version anzeigen\n",
       "Der Katalog ist die Datei books.txt im aktuellen Ordner."},
      "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
@@ -86,6 +92,8 @@ const std::vector<Language> languages = {
      "Über...",
      "Folianto\n\tgeschrieben von den Folianto-Entwicklern\n\nDieses Programm kommt OHNE JEDE "
      "GEWÄHRLEISTUNG!\n\nfile://" FOLIANTO_DOC_DIR "/", "OK",
+     "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
+     "nicht",
      {"Die Version anzeigen\n"},
      "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
     {"French", "fr_FR.UTF-8",
@@ -94,6 +102,8 @@ const std::vector<Language> languages = {
       "table livres", "column Livre", "column Auteur", "column Genre", "column Note",
       "button À propos...", "button Quitter"},
      "Modifier l'entrée", "Désolé, cette fonction n'existe pas encore", "Valider",
+     "La recherche ne prend pas en charge les commentaires (?#...) juste après une répétition "
+     "possessive",
      {"Afficher les options et ce que fait le programme\n", "Afficher la version\n"},
      "(folianto --help affiche les options)\n"},
     {"Spanish", "es_ES.UTF-8",
@@ -102,6 +112,7 @@ const std::vector<Language> languages = {
       "table libros", "column Libro", "column Autor", "column Género", "column Nota",
       "button Acerca de...", "button Salir"},
      "Actualizar entrada", "Lo sentimos, esta función aún no está disponible", "Aceptar",
+     "La búsqueda no admite comentarios (?#...) justo después de una repetición posesiva",
      {"Mostrar las opciones y lo que hace el programa\n", "Mostrar la versión\n"},
      "(folianto --help muestra las opciones)\n"},
 };
@@ -155,6 +166,20 @@ protected:
         child = -1;
     }
     // The texts of the window and then of the message box the button opens, one per line.
+    // The message box that the button opens, in the window's order as read() gives it.
+    Texts messageBox(const std::string& button) {
+        Texts message;
+        for (const std::string& line : read(button)) {
+            if (line.rfind("message\t", 0) != 0)
+                continue;
+            std::string text = line.substr(8);
+            const auto kind = text.find('\t');
+            if (kind != std::string::npos)
+                text[kind] = ' ';
+            message.push_back(text);
+        }
+        return message;
+    }
     std::vector<std::string> read(const std::string& button) {
         std::string quoted = "'";
         for (char c : button)
@@ -205,6 +230,19 @@ TEST_P(TranslationTest, WindowAndMessageBoxSpeakTheLocalesLanguage) {
         << "the message box's texts";
     // The quit button's key differs from language to language; the end of the session ends
     // the program as the button does.
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST_P(TranslationTest, SearchRefusalNamesTheConstructInTheLocalesLanguage) {
+    const Language& language = GetParam();
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    // The title field has the keyboard at start.
+    xdotool("type --delay 5 -- 'a++(?#x)b'");
+    const std::string search = language.window.at(4).substr(std::string("button ").size());
+    EXPECT_EQ(messageBox(search), (Texts{"label " + language.refusal, "button " + std::string(language.ok)}));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
 }
