@@ -259,5 +259,34 @@ TEST_P(TranslationTest, HelpAndCommandLineErrorsSpeakTheLocalesLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, TranslationTest, ::testing::ValuesIn(languages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A search that runs into the time limit (10 seconds) says so in the user's language, with the
+// number in it; in English as the search writes it.
+class TimeLimitTest : public TranslationTest {};
+
+TEST_P(TimeLimitTest, ASearchStoppedAtTheTimeLimitSaysSoInTheLocalesLanguage) {
+    const Language& language = GetParam();
+    // Books on which "(a*)*(?!)" costs the engine about a second each.
+    std::string books;
+    for (int i = 0; i < 200; ++i)
+        books += std::string(21, 'a') + " " + std::to_string(1999 - i) + "\n\n\n\n";
+    writeFile(dir.file("books.txt"), books);
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    xdotool("type --delay 5 -- '(a*)*(?!)'");
+    const std::string search = language.window.at(4).substr(std::string("button ").size());
+    const std::string stopped =
+        std::string(language.name) == "German"
+            ? "Die Suche wurde nach 10 Sekunden abgebrochen: Das Muster braucht zu lange"
+            : "the search was stopped after 10 seconds: the pattern takes too long to match";
+    EXPECT_EQ(messageBox(search), (Texts{"label " + stopped, "button " + std::string(language.ok)}));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TimeLimitTest,
+                         ::testing::Values(languages.at(0), languages.at(2)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace program
