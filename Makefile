@@ -87,19 +87,23 @@ fuzz: fuzz-build
 clean-fuzz:
 	rm -rf $(FUZZ_BUILD)
 
-# The translations' template po/folianto.pot, from the texts marked in the files of po/POTFILES
-# (_ and N_ of GLib's gi18n-lib.h, g_dngettext, gettext_noop, the desktop entry's and the metainfo's keys);
-# update-po merges it into every po/LANG.po of po/LINGUAS. (POT=FILE writes the template there.)
+# The translations' template po/folianto.pot, from the texts marked in the files of
+# po/POTFILES (_ and N_ of GLib's gi18n-lib.h, g_dngettext, gettext_noop, the desktop entry's
+# and the metainfo's keys), each text with its files but no line numbers, so that an edit
+# elsewhere in a file leaves the template alone; update-po merges it into every po/LANG.po of
+# po/LINGUAS. (POT=FILE writes the template there.)
 VERSION = $(shell grep -o -m 1 'Folianto VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
 
 POT ?= po/folianto.pot
 pot:
 	xgettext --files-from=po/POTFILES --output=$(POT) --from-code=UTF-8 \
-	  --keyword=_ --keyword=N_ --keyword=gettext_noop --keyword=g_dngettext:2,3 --add-comments=TRANSLATORS: \
+	  --keyword=_ --keyword=N_ --keyword=gettext_noop --keyword=g_dngettext:2,3 \
+	  --add-comments=TRANSLATORS: --add-location=file \
 	  --package-name=folianto --package-version=$(VERSION) \
 	  --msgid-bugs-address=folianto@example.org --copyright-holder="The Folianto developers"
 
 update-po: pot
 	for language in $$(grep -v '^#' po/LINGUAS); do \
-	  msgmerge --quiet --update --backup=none po/$$language.po po/folianto.pot || exit 1; \
+	  msgmerge --quiet --update --backup=none --add-location=file \
+	    po/$$language.po po/folianto.pot || exit 1; \
 	done
