@@ -17,7 +17,8 @@ inline constexpr char saveFailed[] = gettext_noop("unable to save database");
 // The line after a failed final save, on standard output.
 inline constexpr char noConsistency[] = "unable to guarantee data consistensy";
 inline constexpr char lineBreak[] = gettext_noop("a book's texts cannot hold line breaks");
-inline constexpr char notImplemented[] = gettext_noop("sorry, but this feature isn't implemented yet");
+inline constexpr char notImplemented[] =
+    gettext_noop("sorry, but this feature isn't implemented yet");
 // What the failure log "log.txt" gets when the program ends in an error.
 inline constexpr char unexpectedError[] = "an unexpected error occured";
 

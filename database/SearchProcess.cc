@@ -125,7 +125,8 @@ std::string seconds(std::chrono::milliseconds limit) {
 }
 
 std::vector<std::size_t> decode(const std::string& reply, std::size_t books) {
-    const SearchProcess::Failed garbled(gettext_noop("the search failed: its answer was incomplete"));
+    const SearchProcess::Failed garbled(
+        gettext_noop("the search failed: its answer was incomplete"));
     if (reply.empty())
         throw garbled;
     std::size_t at = 1;

@@ -27,12 +27,12 @@ gboolean onVersion(const gchar*, const gchar*, gpointer data, GError** error) {
     return stopFor(Request::version, data, error);
 }
 
-const char* const summary = N_(
-    "Keeps a catalogue of books (title, author, genre and a note) in one window: list it,\n"
-    "add and delete books, search it with regular expressions.\n"
-    "\n"
-    "The catalogue is the file books.txt in the current folder. It is read at start,\n"
-    "created empty when it is missing, and saved after every book added and at the end.");
+const char* const summary =
+    N_("Keeps a catalogue of books (title, author, genre and a note) in one window: list it,\n"
+       "add and delete books, search it with regular expressions.\n"
+       "\n"
+       "The catalogue is the file books.txt in the current folder. It is read at start,\n"
+       "created empty when it is missing, and saved after every book added and at the end.");
 
 struct ContextFree {
     void operator()(GOptionContext* context) const {

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <memory>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <boost/regex/pattern_except.hpp>
 #include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
@@ -30,6 +28,7 @@
 #include "gui/FileWatch.h"
 #include "gui/GenreChooser.h"
 #include "gui/MainLoopWaiter.h"
+#include "gui/MessageText.h"
 #include "gui/WideEntryBuffer.h"
 
 namespace {
@@ -56,57 +55,6 @@ constexpr int columnMargin = 16;
 // list costs in proportion to its rows.
 std::size_t changesInPlace(std::size_t rows) {
     return std::min<std::size_t>(100, rows / 8);
-}
-
-// A translated format filled in, as printf fills it in.
-template <typename... Values>
-std::string printed(const char* format, Values... values) {
-    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, values...),
-                                                         &g_free);
-    return text.get();
-}
-
-// A text of the catalogue's in the user's language. Most are message ids as they stand; the
-// search's refusal names the construct, and its time limit a number, inside a sentence of
-// their own. (gettext answers the empty text with its catalogue's header.)
-std::string translated(const std::string& text) {
-    if (text.empty())
-        return text;
-    const std::string_view said = text;
-    const std::string_view refusal = "the search does not support ";
-    if (said.substr(0, refusal.size()) == refusal) {
-        const std::string construct(said.substr(refusal.size()));
-        return printed(_("the search does not support %s"), _(construct.c_str()));
-    }
-    const std::string_view stopped = "the search was stopped after ";
-    const std::string_view tooLong = ": the pattern takes too long to match";
-    if (said.substr(0, stopped.size()) == stopped) {
-        const std::string_view rest = said.substr(stopped.size());
-        const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
-        const std::string_view unit = rest.substr(digits);
-        if (digits > 0 && digits < 10) {
-            const unsigned long limit = std::stoul(std::string(rest.substr(0, digits)));
-            // The English says "seconds" whatever the number; another language may say it
-            // as it should.
-            if (unit.substr(0, 8) == " seconds" && unit.substr(8) == tooLong)
-                return printed(g_dngettext(GETTEXT_PACKAGE,
-                                           "the search was stopped after %lu seconds: the "
-                                           "pattern takes too long to match",
-                                           "the search was stopped after %lu seconds: the "
-                                           "pattern takes too long to match",
-                                           limit),
-                               limit);
-            if (unit.substr(0, 13) == " milliseconds" && unit.substr(13) == tooLong)
-                return printed(g_dngettext(GETTEXT_PACKAGE,
-                                           "the search was stopped after %lu milliseconds: the "
-                                           "pattern takes too long to match",
-                                           "the search was stopped after %lu milliseconds: the "
-                                           "pattern takes too long to match",
-                                           limit),
-                               limit);
-        }
-    }
-    return _(text.c_str());
 }
 
 Gtk::Label* label(const char* text) {
@@ -351,7 +299,8 @@ void GtkGui::setGenres(GenreSet genres) {
 void GtkGui::showMessage(const std::string& text) {
     // The catalogue's texts come in English, as the program writes them elsewhere; they are
     // put in the user's language here (a text without a translation stays as it is).
-    Gtk::MessageDialog dialog(repairedText(translated(text)), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    Gtk::MessageDialog dialog(repairedText(messageText::translated(text)), false,
+                              Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
     dialog.run();
 }
 
@@ -372,6 +321,9 @@ void GtkGui::onSearch() {
         MainLoopWaiter waiter(*this, *quitButton);
         try {
             controller->search(readEntries());
+        } catch (const boost::regex_error& error) {
+            failed = true;
+            failure = messageText::ofPatternError(error);
         } catch (const std::exception& error) {
             failed = true;
             failure = error.what();
@@ -397,7 +349,8 @@ void GtkGui::onDelete() {
 }
 
 void GtkGui::onAbout() {
-    Gtk::MessageDialog dialog(std::string(_(aboutText)) + docAddress, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+    Gtk::MessageDialog dialog(std::string(_(aboutText)) + docAddress, false, Gtk::MESSAGE_INFO,
+                              Gtk::BUTTONS_OK, false);
     dialog.run();
 }
 

@@ -12,7 +12,7 @@ namespace {
 // The program's own file, links resolved; empty when the system does not say.
 std::string runningProgram() {
     const std::unique_ptr<char, decltype(&std::free)> path(realpath("/proc/self/exe", nullptr),
-                                                          &std::free);
+                                                           &std::free);
     return path ? std::string(path.get()) : std::string();
 }
 
@@ -20,8 +20,8 @@ std::string runningProgram() {
 // which lives under the install prefix). The build tree's program takes the build tree's
 // translations, so that it speaks the user's language before anything is installed.
 bool runsFromBuildTree() {
-    const std::unique_ptr<char, decltype(&std::free)> built(realpath(FOLIANTO_BUILT_PROGRAM, nullptr),
-                                                           &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> built(
+        realpath(FOLIANTO_BUILT_PROGRAM, nullptr), &std::free);
     return built && runningProgram() == built.get();
 }
 

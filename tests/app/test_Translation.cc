@@ -28,8 +28,10 @@ struct Language {
     const char* button;
     std::string message;
     const char* ok;
-    // The message box of a search for a construct the search refuses.
+    // The message boxes of a search for a construct the search refuses, and of one for a
+    // pattern that is not a valid expression.
     std::string refusal;
+    std::string invalid;
     // Words of the command line's help and of its answer to an option it does not know.
     Texts help;
     const char* unknownOption;
@@ -47,13 +49,18 @@ const char* const aboutEnglish = "Folianto\n"
                                  "file://" FOLIANTO_DOC_DIR "/";
 
 const std::vector<Language> languages = {
-    {"English", "C.UTF-8",
+    {"English",
+     "C.UTF-8",
      {"label book: ", "label author: ", "label genre: ", "label misc: ", "button search",
       "button add entry", "button update entry", "button delete entry", "table books",
       "column Book", "column Author", "column Genre", "column Misc", "button about...",
       "button Quit"},
-     "update entry", "sorry, but this feature isn't implemented yet", "OK",
+     "update entry",
+     "sorry, but this feature isn't implemented yet",
+     "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
+     "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
+     "expression: 'ab(>>>HERE>>>'.",
      {"Usage:\n  folianto [OPTION\u2026]\n\n",
       "\nApplication Options:\n"
       "  -h, --help               Show the options and what the program does\n"
@@ -64,55 +71,79 @@ const std::vector<Language> languages = {
       "The catalogue is the file books.txt in the current folder. It is read at start,\n"
       "created empty when it is missing, and saved after every book added and at the end.\n"},
      "folianto: Unknown option --frobnicate (folianto --help lists the options)\n"},
-    {"EnglishAbout", "en_GB.UTF-8",
+    {"EnglishAbout",
+     "en_GB.UTF-8",
      {"label book: ", "label author: ", "label genre: ", "label misc: ", "button search",
       "button add entry", "button update entry", "button delete entry", "table books",
       "column Book", "column Author", "column Genre", "column Misc", "button about...",
       "button Quit"},
-     "about...", aboutEnglish, "OK",
+     "about...",
+     aboutEnglish,
+     "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
+     "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
+     "expression: 'ab(>>>HERE>>>'.",
      {"  --version                Show the version\n"},
      "folianto: Unknown option --frobnicate (folianto --help lists the options)\n"},
-    {"German", "de_DE.UTF-8",
+    {"German",
+     "de_DE.UTF-8",
      {"label Buch: ", "label Autor: ", "label Genre: ", "label Notiz: ", "button Suchen",
       "button Eintrag hinzufügen", "button Eintrag ändern", "button Eintrag löschen",
       "table Bücher", "column Buch", "column Autor", "column Genre", "column Notiz",
       "button Über...", "button Beenden"},
-     "Eintrag ändern", "Diese Funktion gibt es leider noch nicht", "OK",
+     "Eintrag ändern",
+     "Diese Funktion gibt es leider noch nicht",
+     "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
+     "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
+     "dieser Stelle: „ab(>>>HIER>>>“.",
      {"Die Optionen und den Zweck des Programms anzeigen\n", "Die Version anzeigen\n",
       "Der Katalog ist die Datei books.txt im aktuellen Ordner."},
      "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
-    {"GermanAbout", "de_DE.UTF-8",
+    {"GermanAbout",
+     "de_DE.UTF-8",
      {"label Buch: ", "label Autor: ", "label Genre: ", "label Notiz: ", "button Suchen",
       "button Eintrag hinzufügen", "button Eintrag ändern", "button Eintrag löschen",
       "table Bücher", "column Buch", "column Autor", "column Genre", "column Notiz",
       "button Über...", "button Beenden"},
      "Über...",
      "Folianto\n\tgeschrieben von den Folianto-Entwicklern\n\nDieses Programm kommt OHNE JEDE "
-     "GEWÄHRLEISTUNG!\n\nfile://" FOLIANTO_DOC_DIR "/", "OK",
+     "GEWÄHRLEISTUNG!\n\nfile://" FOLIANTO_DOC_DIR "/",
+     "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
+     "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
+     "dieser Stelle: „ab(>>>HIER>>>“.",
      {"Die Version anzeigen\n"},
      "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
-    {"French", "fr_FR.UTF-8",
+    {"French",
+     "fr_FR.UTF-8",
      {"label Livre : ", "label Auteur : ", "label Genre : ", "label Note : ", "button Rechercher",
       "button Ajouter l'entrée", "button Modifier l'entrée", "button Supprimer l'entrée",
       "table livres", "column Livre", "column Auteur", "column Genre", "column Note",
       "button À propos...", "button Quitter"},
-     "Modifier l'entrée", "Désolé, cette fonction n'existe pas encore", "Valider",
+     "Modifier l'entrée",
+     "Désolé, cette fonction n'existe pas encore",
+     "Valider",
      "La recherche ne prend pas en charge les commentaires (?#...) juste après une répétition "
      "possessive",
+     "Parenthèse ( ou \\( sans parenthèse fermante. L'erreur se trouve à cet endroit de "
+     "l'expression régulière : « ab(>>>ICI>>> ».",
      {"Afficher les options et ce que fait le programme\n", "Afficher la version\n"},
      "(folianto --help affiche les options)\n"},
-    {"Spanish", "es_ES.UTF-8",
+    {"Spanish",
+     "es_ES.UTF-8",
      {"label Libro: ", "label Autor: ", "label Género: ", "label Nota: ", "button Buscar",
       "button Añadir entrada", "button Actualizar entrada", "button Eliminar entrada",
       "table libros", "column Libro", "column Autor", "column Género", "column Nota",
       "button Acerca de...", "button Salir"},
-     "Actualizar entrada", "Lo sentimos, esta función aún no está disponible", "Aceptar",
+     "Actualizar entrada",
+     "Lo sentimos, esta función aún no está disponible",
+     "Aceptar",
      "La búsqueda no admite comentarios (?#...) justo después de una repetición posesiva",
+     "Paréntesis ( o \\( sin cerrar. El error está en este punto de la expresión regular: "
+     "«ab(>>>AQUÍ>>>».",
      {"Mostrar las opciones y lo que hace el programa\n", "Mostrar la versión\n"},
      "(folianto --help muestra las opciones)\n"},
 };
@@ -184,8 +215,8 @@ protected:
         std::string quoted = "'";
         for (char c : button)
             quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        const std::string said = output(std::string(TEXTS) + " " + std::to_string(pid) + " " +
-                                        quoted + "' 2>&1");
+        const std::string said =
+            output(std::string(TEXTS) + " " + std::to_string(pid) + " " + quoted + "' 2>&1");
         std::vector<std::string> lines;
         std::istringstream in(said);
         // A message box's text may hold line breaks: a line without a kind before it continues
@@ -221,8 +252,7 @@ TEST_P(TranslationTest, WindowAndMessageBoxSpeakTheLocalesLanguage) {
             ASSERT_NE(kind, std::string::npos) << "not a text of the message box: " << line;
             text[kind] = ' ';
             message.push_back(text);
-        }
-        else if (text.rfind("field ", 0) != 0)
+        } else if (text.rfind("field ", 0) != 0)
             window.push_back(text);
     }
     EXPECT_EQ(window, language.window);
@@ -234,17 +264,24 @@ TEST_P(TranslationTest, WindowAndMessageBoxSpeakTheLocalesLanguage) {
     EXPECT_EQ(exitStatus(), 0);
 }
 
-TEST_P(TranslationTest, SearchRefusalNamesTheConstructInTheLocalesLanguage) {
+TEST_P(TranslationTest, SearchFailuresSpeakTheLocalesLanguage) {
     const Language& language = GetParam();
     startAccessibilityBus();
-    start();
-    mainWindowOnly();
-    // The title field has the keyboard at start.
-    xdotool("type --delay 5 -- 'a++(?#x)b'");
     const std::string search = language.window.at(4).substr(std::string("button ").size());
-    EXPECT_EQ(messageBox(search), (Texts{"label " + language.refusal, "button " + std::string(language.ok)}));
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(exitStatus(), 0);
+    // A construct the search refuses, named in the message, and the engine's own refusal of
+    // an invalid pattern, with the place it points at.
+    for (const auto& [pattern, message] :
+         {std::pair{"a++(?#x)b", language.refusal}, std::pair{"ab(", language.invalid}}) {
+        start();
+        mainWindowOnly();
+        // The title field has the keyboard at start.
+        xdotool("type --delay 5 -- '" + std::string(pattern) + "'");
+        EXPECT_EQ(messageBox(search),
+                  (Texts{"label " + message, "button " + std::string(language.ok)}))
+            << pattern;
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(exitStatus(), 0);
+    }
 }
 
 TEST_P(TranslationTest, HelpAndCommandLineErrorsSpeakTheLocalesLanguage) {
@@ -260,10 +297,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, TranslationTest, ::testing::ValuesIn(languag
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A search that runs into the time limit (10 seconds) says so in the user's language, with the
-// number in it; in English as the search writes it.
-class TimeLimitTest : public TranslationTest {};
+// number in it, and so does one that runs into the engine's limit on the work of a match; in
+// English each as the search or the engine writes it.
+class LimitTest : public TranslationTest {};
 
-TEST_P(TimeLimitTest, ASearchStoppedAtTheTimeLimitSaysSoInTheLocalesLanguage) {
+TEST_P(LimitTest, ASearchStoppedAtTheTimeLimitSaysSoInTheLocalesLanguage) {
     const Language& language = GetParam();
     // Books on which "(a*)*(?!)" costs the engine about a second each.
     std::string books;
@@ -279,13 +317,37 @@ TEST_P(TimeLimitTest, ASearchStoppedAtTheTimeLimitSaysSoInTheLocalesLanguage) {
         std::string(language.name) == "German"
             ? "Die Suche wurde nach 10 Sekunden abgebrochen: Das Muster braucht zu lange"
             : "the search was stopped after 10 seconds: the pattern takes too long to match";
-    EXPECT_EQ(messageBox(search), (Texts{"label " + stopped, "button " + std::string(language.ok)}));
+    EXPECT_EQ(messageBox(search),
+              (Texts{"label " + stopped, "button " + std::string(language.ok)}));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TimeLimitTest,
-                         ::testing::Values(languages.at(0), languages.at(2)),
+TEST_P(LimitTest, TheEnginesLimitOnAMatchSpeaksTheLocalesLanguage) {
+    const Language& language = GetParam();
+    writeFile(dir.file("books.txt"), std::string(40, 'a') + "\n\n\n\n");
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    // Far more work than the engine allows on a title of forty letters.
+    xdotool("type --delay 5 -- '(a+a+)+b'");
+    const std::string search = language.window.at(4).substr(std::string("button ").size());
+    const std::string refused =
+        std::string(language.name) == "German"
+            ? "Der Vergleich mit dem regulären Ausdruck braucht mehr Arbeit als erlaubt. "
+              "Formulieren Sie den Ausdruck so um, dass jede Wahl eindeutig ist; die Grenze "
+              "verhindert Vergleiche, die unabsehbar lange dauern."
+            : "The complexity of matching the regular expression exceeded predefined bounds.  "
+              "Try refactoring the regular expression to make each choice made by the state "
+              "machine unambiguous.  This exception is thrown to prevent \"eternal\" matches "
+              "that take an indefinite period time to locate.";
+    EXPECT_EQ(messageBox(search),
+              (Texts{"label " + refused, "button " + std::string(language.ok)}));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LimitTest, ::testing::Values(languages.at(0), languages.at(2)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,131 @@
+#include "gui/MessageText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string_view>
+
+#include <glib/gi18n-lib.h>
+
+namespace {
+
+// A translated format filled in, as printf fills it in.
+template <typename... Values> std::string printed(const char* format, Values... values) {
+    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, values...),
+                                                         &g_free);
+    return text.get();
+}
+
+// The expression engine's description of each error code, word for word as Boost.Regex
+// writes it: the engine's limits on a match reach the window as these texts alone.
+const char* const engineErrors[] = {
+    "Success",
+    "No match",
+    N_("Invalid regular expression."),
+    N_("Invalid collation character."),
+    N_("Invalid character class name, collating name, or character range."),
+    N_("Invalid or unterminated escape sequence."),
+    N_("Invalid back reference: specified capturing group does not exist."),
+    N_("Unmatched [ or [^ in character class declaration."),
+    N_("Unmatched marking parenthesis ( or \\(."),
+    N_("Unmatched quantified repeat operator { or \\{."),
+    N_("Invalid content of repeat range."),
+    N_("Invalid range end in character class"),
+    N_("Out of memory."),
+    N_("Invalid preceding regular expression prior to repetition operator."),
+    N_("Premature end of regular expression"),
+    N_("Regular expression is too large."),
+    N_("Unmatched ) or \\)"),
+    N_("Empty regular expression."),
+    N_("The complexity of matching the regular expression exceeded predefined bounds.  Try "
+       "refactoring the regular expression to make each choice made by the state machine "
+       "unambiguous.  This exception is thrown to prevent \"eternal\" matches that take an "
+       "indefinite period time to locate."),
+    N_("Ran out of stack space trying to match the regular expression."),
+    N_("Invalid or unterminated Perl (?...) sequence."),
+    N_("Unknown error."),
+};
+
+// How the engine's message goes on after its description, when it points at a place: the
+// whole pattern, or a piece of a long one, with its mark where the error lies.
+const char* const wholePattern = "  The error occurred while parsing the regular expression: '";
+const char* const piece = "  The error occurred while parsing the regular expression fragment: '";
+// TRANSLATORS: marks the place of the error in the pattern.
+const char* const here = N_(">>>HERE>>>");
+
+} // namespace
+
+namespace messageText {
+
+std::string translated(const std::string& text) {
+    // gettext answers the empty text with its catalogue's header.
+    if (text.empty())
+        return text;
+    const std::string_view said = text;
+    const std::string_view refusal = "the search does not support ";
+    if (said.substr(0, refusal.size()) == refusal) {
+        const std::string construct(said.substr(refusal.size()));
+        return printed(_("the search does not support %s"), _(construct.c_str()));
+    }
+    const std::string_view stopped = "the search was stopped after ";
+    const std::string_view tooLong = ": the pattern takes too long to match";
+    if (said.substr(0, stopped.size()) == stopped) {
+        const std::string_view rest = said.substr(stopped.size());
+        const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+        const std::string_view unit = rest.substr(digits);
+        if (digits > 0 && digits < 10) {
+            const unsigned long limit = std::stoul(std::string(rest.substr(0, digits)));
+            // The English says "seconds" whatever the number; another language may say it
+            // as it should.
+            if (unit.substr(0, 8) == " seconds" && unit.substr(8) == tooLong)
+                return printed(g_dngettext(GETTEXT_PACKAGE,
+                                           "the search was stopped after %lu seconds: the "
+                                           "pattern takes too long to match",
+                                           "the search was stopped after %lu seconds: the "
+                                           "pattern takes too long to match",
+                                           limit),
+                               limit);
+            if (unit.substr(0, 13) == " milliseconds" && unit.substr(13) == tooLong)
+                return printed(g_dngettext(GETTEXT_PACKAGE,
+                                           "the search was stopped after %lu milliseconds: the "
+                                           "pattern takes too long to match",
+                                           "the search was stopped after %lu milliseconds: the "
+                                           "pattern takes too long to match",
+                                           limit),
+                               limit);
+        }
+    }
+    return _(text.c_str());
+}
+
+std::string ofPatternError(const boost::regex_error& error) {
+    // TRANSLATORS: the expression engine's message about an invalid pattern: its description
+    // of the error, then the pattern with the place of the error marked. English shows the
+    // engine's own message instead.
+    const char* const format = N_("%s  The error occurred while parsing the regular "
+                                  "expression: '%s'.");
+    const std::string what = error.what();
+    // Without a translation the engine's own words, whatever they are.
+    if (std::strcmp(_(format), format) == 0)
+        return what;
+    const auto code = static_cast<std::size_t>(error.code());
+    const char* const description =
+        _(engineErrors[code < std::size(engineErrors) ? code : std::size(engineErrors) - 1]);
+    std::size_t start = what.find(wholePattern);
+    std::size_t length = std::strlen(wholePattern);
+    if (start == std::string::npos) {
+        start = what.find(piece);
+        length = std::strlen(piece);
+    }
+    // "'." ends the message after the pattern.
+    if (start == std::string::npos || what.size() < start + length + 2)
+        return description;
+    std::string place = what.substr(start + length, what.size() - start - length - 2);
+    const std::size_t mark = place.find(here);
+    if (mark != std::string::npos)
+        place.replace(mark, std::strlen(here), _(here));
+    return printed(_(format), description, place.c_str());
+}
+
+} // namespace messageText

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include <boost/regex/pattern_except.hpp>
+
+// The texts that the catalogue and the expression engine write in English, in the user's
+// language (the text domain "folianto"). Under the C locale, in English or in a language
+// without a translation, each comes back as it was, byte for byte.
+namespace messageText {
+
+// A message id as it stands (the texts of core/Messages.h, the engine's limits on a match),
+// or a sentence of the search's around a part of its own: the construct a refusal names,
+// the number of a time limit.
+std::string translated(const std::string& text);
+
+// The engine's refusal of an invalid pattern: the kind of error its code gives, and the place
+// in the pattern that its message points at.
+std::string ofPatternError(const boost::regex_error& error);
+
+} // namespace messageText
