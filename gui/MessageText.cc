@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <glib/gi18n-lib.h>
 
@@ -47,6 +48,20 @@ const char* const engineErrors[] = {
     N_("Unknown error."),
 };
 
+// Sentences that begin with their own words and end with another text: the construct the
+// search refuses, why the search's process ended, the system's description of an error
+// (which the C library gives in the user's language already). That text is translated in turn.
+const std::pair<const char*, const char*> sentences[] = {
+    {"the search does not support ", N_("the search does not support %s")},
+    {"the search failed: the process that matched the pattern ended with ",
+     N_("the search failed: the process that matched the pattern ended with %s")},
+    // TRANSLATORS: why the search's process ended: "signal 11", "status 3".
+    {"signal ", N_("signal %s")},
+    {"status ", N_("status %s")},
+    {"cannot start the search: ", N_("cannot start the search: %s")},
+    {"cannot read the search: ", N_("cannot read the search: %s")},
+};
+
 // How the engine's message goes on after its description, when it points at a place: the
 // whole pattern, or a piece of a long one, with its mark where the error lies.
 const char* const wholePattern = "  The error occurred while parsing the regular expression: '";
@@ -63,10 +78,10 @@ std::string translated(const std::string& text) {
     if (text.empty())
         return text;
     const std::string_view said = text;
-    const std::string_view refusal = "the search does not support ";
-    if (said.substr(0, refusal.size()) == refusal) {
-        const std::string construct(said.substr(refusal.size()));
-        return printed(_("the search does not support %s"), _(construct.c_str()));
+    for (const auto& [start, format] : sentences) {
+        const std::string_view begins = start;
+        if (said.substr(0, begins.size()) == begins)
+            return printed(_(format), translated(std::string(said.substr(begins.size()))).c_str());
     }
     const std::string_view stopped = "the search was stopped after ";
     const std::string_view tooLong = ": the pattern takes too long to match";
