@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config
-  libgtkmm-3.0-dev libboost-regex-dev
+  libgtkmm-3.0-dev libboost-regex-dev libcsv-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libx11-dev imagemagick
   clang libclang-rt-14-dev
