@@ -1,6 +1,7 @@
 #include "database/CsvLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <map>
 #include <string_view>
@@ -161,8 +162,24 @@ Book CsvLayout::bookOf(const std::vector<std::string>& values, std::size_t count
             ++joined;
         return text;
     };
-    if (kind == Kind::named)
-        return Book(value(title), value(author), value(genre), value(misc));
+    if (kind == Kind::named) {
+        // Most values hold no line break: taken as they are, without a copy on the way.
+        static const std::string none;
+        std::array<std::string, 4> joinedValues;
+        std::array<const std::string*, 4> taken{};
+        const Part order[] = {title, author, genre, misc};
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            std::size_t column = columns[order[i]];
+            taken[i] = column == absent || column >= count ? &none : &values[column];
+            if (taken[i]->find('\n') != std::string::npos) {
+                joinedValues[i] = *taken[i];
+                joinLines(joinedValues[i]);
+                ++joined;
+                taken[i] = &joinedValues[i];
+            }
+        }
+        return Book(*taken[0], *taken[1], *taken[2], *taken[3]);
+    }
 
     std::string note;
     std::string shelf;

@@ -534,9 +534,25 @@ std::size_t TextDatabase::addAll(BookSet& books) {
         for (const auto& book : books)
             arriving.push_back(&book);
         before = catalogue.size();
-        // Node by node, no book copied; a title held already stays in books (std::set::merge).
-        catalogue.merge(books);
         merged = true;
+        if (catalogue.empty()) {
+            catalogue.swap(books); // every book goes in
+        } else {
+            // Node by node, no book copied, both in title order: each goes in beside the books
+            // it follows; a title held already stays in books.
+            auto place = catalogue.begin();
+            for (auto book = books.begin(); book != books.end();) {
+                while (place != catalogue.end() && BookLess()(*place, *book))
+                    ++place;
+                if (place != catalogue.end() && !BookLess()(*book, *place)) {
+                    ++book;
+                    continue;
+                }
+                auto next = std::next(book);
+                catalogue.insert(place, books.extract(book));
+                book = next;
+            }
+        }
         genresCounted = false;
         struct stat written {};
         bool writtenKnown = false;
