@@ -5,8 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/TransferMessages.h"
 #include "database/CsvLayout.h"
@@ -46,6 +52,66 @@ std::string contentOf(const std::string& path) {
     return content;
 }
 
+// Rows on their way from the reading thread, a few hundred at a time.
+struct Batch {
+    static constexpr std::size_t rows = 512;
+    std::vector<std::string> values;
+    std::vector<std::size_t> counts;
+};
+
+// The batches between the two threads, a few at most, so that the rows in flight stay a small
+// part of the file; the reading thread's failure, if any, comes last.
+class RowQueue {
+public:
+    struct Stopped {};
+
+    // Waits for room; false when the taking side has stopped.
+    bool push(Batch&& batch) {
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [this] { return stopped || batches.size() < capacity; });
+        if (stopped)
+            return false;
+        batches.push_back(std::move(batch));
+        ready.notify_one();
+        return true;
+    }
+    // The reading is over, having failed when failure holds something.
+    void finish(std::exception_ptr failure) {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        readingFailure = failure;
+        ready.notify_one();
+    }
+    // The next batch; false at the end. Throws what the reading threw, after its rows.
+    bool pop(Batch& batch) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [this] { return finished || !batches.empty(); });
+        if (batches.empty()) {
+            if (readingFailure)
+                std::rethrow_exception(readingFailure);
+            return false;
+        }
+        batch = std::move(batches.front());
+        batches.pop_front();
+        room.notify_one();
+        return true;
+    }
+    // The taking side takes no more.
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        room.notify_one();
+    }
+
+private:
+    static constexpr std::size_t capacity = 8;
+    std::mutex mutex;
+    std::condition_variable ready, room;
+    std::deque<Batch> batches;
+    bool finished = false, stopped = false;
+    std::exception_ptr readingFailure;
+};
+
 } // namespace
 
 CsvImport::CsvImport(const std::string& path) {
@@ -57,23 +123,61 @@ CsvImport::CsvImport(const std::string& name, const std::string& content) {
 }
 
 void CsvImport::read(const std::string& name, const std::string& content) {
-    std::optional<CsvLayout> layout;
-    CsvReader::read(name, content,
-                    [&](const std::vector<std::string>& values, std::size_t count,
-                        std::size_t line) {
-                        if (!layout) {
-                            layout.emplace(values, count, name, line);
-                            layoutName = layout->name();
-                            return;
-                        }
-                        ++rowCount;
-                        std::size_t size = found.size();
-                        // Rows in title order, as an export leaves them, go in at the end.
-                        found.emplace_hint(found.end(), layout->bookOf(values, count, joins));
-                        repeats += found.size() == size;
-                    });
-    if (!layout)
-        throw CsvReader::Error(name, 1, transferMessages::noHeader);
+    // libcsv reads the rows in a thread of its own while this one makes them books: the two
+    // halves take about as long each.
+    RowQueue queue;
+    std::thread reader([&] {
+        Batch batch;
+        std::exception_ptr failure;
+        try {
+            CsvReader::read(name, content,
+                            [&](std::vector<std::string>& values, std::size_t count,
+                                std::size_t) {
+                                for (std::size_t i = 0; i < count; ++i)
+                                    batch.values.push_back(std::move(values[i]));
+                                batch.counts.push_back(count);
+                                if (batch.counts.size() == Batch::rows) {
+                                    if (!queue.push(std::move(batch)))
+                                        throw RowQueue::Stopped();
+                                    batch = Batch();
+                                }
+                            });
+            queue.push(std::move(batch));
+        } catch (const RowQueue::Stopped&) {
+            // This side failed and is no longer taking rows.
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        queue.finish(failure);
+    });
+    try {
+        std::optional<CsvLayout> layout;
+        Batch batch;
+        while (queue.pop(batch)) {
+            std::string* values = batch.values.data();
+            for (std::size_t count : batch.counts) {
+                if (!layout) {
+                    layout.emplace(std::vector<std::string>(values, values + count), count, name,
+                                   CsvReader::lineOfFirstRow(content));
+                    layoutName = layout->name();
+                } else {
+                    ++rowCount;
+                    std::size_t size = found.size();
+                    // Rows in title order, as an export leaves them, go in at the end.
+                    found.emplace_hint(found.end(), layout->bookOf(values, count, joins));
+                    repeats += found.size() == size;
+                }
+                values += count;
+            }
+        }
+        if (!layout)
+            throw CsvReader::Error(name, 1, transferMessages::noHeader);
+    } catch (...) {
+        queue.stop();
+        reader.join();
+        throw;
+    }
+    reader.join();
 }
 
 BookSet& CsvImport::books() {

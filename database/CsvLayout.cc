@@ -151,8 +151,7 @@ const char* CsvLayout::name() const {
     return transferMessages::namedLayout;
 }
 
-Book CsvLayout::bookOf(const std::vector<std::string>& values, std::size_t count,
-                       std::size_t& joined) const {
+Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& joined) const {
     auto value = [&](Part part) {
         std::size_t column = columns[part];
         if (column == absent || column >= count)
@@ -163,22 +162,20 @@ Book CsvLayout::bookOf(const std::vector<std::string>& values, std::size_t count
         return text;
     };
     if (kind == Kind::named) {
-        // Most values hold no line break: taken as they are, without a copy on the way.
-        static const std::string none;
-        std::array<std::string, 4> joinedValues;
-        std::array<const std::string*, 4> taken{};
+        // Each column is taken over whole: a row holds each name once (the first of two
+        // columns of one name is the one taken).
+        std::array<std::string, 4> taken;
         const Part order[] = {title, author, genre, misc};
         for (std::size_t i = 0; i < taken.size(); ++i) {
             std::size_t column = columns[order[i]];
-            taken[i] = column == absent || column >= count ? &none : &values[column];
-            if (taken[i]->find('\n') != std::string::npos) {
-                joinedValues[i] = *taken[i];
-                joinLines(joinedValues[i]);
+            if (column == absent || column >= count)
+                continue;
+            taken[i] = std::move(values[column]);
+            if (joinLines(taken[i]))
                 ++joined;
-                taken[i] = &joinedValues[i];
-            }
         }
-        return Book(*taken[0], *taken[1], *taken[2], *taken[3]);
+        return Book(std::move(taken[0]), std::move(taken[1]), std::move(taken[2]),
+                    std::move(taken[3]));
     }
 
     std::string note;

@@ -36,10 +36,9 @@ public:
     // The layout's name, for the summary.
     const char* name() const;
 
-    // The book in a row of count values; joined grows by the values whose line breaks became
-    // blanks.
-    Book bookOf(const std::vector<std::string>& values, std::size_t count,
-                std::size_t& joined) const;
+    // The book in a row of count values, which it may take over; joined grows by the values
+    // whose line breaks became blanks.
+    Book bookOf(std::string* values, std::size_t count, std::size_t& joined) const;
 
 private:
     enum class Kind { goodreads, calibre, libraryThing, named };

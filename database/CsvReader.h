@@ -26,16 +26,19 @@ public:
         std::size_t where;
     };
 
-    // Receives each row: its first count values (values past them are left from earlier
-    // rows) and the line it starts on, from 1.
+    // Receives each row: its first count values, which it may take over (values past them
+    // are left from earlier rows), and its number, from 1 for the header.
     using RowHandler =
-        std::function<void(const std::vector<std::string>& values, std::size_t count,
-                           std::size_t line)>;
+        std::function<void(std::vector<std::string>& values, std::size_t count,
+                           std::size_t row)>;
 
     // Hands every row of content, the header first, to row. Throws Error, naming the file by
     // name, for a NUL byte (the file is not text) and for a quoted value that never closes;
     // row may throw as well, and the reading stops there.
     static void read(const std::string& name, std::string_view content, const RowHandler& row);
+
+    // The line the first row starts on, past blank lines (which hold no row).
+    static std::size_t lineOfFirstRow(std::string_view content);
 
     // The separator of a file that starts with firstLine.
     static char separatorOf(std::string_view firstLine);

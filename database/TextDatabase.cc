@@ -517,9 +517,10 @@ std::size_t TextDatabase::addAll(BookSet& books) {
     if (target.empty())
         throw Database::Error(messages::saveFailed);
     int lock = lockDirectory(target);
-    // The books' nodes move into the catalogue and, should the save fail, back again.
-    std::vector<const Book*> arriving;
-    bool merged = false;
+    // The books' nodes move into the catalogue and, should the save fail, back again: all of
+    // them (swapped) into an empty catalogue, else those that went in.
+    bool swapped = false;
+    std::vector<BookSet::iterator> arrived;
     std::size_t before = 0;
     try {
         if (changedOnDisk(messages::saveFailed)) {
@@ -530,13 +531,10 @@ std::size_t TextDatabase::addAll(BookSet& books) {
             takeIn(fileBooks, fileIdentity);
         }
         removeLeftovers(target);
-        arriving.reserve(books.size());
-        for (const auto& book : books)
-            arriving.push_back(&book);
         before = catalogue.size();
-        merged = true;
         if (catalogue.empty()) {
-            catalogue.swap(books); // every book goes in
+            catalogue.swap(books);
+            swapped = true;
         } else {
             // Node by node, no book copied, both in title order: each goes in beside the books
             // it follows; a title held already stays in books.
@@ -549,7 +547,7 @@ std::size_t TextDatabase::addAll(BookSet& books) {
                     continue;
                 }
                 auto next = std::next(book);
-                catalogue.insert(place, books.extract(book));
+                arrived.push_back(catalogue.insert(place, books.extract(book)));
                 book = next;
             }
         }
@@ -568,12 +566,10 @@ std::size_t TextDatabase::addAll(BookSet& books) {
         identity = writtenKnown ? identityOf(written) : FileIdentity{};
         removedHere.clear();
     } catch (...) {
-        if (merged)
-            for (const Book* book : arriving) {
-                auto found = catalogue.find(*book);
-                if (found != catalogue.end() && &*found == book)
-                    books.insert(catalogue.extract(found));
-            }
+        if (swapped)
+            catalogue.swap(books);
+        for (auto book : arrived)
+            books.insert(catalogue.extract(book));
         unlockDirectory(lock);
         throw;
     }

@@ -175,8 +175,8 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
         std::vector<std::string> firstRow;
         CsvReader::read("export.csv", readFile(to.file("export.csv")),
                         [&](const std::vector<std::string>& values, std::size_t count,
-                            std::size_t line) {
-                            if (line == 2)
+                            std::size_t row) {
+                            if (row == 2)
                                 firstRow.assign(values.begin(),
                                                 values.begin() + static_cast<long>(count));
                         });
@@ -233,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"utf16", std::string("\xFF\xFEt\0i\0t\0l\0e\0", 12), 1,
                   "holds a NUL byte: this is not a text file"},
         Malformed{"noTitle", "name,author\nDune,x\n", 1,
+                  "the header row names no title column (title or book)"},
+        Malformed{"noTitleAfterBlankLines", "\xEF\xBB\xBF\r\n\r\nname\r\n", 3,
                   "the header row names no title column (title or book)"},
         Malformed{"goodreadsWithoutTitle", "Book Id,Author,Bookshelves,Exclusive Shelf\n1,a,b,c\n",
                   1, "the header row names no title column (title or book)"},
