@@ -202,4 +202,25 @@ TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
         EXPECT_NE(file().find(title), std::string::npos) << title;
 }
 
+// An import beside an open window: the window's own unsaved delete stays deleted, the imported
+// books stay, and the book the window deleted is not brought back by the import.
+TEST_F(TransferTest, ImportBesideAnOpenWindowKeepsItsUnsavedDeletes) {
+    writeFile(dir.file("books.txt"), dune + emma);
+    writeFile(outputs.file("more.csv"), "title,author\nEmma,someone else\nZazie,Raymond Queneau\n");
+    start();
+    mainWindowOnly();
+    type({"Emma", "", "", ""});
+    press(remove);
+    handled();
+    const std::string import = "cd '" + dir.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                               FOLIANTO_PROGRAM + " --import '" + outputs.file("more.csv") + "'";
+    const std::string summary = output(import);
+    std::cout << summary;
+    EXPECT_NE(summary.find("Imported 1 books"), std::string::npos) << summary;
+    EXPECT_EQ(file(), dune + emma + "Zazie\nRaymond Queneau\n\n\n");
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), dune + "Zazie\nRaymond Queneau\n\n\n");
+}
+
 } // namespace program

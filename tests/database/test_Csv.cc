@@ -184,6 +184,20 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
     }
 }
 
+// Thousands of rows: they cross from the reading thread in many batches, in their order.
+TEST(CsvRoundTrip, ManyRowsComeBackInOrder) {
+    BookSet books;
+    for (int i = 0; i < 5000; ++i)
+        for (const Book& hard : hardBooks)
+            books.emplace(hard.at("book") + std::to_string(i), hard.at("author"),
+                          hard.at("genre"), hard.at("misc"));
+    std::ostringstream out;
+    CsvExport::write(books, CsvExport::Format::folianto, out);
+    CsvImport file("export.csv", out.str());
+    EXPECT_EQ(file.rows(), books.size());
+    EXPECT_EQ(listOf(file.books()), listOf(books));
+}
+
 TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
     TempDir dir;
     BookSet books{Book("Dune", "Frank Herbert", "science-fiction", "a, \"note\""),
