@@ -126,8 +126,31 @@ TEST_F(TransferTest, ExportWritesTheCatalogueInTitleOrderAndLeavesBooksTxt) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(file(), emma + dune);
     EXPECT_EQ(dir.listing(), "books.txt out.csv");
-    EXPECT_EQ(runWithoutDisplay({"--export", "x.csv", "--format", "marc"}), 2);
-    EXPECT_EQ(runWithoutDisplay({"--import", "a.csv", "--export", "b.csv"}), 2);
+}
+
+TEST_F(TransferTest, HelpNamesBothAndWrongCombinationsAreStatus2) {
+    EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
+    for (const char* text : {"--import=FILE", "--export=FILE", "--format=NAME", "goodreads",
+                             "folianto --import goodreads_library_export.csv", "LibraryThing"})
+        EXPECT_NE(out().find(text), std::string::npos) << text << " in\n" << out();
+    struct Case {
+        Texts arguments;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{{"--export", "x.csv", "--format", "marc"},
+               "folianto: --format marc: unknown export format (folianto or goodreads)\n"},
+          Case{{"--import", "a.csv", "--export", "b.csv"},
+               "folianto: --import and --export cannot be given together\n"},
+          Case{{"--format", "goodreads"}, "folianto: --format goes with --export\n"},
+          // The toolkit is not started for an import: its options are not taken.
+          Case{{"--import", "a.csv", "--display=:1"},
+               "folianto: Unknown option --display=:1 (folianto --help lists the options)\n"}}) {
+        EXPECT_EQ(runWithoutDisplay(c.arguments), 2) << c.message;
+        EXPECT_EQ(err(), c.message);
+        EXPECT_EQ(out(), "");
+    }
+    EXPECT_EQ(dir.listing(), "");
 }
 
 TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
