@@ -63,7 +63,7 @@ const char* const transferDescription =
     "  folianto --import spreadsheet.csv      (a header such as Title;Author;Genre;Notes)\n"
     "  folianto --import backup.csv           (an earlier folianto --export backup.csv)\n"
     "  folianto --export backup.csv\n"
-    "  folianto --export - --format goodreads > for-another-site.csv\n";
+    "  folianto --export - --format goodreads > for-another-site.csv";
 
 // Whether the command line asks for an import or an export: the toolkit's options are not
 // read then, and the toolkit is not started.
