@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
     // Waits for room; false when the taking side has stopped.
     bool push(Batch&& batch) {
         std::unique_lock<std::mutex> lock(mutex);
-        room.wait(lock, [this] { return stopped || batches.size() < capacity; });
+        room.wait(lock, [this] { return stopped || !bounded || batches.size() < capacity; });
         if (stopped)
             return false;
         batches.push_back(std::move(batch));
@@ -96,6 +97,11 @@ public:
         room.notify_one();
         return true;
     }
+    // Takes any number of batches: for a reading that runs before the taking.
+    void unbound() {
+        std::lock_guard<std::mutex> lock(mutex);
+        bounded = false;
+    }
     // The taking side takes no more.
     void stop() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -108,7 +114,7 @@ private:
     std::mutex mutex;
     std::condition_variable ready, room;
     std::deque<Batch> batches;
-    bool finished = false, stopped = false;
+    bool finished = false, stopped = false, bounded = true;
     std::exception_ptr readingFailure;
 };
 
@@ -126,7 +132,7 @@ void CsvImport::read(const std::string& name, const std::string& content) {
     // libcsv reads the rows in a thread of its own while this one makes them books: the two
     // halves take about as long each.
     RowQueue queue;
-    std::thread reader([&] {
+    auto readRows = [&] {
         Batch batch;
         std::exception_ptr failure;
         try {
@@ -149,7 +155,15 @@ void CsvImport::read(const std::string& name, const std::string& content) {
             failure = std::current_exception();
         }
         queue.finish(failure);
-    });
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(readRows);
+    } catch (const std::system_error&) {
+        // No room for a thread: the rows are all read first, then made books.
+        queue.unbound();
+        readRows();
+    }
     try {
         std::optional<CsvLayout> layout;
         Batch batch;
@@ -174,10 +188,12 @@ void CsvImport::read(const std::string& name, const std::string& content) {
             throw CsvReader::Error(name, 1, transferMessages::noHeader);
     } catch (...) {
         queue.stop();
-        reader.join();
+        if (reader.joinable())
+            reader.join();
         throw;
     }
-    reader.join();
+    if (reader.joinable())
+        reader.join();
 }
 
 BookSet& CsvImport::books() {

@@ -1,6 +1,7 @@
 #include "gui/TransferCommand.h"
 
 #include <iostream>
+#include <exception>
 #include <new>
 
 #include "core/Database.h"
@@ -34,6 +35,8 @@ int TransferCommand::run(const CommandLine& commandLine) {
         return failure(catalogueFile + ": " + error.what());
     } catch (const std::bad_alloc&) {
         return failure(catalogueFile + ": out of memory; nothing was changed");
+    } catch (const std::exception& error) {
+        return failure(catalogueFile + ": " + error.what() + "; nothing was changed");
     }
 }
 
