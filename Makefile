@@ -63,7 +63,7 @@ clean: clean-fuzz
 # Fuzzing (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, clang only): the
 # targets of fuzz/, built in their own tree. `test-fuzz` replays the seed corpus and every
 # input a fuzzer ever found, then fuzzes FUZZ_RUNS inputs from the seed FUZZ_SEED: the same
-# inputs on every run. `fuzz` fuzzes both targets side by side for SECONDS each and saves what
+# inputs on every run. `fuzz` fuzzes the targets side by side for SECONDS each and saves what
 # it finds in fuzz/corpus and fuzz/regressions, each target in FUZZ_JOBS processes. Both fail
 # on a finding.
 FUZZ_BUILD ?= build-fuzz

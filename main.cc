@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "gui/CommandLine.h"
 #include "gui/TextDomain.h"
+#include "gui/TransferCommand.h"
 #include "gui/runGui.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     const CommandLine commandLine(argc, argv);
     if (!commandLine.proceeds())
         return commandLine.exitStatus();
+    // An import or an export opens no window and needs no display.
+    if (!commandLine.importFile().empty() || !commandLine.exportFile().empty())
+        return TransferCommand::run(commandLine);
     int status = 0;
     try {
         Controller controller;

@@ -11,6 +11,7 @@
 #include "bench/CatalogueBenchmarks.h"
 #include "bench/Catalogues.h"
 #include "bench/GeneratedCatalogue.h"
+#include "bench/TransferBenchmarks.h"
 
 int main(int argc, char** argv) {
     const std::string directoryFlag = "--catalogue_dir=";
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
             return 1;
         bench::registerCatalogueBenchmarks();
+        bench::registerTransferBenchmarks();
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         bench::Catalogues::instance().cleanUp();

@@ -1,5 +1,7 @@
 #include "core/Book.h"
 
+#include <utility>
+
 namespace {
 
 // Where a field name's value stands; throws InvalidKeyError for any other name.
@@ -26,6 +28,9 @@ Book::Book(const std::string& book, const std::string& author, const std::string
            const std::string& misc)
     : fields(book, author, genre, misc) {}
 
+Book::Book(std::string&& book, std::string&& author, std::string&& genre, std::string&& misc)
+    : fields(std::move(book), std::move(author), std::move(genre), std::move(misc)) {}
+
 const std::array<std::string, 4>& Book::keys() {
     static const std::array<std::string, 4> names = {"book", "author", "genre", "misc"};
     return names;
@@ -42,6 +47,10 @@ const std::string& Book::at(const std::string& key) const {
 Book::Fields::Fields(const std::string& book, const std::string& author, const std::string& genre,
                      const std::string& misc)
     : values{book, author, genre, misc} {}
+
+Book::Fields::Fields(std::string&& book, std::string&& author, std::string&& genre,
+                     std::string&& misc)
+    : values{std::move(book), std::move(author), std::move(genre), std::move(misc)} {}
 
 std::string& Book::Fields::operator[](const std::string& key) {
     return values[position(key)];

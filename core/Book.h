@@ -17,6 +17,8 @@ public:
     Book();
     Book(const std::string& book, const std::string& author, const std::string& genre,
          const std::string& misc);
+    // The same, taking the texts over rather than copying them.
+    Book(std::string&& book, std::string&& author, std::string&& genre, std::string&& misc);
 
     // The four field names, in the order of the catalogue file's lines.
     static const std::array<std::string, 4>& keys();
@@ -39,6 +41,7 @@ private:
     public:
         Fields(const std::string& book, const std::string& author, const std::string& genre,
                const std::string& misc);
+        Fields(std::string&& book, std::string&& author, std::string&& genre, std::string&& misc);
         // The value under key; throws InvalidKeyError for any other key.
         std::string& operator[](const std::string& key);
         const std::string& operator[](const std::string& key) const;

@@ -47,6 +47,12 @@ void Controller::remove(const Book& book) {
     refresh();
 }
 
+std::size_t Controller::importBooks(BookSet& books) {
+    std::size_t added = openDatabase().addAll(books);
+    refresh();
+    return added;
+}
+
 void Controller::update(const Book&) {
     gui->showMessage(messages::notImplemented);
 }

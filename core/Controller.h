@@ -29,6 +29,9 @@ public:
     // A title already in the catalogue is refused silently.
     void add(const Book& book);
     void remove(const Book& book);
+    // Adds the books whose titles are not in the catalogue yet, in one save, and refreshes
+    // the display; returns how many went in (Database::addAll).
+    std::size_t importBooks(BookSet& books);
     // Answers that updating is not available.
     void update(const Book& book);
 

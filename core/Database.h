@@ -21,6 +21,11 @@ public:
 
     // False, and nothing changes, when a book with the same title is already held.
     virtual bool add(const Book& book) = 0;
+    // Adds, in one save, every book of books whose title is not held yet; the books that went
+    // in leave books, those whose title was held stay there. Returns how many went in. All or
+    // nothing: when the save fails, Database::Error, and the catalogue and books are as they
+    // were.
+    virtual std::size_t addAll(BookSet& books) = 0;
     // Removes the book with the same title; returns how many went (0 or 1).
     virtual std::size_t remove(const Book& book) = 0;
     virtual void save() = 0;

@@ -234,6 +234,8 @@ TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
 }
 
 TextDatabase::~TextDatabase() {
+    if (!saveAtEnd)
+        return;
     try {
         save();
     } catch (const Database::Error& error) {
@@ -505,4 +507,111 @@ void TextDatabase::countGenre(const std::string& genre, int change) {
             genresInUse.erase(genre);
         }
     }
+}
+
+std::size_t TextDatabase::addAll(BookSet& books) {
+    for (const auto& book : books)
+        if (holdsLineBreak(book))
+            throw Database::Error(messages::lineBreak);
+    std::string target = replacer.resolveLinks(fileName);
+    if (target.empty())
+        throw Database::Error(messages::saveFailed);
+    int lock = lockDirectory(target);
+    // The books' nodes move into the catalogue and, should the save fail, back again: all of
+    // them (swapped) into an empty catalogue, else those that went in.
+    bool swapped = false;
+    std::vector<BookSet::iterator> arrived;
+    std::size_t before = 0;
+    try {
+        if (changedOnDisk(messages::saveFailed)) {
+            BookSet fileBooks;
+            FileIdentity fileIdentity;
+            if (!readFile(fileBooks, fileIdentity))
+                throw Database::Error(messages::saveFailed);
+            takeIn(fileBooks, fileIdentity);
+        }
+        removeLeftovers(target);
+        before = catalogue.size();
+        if (catalogue.empty()) {
+            catalogue.swap(books);
+            swapped = true;
+        } else {
+            // Node by node, no book copied, both in title order: each goes in beside the books
+            // it follows; a title held already stays in books.
+            auto place = catalogue.begin();
+            for (auto book = books.begin(); book != books.end();) {
+                while (place != catalogue.end() && BookLess()(*place, *book))
+                    ++place;
+                if (place != catalogue.end() && !BookLess()(*book, *place)) {
+                    ++book;
+                    continue;
+                }
+                auto next = std::next(book);
+                arrived.push_back(catalogue.insert(place, books.extract(book)));
+                book = next;
+            }
+        }
+        genresCounted = false;
+        struct stat written {};
+        bool writtenKnown = false;
+        bool saved = replacer.replace(
+            fileName,
+            [this](std::ostream& out) {
+                for (const auto& book : catalogue)
+                    out << book << '\n';
+            },
+            &written, &writtenKnown);
+        if (!saved)
+            throw Database::Error(messages::saveFailed);
+        identity = writtenKnown ? identityOf(written) : FileIdentity{};
+        removedHere.clear();
+    } catch (...) {
+        if (swapped)
+            catalogue.swap(books);
+        for (auto book : arrived)
+            books.insert(catalogue.extract(book));
+        unlockDirectory(lock);
+        throw;
+    }
+    unlockDirectory(lock);
+    return catalogue.size() - before;
+}
+
+void TextDatabase::leaveFileAtEnd() {
+    saveAtEnd = false;
+}
+
+BookSet TextDatabase::readCatalogue(const std::string& fileName) {
+    BookSet books;
+    struct stat status {};
+    if (::stat(fileName.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return books;
+        throw Database::Error(messages::noDatabase);
+    }
+    // A pipe, a device or a socket is never opened, as the database never opens one.
+    if (!S_ISREG(status.st_mode))
+        throw Database::Error(messages::noDatabase);
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw Database::Error(messages::noDatabase);
+    std::string content;
+    if (::fstat(fd, &status) == 0)
+        content.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(fd);
+            throw Database::Error(messages::noDatabase);
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    insertInTitleOrder(content, books);
+    return books;
 }

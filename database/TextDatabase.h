@@ -41,6 +41,9 @@ public:
     ~TextDatabase() override;
 
     bool add(const Book& book) override;
+    // One save for all the books, merged with what another program saved meanwhile as add's
+    // is; of a title held already, the book held stays.
+    std::size_t addAll(BookSet& books) override;
     std::size_t remove(const Book& book) override;
     void save() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
@@ -50,6 +53,15 @@ public:
     BookSet books() override;
     GenreSet genres() override;
     bool reload() override;
+
+    // The destructor leaves the file as it is: for a run that saved what it changed already,
+    // such as an import, whose one save is the import's.
+    void leaveFileAtEnd();
+
+    // The catalogue in a file as the database reads it, the file left as it is (a missing one
+    // is not created): empty when it is missing. Throws Database::Error when it is there but
+    // cannot be read, or is not a regular file.
+    static BookSet readCatalogue(const std::string& fileName);
 
 private:
     // The file as last read or written here: a change of any of these means that another
@@ -100,4 +112,5 @@ private:
     std::map<std::string, std::size_t> genreCounts;
     GenreSet genresInUse;
     bool genresCounted = false;
+    bool saveAtEnd = true;
 };

@@ -1,11 +1,14 @@
 #include "gui/CommandLine.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <glib.h>
 #include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
+
+#include "core/TransferMessages.h"
 
 namespace {
 
@@ -34,6 +37,51 @@ const char* const summary =
        "The catalogue is the file books.txt in the current folder. It is read at start,\n"
        "created empty when it is missing, and saved after every book added and at the end.");
 
+const char* const transferDescription =
+    "Moving books in and out:\n"
+    "  folianto --import FILE    merges the books of a CSV or TSV file into books.txt\n"
+    "  folianto --export FILE    writes the catalogue as CSV (- for standard output)\n"
+    "  folianto --export FILE --format goodreads   in the Goodreads export's layout\n"
+    "\n"
+    "An import recognises the layout from the header row. Which column goes where\n"
+    "(title; author; genre; note):\n"
+    "  Goodreads export: Title; Author; the first of Bookshelves other than read,\n"
+    "    to-read and currently-reading; \"ISBN <ISBN13>, <year>, read <Date Read>,\n"
+    "    <My Review>\"\n"
+    "  Calibre CSV catalogue: title; authors; the first of tags;\n"
+    "    \"ISBN <isbn>, <publisher>, <pubdate>, <series>, <comments>\"\n"
+    "  LibraryThing export (tab-separated): Title; Primary Author; the first of Tags;\n"
+    "    \"ISBN <ISBN>, <Date>, <Review>\"\n"
+    "  any other header: title or book; author or authors; genre; misc or notes\n"
+    "    (Folianto's own export: title,author,genre,misc)\n"
+    "A title already in the catalogue keeps its book. A file that cannot be read is\n"
+    "refused whole, with its line, and nothing changes.\n"
+    "\n"
+    "Examples, one per layout:\n"
+    "  folianto --import goodreads_library_export.csv\n"
+    "  folianto --import calibre_catalog.csv\n"
+    "  folianto --import LibraryThing_export.tsv\n"
+    "  folianto --import spreadsheet.csv      (a header such as Title;Author;Genre;Notes)\n"
+    "  folianto --import backup.csv           (an earlier folianto --export backup.csv)\n"
+    "  folianto --export backup.csv\n"
+    "  folianto --export - --format goodreads > for-another-site.csv";
+
+// Whether the command line asks for an import or an export: the toolkit's options are not
+// read then, and the toolkit is not started.
+bool transfers(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        for (const char* option : {"--import", "--export"}) {
+            std::size_t size = std::strlen(option);
+            if (std::strncmp(argv[i], option, size) == 0 &&
+                (argv[i][size] == '\0' || argv[i][size] == '='))
+                return true;
+        }
+    }
+    return false;
+}
+
 struct ContextFree {
     void operator()(GOptionContext* context) const {
         g_option_context_free(context);
@@ -50,6 +98,9 @@ struct ErrorFree {
 
 CommandLine::CommandLine(int& argc, char**& argv) {
     Request request = Request::none;
+    gchar* importArgument = nullptr;
+    gchar* exportArgument = nullptr;
+    gchar* formatArgument = nullptr;
     // GLib takes a callback as an untyped pointer.
     const GOptionEntry entries[] = {{"help", 'h', G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
                                      reinterpret_cast<gpointer>(&onHelp),
@@ -57,7 +108,20 @@ CommandLine::CommandLine(int& argc, char**& argv) {
                                     {"version", 0, G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
                                      reinterpret_cast<gpointer>(&onVersion), N_("Show the version"),
                                      nullptr},
+                                    {"import", 0, 0, G_OPTION_ARG_FILENAME, &importArgument,
+                                     "Merge the books of a CSV or TSV file into books.txt, "
+                                     "with no window",
+                                     "FILE"},
+                                    {"export", 0, 0, G_OPTION_ARG_FILENAME, &exportArgument,
+                                     "Write the catalogue as CSV to FILE (- for standard "
+                                     "output), with no window",
+                                     "FILE"},
+                                    {"format", 0, 0, G_OPTION_ARG_STRING, &formatArgument,
+                                     "The layout of --export: folianto (the default) or "
+                                     "goodreads",
+                                     "NAME"},
                                     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+    const bool transferring = transfers(argc, argv);
     std::unique_ptr<GOptionContext, ContextFree> context(g_option_context_new(nullptr));
     GOptionGroup* own = g_option_group_new("folianto", _("Folianto's options"),
                                            _("Folianto's options"), &request, nullptr);
@@ -65,7 +129,9 @@ CommandLine::CommandLine(int& argc, char**& argv) {
     g_option_group_set_translation_domain(own, GETTEXT_PACKAGE);
     g_option_group_add_entries(own, entries);
     g_option_context_set_main_group(context.get(), own);
-    g_option_context_add_group(context.get(), gtk_get_option_group(FALSE));
+    if (!transferring)
+        g_option_context_add_group(context.get(), gtk_get_option_group(FALSE));
+    g_option_context_set_description(context.get(), transferDescription);
     // The help is this program's own, with every group in it.
     g_option_context_set_help_enabled(context.get(), FALSE);
     g_option_context_set_translation_domain(context.get(), GETTEXT_PACKAGE);
@@ -74,6 +140,14 @@ CommandLine::CommandLine(int& argc, char**& argv) {
     GError* failure = nullptr;
     const bool parsed = g_option_context_parse(context.get(), &argc, &argv, &failure);
     const std::unique_ptr<GError, ErrorFree> error(failure);
+    const bool formatGiven = formatArgument != nullptr;
+    for (auto [argument, value] : {std::pair{importArgument, &importing},
+                                   std::pair{exportArgument, &exporting},
+                                   std::pair{formatArgument, &format}})
+        if (argument) {
+            *value = argument;
+            g_free(argument);
+        }
     if (request == Request::help) {
         const std::unique_ptr<gchar, decltype(&g_free)> help(
             g_option_context_get_help(context.get(), FALSE, nullptr), &g_free);
@@ -85,6 +159,16 @@ CommandLine::CommandLine(int& argc, char**& argv) {
     } else if (!parsed) {
         std::fprintf(stderr, _("folianto: %s (folianto --help lists the options)\n"),
                      error ? error->message : _("the command line cannot be read"));
+        status = 2;
+    } else if (!importing.empty() && !exporting.empty()) {
+        std::fprintf(stderr, "folianto: %s\n", transferMessages::importAndExport);
+        status = 2;
+    } else if (formatGiven && exporting.empty()) {
+        std::fprintf(stderr, "folianto: %s\n", transferMessages::formatWithoutExport);
+        status = 2;
+    } else if (format != "folianto" && format != "goodreads") {
+        std::fprintf(stderr, "folianto: --format %s: %s\n", format.c_str(),
+                     transferMessages::unknownFormat);
         status = 2;
     }
     // The help or the version that could not be written (a full disk, a closed pipe) is a
@@ -101,4 +185,16 @@ bool CommandLine::proceeds() const {
 
 int CommandLine::exitStatus() const {
     return status;
+}
+
+const std::string& CommandLine::importFile() const {
+    return importing;
+}
+
+const std::string& CommandLine::exportFile() const {
+    return exporting;
+}
+
+const std::string& CommandLine::exportFormat() const {
+    return format;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The program's command line. Its own options are --help and --version; the toolkit's (such
 // as --display) are read by the toolkit. Arguments that are not options are ignored.
 class CommandLine {
@@ -12,10 +14,19 @@ public:
 
     // Whether the program goes on to open its window.
     bool proceeds() const;
+    // The file of --import or --export, when one was given: the program then moves books in
+    // or out with no window (the toolkit is not started for it) and ends. Empty otherwise.
+    const std::string& importFile() const;
+    const std::string& exportFile() const;
+    // The layout --format names for --export: "folianto" unless given.
+    const std::string& exportFormat() const;
     // The exit status of a run that ends here: 0 after the help or the version, 2 after an
     // option that is not known or lacks its value.
     int exitStatus() const;
 
 private:
     int status = -1;
+    std::string importing;
+    std::string exporting;
+    std::string format = "folianto";
 };

@@ -25,6 +25,7 @@
 #include "core/Database.h"
 #include "gui/BookListModel.h"
 #include "gui/DisplayText.h"
+#include "gui/FileDrop.h"
 #include "gui/FileWatch.h"
 #include "gui/GenreChooser.h"
 #include "gui/MainLoopWaiter.h"
@@ -102,6 +103,7 @@ GtkGui::GtkGui(Controller* controller)
     mainBox->pack_start(*buildBottomRow(), Gtk::PACK_EXPAND_PADDING, 10);
     signal_show().connect(sigc::mem_fun(*this, &GtkGui::onShown));
     show_all_children(true);
+    fileDrop = std::make_unique<FileDrop>(*this, controller);
 }
 
 Gtk::Widget* GtkGui::buildFieldRow() {

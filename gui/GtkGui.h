@@ -14,6 +14,7 @@
 #include "core/Gui.h"
 
 class Controller;
+class FileDrop;
 class FileWatch;
 class GenreChooser;
 
@@ -105,4 +106,6 @@ private:
     };
     std::array<FieldValue, 4> fieldValues;
     std::unique_ptr<FileWatch> fileWatch;
+    // CSV and TSV files dropped on the window are offered for import.
+    std::unique_ptr<FileDrop> fileDrop;
 };

@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   cmake make g++ pkg-config gettext
-  libgtkmm-3.0-dev libboost-regex-dev libx11-dev libwayland-dev
+  libgtkmm-3.0-dev libboost-regex-dev libcsv-dev libx11-dev libwayland-dev
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

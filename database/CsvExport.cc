@@ -1,0 +1,86 @@
+#include "database/CsvExport.h"
+
+#include <csv.h>
+#include <sys/stat.h>
+
+#include <ostream>
+
+#include "core/TransferMessages.h"
+#include "database/CsvReader.h"
+#include "database/FileReplacer.h"
+#include "database/SystemCalls.h"
+
+namespace {
+
+const char* const foliantoHeader = "title,author,genre,misc\r\n";
+const char* const goodreadsHeader =
+    "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,"
+    "Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,"
+    "Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,"
+    "Private Notes,Read Count,Owned Copies\r\n";
+
+// One value in double quotes, its quotes doubled (libcsv's writer).
+void writeValue(std::ostream& out, const std::string& value, std::string& buffer) {
+    buffer.resize(2 * value.size() + 2);
+    std::size_t size = csv_write(&buffer[0], buffer.size(), value.data(), value.size());
+    out.write(buffer.data(), static_cast<std::streamsize>(size));
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+bool CsvExport::formatNamed(const std::string& name, Format& format) {
+    if (name == "folianto")
+        format = Format::folianto;
+    else if (name == "goodreads")
+        format = Format::goodreads;
+    else
+        return false;
+    return true;
+}
+
+void CsvExport::write(const BookSet& books, Format format, std::ostream& out) {
+    const auto& keys = Book::keys();
+    std::string buffer;
+    if (format == Format::folianto) {
+        out << foliantoHeader;
+        for (const auto& book : books) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (i > 0)
+                    out.put(',');
+                writeValue(out, book.at(keys[i]), buffer);
+            }
+            out.write("\r\n", 2);
+        }
+        return;
+    }
+    out << goodreadsHeader;
+    // Book Id, then Title and Author; Bookshelves is the 17th column, My Review the 20th.
+    for (const auto& book : books) {
+        out.write("\"\",", 3);
+        writeValue(out, book.at(keys[0]), buffer);
+        out.put(',');
+        writeValue(out, book.at(keys[1]), buffer);
+        out.write(",,,,,,,,,,,,,,", 14);
+        writeValue(out, book.at(keys[2]), buffer);
+        out.write(",,,", 3);
+        writeValue(out, book.at(keys[3]), buffer);
+        out.write(",,,,\r\n", 6);
+    }
+}
+
+void CsvExport::writeFile(const BookSet& books, Format format, const std::string& path,
+                          const std::string& catalogueFile, SystemCalls& calls) {
+    FileReplacer replacer(calls);
+    std::string target = replacer.resolveLinks(path);
+    std::string catalogue = replacer.resolveLinks(catalogueFile);
+    if (sameFile(path, catalogueFile) || (!target.empty() && target == catalogue))
+        throw CsvReader::Error(path, 0, transferMessages::overCatalogue);
+    if (!replacer.replace(path, [&](std::ostream& out) { write(books, format, out); }))
+        throw CsvReader::Error(path, 0, transferMessages::cannotWrite);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "core/BookSet.h"
+
+class SystemCalls;
+
+// Writes a catalogue as CSV (RFC 4180: every value in double quotes, quotes doubled, rows
+// ended by CRLF), a header row first, then one row per book in title order. Values go out
+// byte for byte, with no formula escaping: the file is data, and CsvImport reads it back
+// to the same books.
+class CsvExport {
+public:
+    enum class Format {
+        // title,author,genre,misc
+        folianto,
+        // The Goodreads export's 24 columns: Title, Author, the genre in Bookshelves and the
+        // note in My Review, the others empty.
+        goodreads
+    };
+
+    // The format named "folianto" or "goodreads"; false for any other name.
+    static bool formatNamed(const std::string& name, Format& format);
+
+    static void write(const BookSet& books, Format format, std::ostream& out);
+
+    // Writes the file at path crash-safe (a temporary file beside it, synced and renamed), so
+    // that it holds either its old content or the whole export. Throws CsvReader::Error
+    // ("PATH: reason") when it cannot, or when path is the catalogue file itself.
+    static void writeFile(const BookSet& books, Format format, const std::string& path,
+                          const std::string& catalogueFile, SystemCalls& calls);
+};

@@ -1,0 +1,217 @@
+#include "database/CsvImport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/TransferMessages.h"
+#include "database/CsvLayout.h"
+#include "database/CsvReader.h"
+
+namespace {
+
+// The whole file; throws CsvReader::Error with the system's reason when it cannot be read.
+std::string contentOf(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    auto failure = [&path](int error) {
+        return CsvReader::Error(path, 0,
+                                std::string(transferMessages::cannotRead) + ": " +
+                                    std::strerror(error));
+    };
+    if (fd < 0)
+        throw failure(errno);
+    std::string content;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        content.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            int error = errno;
+            ::close(fd);
+            throw failure(error);
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return content;
+}
+
+// Rows on their way from the reading thread, a few hundred at a time.
+struct Batch {
+    static constexpr std::size_t rows = 512;
+    std::vector<std::string> values;
+    std::vector<std::size_t> counts;
+};
+
+// The batches between the two threads, a few at most, so that the rows in flight stay a small
+// part of the file; the reading thread's failure, if any, comes last.
+class RowQueue {
+public:
+    struct Stopped {};
+
+    // Waits for room; false when the taking side has stopped.
+    bool push(Batch&& batch) {
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [this] { return stopped || !bounded || batches.size() < capacity; });
+        if (stopped)
+            return false;
+        batches.push_back(std::move(batch));
+        ready.notify_one();
+        return true;
+    }
+    // The reading is over, having failed when failure holds something.
+    void finish(std::exception_ptr failure) {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        readingFailure = failure;
+        ready.notify_one();
+    }
+    // The next batch; false at the end. Throws what the reading threw, after its rows.
+    bool pop(Batch& batch) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [this] { return finished || !batches.empty(); });
+        if (batches.empty()) {
+            if (readingFailure)
+                std::rethrow_exception(readingFailure);
+            return false;
+        }
+        batch = std::move(batches.front());
+        batches.pop_front();
+        room.notify_one();
+        return true;
+    }
+    // Takes any number of batches: for a reading that runs before the taking.
+    void unbound() {
+        std::lock_guard<std::mutex> lock(mutex);
+        bounded = false;
+    }
+    // The taking side takes no more.
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        room.notify_one();
+    }
+
+private:
+    static constexpr std::size_t capacity = 8;
+    std::mutex mutex;
+    std::condition_variable ready, room;
+    std::deque<Batch> batches;
+    bool finished = false, stopped = false, bounded = true;
+    std::exception_ptr readingFailure;
+};
+
+} // namespace
+
+CsvImport::CsvImport(const std::string& path) {
+    read(path, contentOf(path));
+}
+
+CsvImport::CsvImport(const std::string& name, const std::string& content) {
+    read(name, content);
+}
+
+void CsvImport::read(const std::string& name, const std::string& content) {
+    // libcsv reads the rows in a thread of its own while this one makes them books: the two
+    // halves take about as long each.
+    RowQueue queue;
+    auto readRows = [&] {
+        Batch batch;
+        std::exception_ptr failure;
+        try {
+            CsvReader::read(name, content,
+                            [&](std::vector<std::string>& values, std::size_t count,
+                                std::size_t) {
+                                for (std::size_t i = 0; i < count; ++i)
+                                    batch.values.push_back(std::move(values[i]));
+                                batch.counts.push_back(count);
+                                if (batch.counts.size() == Batch::rows) {
+                                    if (!queue.push(std::move(batch)))
+                                        throw RowQueue::Stopped();
+                                    batch = Batch();
+                                }
+                            });
+            queue.push(std::move(batch));
+        } catch (const RowQueue::Stopped&) {
+            // This side failed and is no longer taking rows.
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        queue.finish(failure);
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(readRows);
+    } catch (const std::system_error&) {
+        // No room for a thread: the rows are all read first, then made books.
+        queue.unbound();
+        readRows();
+    }
+    try {
+        std::optional<CsvLayout> layout;
+        Batch batch;
+        while (queue.pop(batch)) {
+            std::string* values = batch.values.data();
+            for (std::size_t count : batch.counts) {
+                if (!layout) {
+                    layout.emplace(std::vector<std::string>(values, values + count), count, name,
+                                   CsvReader::lineOfFirstRow(content));
+                    layoutName = layout->name();
+                } else {
+                    ++rowCount;
+                    std::size_t size = found.size();
+                    // Rows in title order, as an export leaves them, go in at the end.
+                    found.emplace_hint(found.end(), layout->bookOf(values, count, joins));
+                    repeats += found.size() == size;
+                }
+                values += count;
+            }
+        }
+        if (!layout)
+            throw CsvReader::Error(name, 1, transferMessages::noHeader);
+    } catch (...) {
+        queue.stop();
+        if (reader.joinable())
+            reader.join();
+        throw;
+    }
+    if (reader.joinable())
+        reader.join();
+}
+
+BookSet& CsvImport::books() {
+    return found;
+}
+
+std::size_t CsvImport::rows() const {
+    return rowCount;
+}
+
+std::size_t CsvImport::repeated() const {
+    return repeats;
+}
+
+std::size_t CsvImport::joined() const {
+    return joins;
+}
+
+const char* CsvImport::layout() const {
+    return layoutName;
+}

@@ -1,0 +1,181 @@
+#include "database/CsvReader.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "core/TransferMessages.h"
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// libcsv trims blanks and tabs around unquoted values unless told that no byte is a blank.
+int noBlank(unsigned char) {
+    return 0;
+}
+
+// The state the parser's callbacks share; libcsv hands it back as an untyped pointer.
+struct Rows {
+    const CsvReader::RowHandler* handler;
+    std::vector<std::string> values;
+    std::size_t count = 0;
+    std::size_t rows = 0;
+    // What the handler threw: it may not cross libcsv's C frames, so it waits here until the
+    // parse returns, and the rows after it are not handed on.
+    std::exception_ptr failure;
+};
+
+void onValue(void* bytes, std::size_t size, void* data) {
+    auto& rows = *static_cast<Rows*>(data);
+    if (rows.failure)
+        return;
+    try {
+        if (rows.count == rows.values.size())
+            rows.values.emplace_back();
+        rows.values[rows.count++].assign(static_cast<const char*>(bytes), size);
+    } catch (...) {
+        rows.failure = std::current_exception();
+    }
+}
+
+void onRowEnd(int, void* data) {
+    auto& rows = *static_cast<Rows*>(data);
+    std::size_t count = rows.count;
+    rows.count = 0;
+    if (rows.failure)
+        return;
+    try {
+        (*rows.handler)(rows.values, count, ++rows.rows);
+    } catch (...) {
+        rows.failure = std::current_exception();
+    }
+}
+
+struct ParserFree {
+    void operator()(csv_parser* parser) const {
+        csv_free(parser);
+    }
+};
+
+std::size_t lineAt(std::string_view content, std::size_t offset) {
+    return 1 + static_cast<std::size_t>(
+                   std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(offset),
+                              '\n'));
+}
+
+// Ends the parse: strict at the end only, so that a quoted value still open there is an
+// unterminated quote, while a stray quote inside a value is taken as it stands. False for an
+// unterminated quote.
+bool finished(csv_parser& parser, Rows& rows) {
+    csv_set_opts(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    if (csv_fini(&parser, onValue, onRowEnd, &rows) == 0)
+        return true;
+    if (csv_error(&parser) == CSV_ENOMEM)
+        throw std::bad_alloc();
+    return false;
+}
+
+void ignoreRow(std::vector<std::string>&, std::size_t, std::size_t) {}
+
+// The line on which the row starts that holds a quoted value never closed: the content parsed
+// again a line at a time, the row's start noted whenever no row is begun.
+std::size_t lineOfUnclosedQuote(std::string_view content) {
+    csv_parser state{};
+    if (csv_init(&state, 0) != 0)
+        throw std::bad_alloc();
+    std::unique_ptr<csv_parser, ParserFree> parser(&state);
+    csv_set_space_func(parser.get(), noBlank);
+    csv_set_delim(parser.get(), static_cast<unsigned char>(CsvReader::separatorOf(content)));
+    const CsvReader::RowHandler ignore = ignoreRow;
+    Rows rows;
+    rows.handler = &ignore;
+    std::size_t line = 1, rowLine = 1;
+    for (std::size_t at = 0; at < content.size(); ++line) {
+        const auto* lineBreak = static_cast<const char*>(
+            std::memchr(content.data() + at, '\n', content.size() - at));
+        std::size_t end =
+            lineBreak ? static_cast<std::size_t>(lineBreak - content.data()) + 1 : content.size();
+        // No row begun (libcsv's state ROW_NOT_BEGUN): the next one starts on this line.
+        if (parser->pstate == 0)
+            rowLine = line;
+        csv_parse(parser.get(), content.data() + at, end - at, onValue, onRowEnd, &rows);
+        at = end;
+    }
+    return rowLine;
+}
+
+} // namespace
+
+CsvReader::Error::Error(const std::string& name, std::size_t line, const std::string& reason)
+    : std::runtime_error(name + ":" + (line > 0 ? std::to_string(line) + ": " : " ") + reason),
+      where(line) {}
+
+std::size_t CsvReader::Error::line() const {
+    return where;
+}
+
+std::size_t CsvReader::lineOfFirstRow(std::string_view content) {
+    if (content.substr(0, byteOrderMark.size()) == byteOrderMark)
+        content.remove_prefix(byteOrderMark.size());
+    std::size_t line = 1;
+    for (char c : content) {
+        if (c == '\n')
+            ++line;
+        else if (c != '\r')
+            break;
+    }
+    return line;
+}
+
+char CsvReader::separatorOf(std::string_view firstLine) {
+    std::size_t commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (char c : firstLine) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == '\n' && !quoted)
+            break;
+        else if (!quoted)
+            commas += c == ',', semicolons += c == ';', tabs += c == '\t';
+    }
+    if (tabs > commas && tabs >= semicolons)
+        return '\t';
+    if (semicolons > commas)
+        return ';';
+    return ',';
+}
+
+void CsvReader::read(const std::string& name, std::string_view content, const RowHandler& row) {
+    if (content.substr(0, byteOrderMark.size()) == byteOrderMark)
+        content.remove_prefix(byteOrderMark.size());
+    // A NUL byte is what an image, an archive or a text in UTF-16 holds: not a CSV file.
+    if (const void* nul = std::memchr(content.data(), '\0', content.size()))
+        throw Error(name,
+                    lineAt(content, static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                                             content.data())),
+                    transferMessages::notText);
+
+    csv_parser state{};
+    if (csv_init(&state, 0) != 0)
+        throw std::bad_alloc();
+    std::unique_ptr<csv_parser, ParserFree> parser(&state);
+    csv_set_space_func(parser.get(), noBlank);
+    csv_set_delim(parser.get(), static_cast<unsigned char>(separatorOf(content)));
+
+    // The whole file in one pass. libcsv counts no lines: only when a quoted value never
+    // closes does a second pass, line by line, find the line its row starts on.
+    Rows rows;
+    rows.handler = &row;
+    if (csv_parse(parser.get(), content.data(), content.size(), onValue, onRowEnd, &rows) !=
+        content.size())
+        throw std::bad_alloc(); // the only failure outside strict mode: no memory
+    bool closed = finished(*parser, rows);
+    if (rows.failure)
+        std::rethrow_exception(rows.failure);
+    if (!closed)
+        throw Error(name, lineOfUnclosedQuote(content), transferMessages::unterminatedQuote);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the rows of a CSV or TSV file held in memory, as spreadsheets and book programs write
+// it (RFC 4180): values in double quotes may hold separators, doubled quotes and line breaks;
+// a row ends at CR, LF or CRLF; blank lines are skipped. A UTF-8 byte order mark at the start
+// is dropped. The separator is the one of comma, semicolon and tab that the first row holds
+// most of outside quotes (a comma when it holds none). Values keep every byte, blanks
+// included: nothing is trimmed and no encoding is assumed.
+class CsvReader {
+public:
+    // What makes a file unreadable as CSV, with where: "NAME:LINE: reason", or "NAME: reason"
+    // for line 0, the file as a whole.
+    class Error : public std::runtime_error {
+    public:
+        Error(const std::string& name, std::size_t line, const std::string& reason);
+        std::size_t line() const;
+
+    private:
+        std::size_t where;
+    };
+
+    // Receives each row: its first count values, which it may take over (values past them
+    // are left from earlier rows), and its number, from 1 for the header.
+    using RowHandler =
+        std::function<void(std::vector<std::string>& values, std::size_t count,
+                           std::size_t row)>;
+
+    // Hands every row of content, the header first, to row. Throws Error, naming the file by
+    // name, for a NUL byte (the file is not text) and for a quoted value that never closes;
+    // row may throw as well, and the reading stops there.
+    static void read(const std::string& name, std::string_view content, const RowHandler& row);
+
+    // The line the first row starts on, past blank lines (which hold no row).
+    static std::size_t lineOfFirstRow(std::string_view content);
+
+    // The separator of a file that starts with firstLine.
+    static char separatorOf(std::string_view firstLine);
+};

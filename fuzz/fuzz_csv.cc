@@ -1,0 +1,87 @@
+// Fuzz target of the CSV and TSV import's reader, its layouts and the export's writer, in
+// memory.
+//
+// Any bytes are read as a file to import. A refusal must be one of the reader's: a NUL byte
+// exactly when the bytes (after a byte order mark) hold one, on the line where the first lies;
+// a quoted value never closed, on a line of the file; no header row, or one without a title
+// column. A file taken must give books whose values hold no line break, one for each row less
+// the rows that repeated a title. Those books are then exported and the export imported
+// again: it must give the same books, value for value, with nothing joined or repeated.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "core/Book.h"
+#include "core/BookSet.h"
+#include "database/CsvExport.h"
+#include "database/CsvImport.h"
+#include "database/CsvReader.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+std::size_t lines(const std::string& text) {
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool sameBooks(const BookSet& a, const BookSet& b) {
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        for (const auto& key : Book::keys())
+            if (i->at(key) != j->at(key))
+                return false;
+    return true;
+}
+
+void checkRefusal(const std::string& content, const CsvReader::Error& error) {
+    std::string text = error.what();
+    std::string body = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? content.substr(3) : content;
+    std::size_t nul = body.find('\0');
+    bool notText = text.find("holds a NUL byte") != std::string::npos;
+    if (notText != (nul != std::string::npos))
+        fuzz::finding("a NUL byte refusal for bytes " +
+                      std::string(nul == std::string::npos ? "without" : "with") + " one: " +
+                      text);
+    if (notText && error.line() != lines(body.substr(0, nul)))
+        fuzz::finding("the NUL byte refused on the wrong line: " + text);
+    bool known = notText || text.find("never closed") != std::string::npos ||
+                 text.find("no title column") != std::string::npos ||
+                 text.find("the file is empty") != std::string::npos;
+    if (!known)
+        fuzz::finding("an unknown refusal: " + text);
+    if (error.line() < 1 || error.line() > lines(body))
+        fuzz::finding("a refusal on a line the file does not have: " + text);
+    if (text.compare(0, 7, "in.csv:") != 0)
+        fuzz::finding("a refusal that does not name the file: " + text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    try {
+        CsvImport file("in.csv", content);
+        if (file.books().size() + file.repeated() != file.rows())
+            fuzz::finding("books and repeated rows do not add up to the rows");
+        for (const Book& book : file.books())
+            for (const auto& key : Book::keys())
+                if (book.at(key).find('\n') != std::string::npos)
+                    fuzz::finding("a value with a line break was taken: " + book.at(key));
+        std::ostringstream out;
+        CsvExport::write(file.books(), CsvExport::Format::folianto, out);
+        CsvImport back("export.csv", out.str());
+        if (back.joined() != 0 || back.repeated() != 0 ||
+            std::strcmp(back.layout(), "named columns") != 0)
+            fuzz::finding("the export read back joined, repeated or changed its layout");
+        if (!sameBooks(file.books(), back.books()))
+            fuzz::finding("the export read back gives other books");
+    } catch (const CsvReader::Error& error) {
+        checkRefusal(content, error);
+    }
+    return 0;
+}

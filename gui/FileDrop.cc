@@ -1,0 +1,84 @@
+#include "gui/FileDrop.h"
+
+#include <exception>
+#include <vector>
+
+#include <glibmm/convert.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include "core/Controller.h"
+#include "core/TransferMessages.h"
+#include "database/CsvImport.h"
+#include "gui/TransferCommand.h"
+
+namespace {
+
+// A file whose name ends in .csv or .tsv, whatever the case.
+bool isTable(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return end == ".csv" || end == ".tsv";
+}
+
+void tell(Gtk::Window& window, const std::string& text, Gtk::MessageType type) {
+    Gtk::MessageDialog dialog(window, text, false, type, Gtk::BUTTONS_OK, true);
+    dialog.run();
+}
+
+} // namespace
+
+FileDrop::FileDrop(Gtk::Window& window, Controller* controller)
+    : window(window), controller(controller) {
+    // File managers offer dropped files as a list of URIs.
+    window.drag_dest_set({Gtk::TargetEntry("text/uri-list")}, Gtk::DEST_DEFAULT_ALL,
+                         Gdk::ACTION_COPY);
+    window.signal_drag_data_received().connect(sigc::mem_fun(*this, &FileDrop::onReceived));
+}
+
+void FileDrop::onReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
+                          const Gtk::SelectionData& data, guint, guint time) {
+    std::string path;
+    for (const auto& uri : data.get_uris()) {
+        try {
+            std::string file = Glib::filename_from_uri(uri);
+            if (isTable(file)) {
+                path = file;
+                break;
+            }
+        } catch (const Glib::Error&) {
+            // Not a local file: nothing to import from it.
+        }
+    }
+    context->drag_finish(!path.empty(), false, time);
+    // The question waits until the drop is over: the source is not kept waiting for it.
+    if (!path.empty())
+        Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &FileDrop::offer), path));
+}
+
+void FileDrop::offer(const std::string& path) {
+    try {
+        CsvImport file(path);
+        const std::string name = Glib::path_get_basename(path);
+        Gtk::MessageDialog question(window,
+                                    transferMessages::askImportStart +
+                                        std::to_string(file.rows()) +
+                                        transferMessages::askImportBooksFrom + name +
+                                        transferMessages::askImportEnd,
+                                    false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+        question.set_default_response(Gtk::RESPONSE_YES);
+        if (question.run() != Gtk::RESPONSE_YES)
+            return;
+        question.hide();
+        std::size_t added = controller->importBooks(file.books());
+        tell(window, TransferCommand::importSummary(file, name, added), Gtk::MESSAGE_INFO);
+    } catch (const std::exception& error) {
+        tell(window, error.what(), Gtk::MESSAGE_ERROR);
+    }
+}

@@ -1,0 +1,249 @@
+// The built program moving books in and out: --import of each layout's fixture and --export,
+// with no display; the round trip; malformed files refused with books.txt as it was; a file
+// dropped on the real window.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "tests/app/ProgramTest.h"
+
+namespace program {
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(FIXTURES) + "/" + name;
+}
+
+// A catalogue whose values quoting, trimming, formulas or an encoding could change.
+const std::string hardCatalogue = std::string("\nthe empty title\n\n\n") +
+                                  "\t tab, \"quote\"\n=\"0451524934\"\n#\n=1+1\n" +
+                                  "title\nauthor\ngenre\nmisc\n" +
+                                  "\xFF\xFE not UTF-8\n, \n \n carriage\rreturn\n";
+
+class TransferTest : public ProgramTest {
+protected:
+    // Runs the program with no display at all, and waits for its end.
+    int runWithoutDisplay(const Texts& arguments) {
+        std::filesystem::remove(outputs.file("stdout"));
+        std::filesystem::remove(outputs.file("stderr"));
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        start(arguments);
+        int status = exitStatus();
+        setToolkitEnvironment(server.display());
+        return status;
+    }
+    // Waits for a message box and answers it with its default button. (The toolkit keeps an
+    // invisible input window of its own mapped once a drop has been received: the main window
+    // is not the only one then.)
+    void answerDialog() {
+        std::string dialog;
+        ASSERT_TRUE(eventually([&] {
+            for (auto& id : windows())
+                if (isDialog(id))
+                    dialog = id;
+            return !dialog.empty();
+        })) << "no message box; "
+            << state();
+        xdotool("windowfocus --sync " + dialog);
+        xdotool("key --clearmodifiers Return");
+        ASSERT_TRUE(eventually([&] {
+            for (auto& id : windows())
+                if (id == dialog)
+                    return false;
+            return true;
+        })) << state();
+    }
+    std::string out() {
+        return readFile(outputs.file("stdout"));
+    }
+    std::string err() {
+        return readFile(outputs.file("stderr"));
+    }
+};
+
+} // namespace
+
+TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
+    writeFile(dir.file("books.txt"), dune);
+    struct Case {
+        const char* file;
+        std::string summary;
+    };
+    for (const Case& c :
+         {Case{"goodreads.csv", "(Goodreads export): 2 already present, 1 values"},
+          Case{"calibre.csv", "(Calibre catalogue): 0 already present, 1 values"},
+          Case{"librarything.tsv", "(LibraryThing export): 0 already present, 1 values"},
+          Case{"named.csv", "(named columns): 0 already present, 1 values"},
+          Case{"folianto.csv", "(named columns): 0 already present, 0 values"}}) {
+        EXPECT_EQ(runWithoutDisplay({"--import", fixture(c.file)}), 0) << c.file << ": " << err();
+        EXPECT_EQ(err(), "") << c.file;
+        const std::string summary = out();
+        // For the record of the run.
+        std::cout << summary;
+        EXPECT_EQ(summary.rfind("Imported ", 0), 0u) << summary;
+        EXPECT_NE(summary.find(fixture(c.file) + " " + c.summary), std::string::npos) << summary;
+    }
+    const std::string catalogue = file();
+    // The book held keeps its values; every layout's books are in, in title order.
+    EXPECT_EQ(catalogue.find("Dune\nFrank Herbert\nScience fiction\n\n"), catalogue.find("Dune\n"));
+    for (const char* title : {"1984\n", "Emma\n", "The Hobbit\n", "Les Essais\n", "Beowulf\n",
+                              " leading and trailing \n"})
+        EXPECT_NE(catalogue.find(title), std::string::npos) << title << " in\n" << catalogue;
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(TransferTest, ExportWritesTheCatalogueInTitleOrderAndLeavesBooksTxt) {
+    writeFile(dir.file("books.txt"), emma + dune);
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.file("books.txt").c_str(), &before), 0);
+    const std::string expected = "title,author,genre,misc\r\n"
+                                 "\"Dune\",\"Frank Herbert\",\"Science fiction\",\"\"\r\n"
+                                 "\"Emma\",\"Jane Austen\",\"Novel\",\"1815\"\r\n";
+    EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
+    EXPECT_EQ(out(), "Exported 2 books to out.csv.\n");
+    EXPECT_EQ(readFile(dir.file("out.csv")), expected);
+    EXPECT_EQ(runWithoutDisplay({"--export", "-"}), 0) << err();
+    EXPECT_EQ(out(), expected);
+    EXPECT_EQ(runWithoutDisplay({"--export=-", "--format", "goodreads"}), 0) << err();
+    EXPECT_EQ(out().substr(0, 17), "Book Id,Title,Aut");
+    EXPECT_NE(out().find("\r\n\"\",\"Dune\",\"Frank Herbert\",,,,,,,,,,,,,,\"Science fiction\",,,"
+                         "\"\",,,,\r\n"),
+              std::string::npos)
+        << out();
+    // Never over the catalogue, and the catalogue itself untouched.
+    EXPECT_EQ(runWithoutDisplay({"--export", "books.txt"}), 1);
+    EXPECT_EQ(err(), "folianto: books.txt: the export would write over the catalogue itself\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(dir.file("books.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(file(), emma + dune);
+    EXPECT_EQ(dir.listing(), "books.txt out.csv");
+}
+
+TEST_F(TransferTest, HelpNamesBothAndWrongCombinationsAreStatus2) {
+    EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
+    for (const char* text : {"--import=FILE", "--export=FILE", "--format=NAME", "goodreads",
+                             "folianto --import goodreads_library_export.csv", "LibraryThing"})
+        EXPECT_NE(out().find(text), std::string::npos) << text << " in\n" << out();
+    struct Case {
+        Texts arguments;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{{"--export", "x.csv", "--format", "marc"},
+               "folianto: --format marc: unknown export format (folianto or goodreads)\n"},
+          Case{{"--import", "a.csv", "--export", "b.csv"},
+               "folianto: --import and --export cannot be given together\n"},
+          Case{{"--format", "goodreads"}, "folianto: --format goes with --export\n"},
+          // The toolkit is not started for an import: its options are not taken.
+          Case{{"--import", "a.csv", "--display=:1"},
+               "folianto: Unknown option --display=:1 (folianto --help lists the options)\n"}}) {
+        EXPECT_EQ(runWithoutDisplay(c.arguments), 2) << c.message;
+        EXPECT_EQ(err(), c.message);
+        EXPECT_EQ(out(), "");
+    }
+    EXPECT_EQ(dir.listing(), "");
+}
+
+TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
+    writeFile(dir.file("books.txt"), hardCatalogue);
+    EXPECT_EQ(runWithoutDisplay({"--export", outputs.file("export.csv")}), 0) << err();
+    std::filesystem::remove(dir.file("books.txt"));
+    EXPECT_EQ(runWithoutDisplay({"--import", outputs.file("export.csv")}), 0) << err();
+    std::cout << out();
+    EXPECT_NE(out().find(": 0 already present, 0 values"), std::string::npos) << out();
+    EXPECT_EQ(file(), hardCatalogue);
+}
+
+struct Malformed {
+    const char* name;
+    std::string content;
+    std::string message;
+};
+
+void PrintTo(const Malformed& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MalformedImportTest : public TransferTest,
+                            public ::testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedImportTest, IsRefusedWholeWithFileLineAndReason) {
+    const Malformed& c = GetParam();
+    const std::string catalogue = dune + emma;
+    writeFile(dir.file("books.txt"), catalogue);
+    if (c.content != "(missing)")
+        writeFile(dir.file("in.csv"), c.content);
+    EXPECT_EQ(runWithoutDisplay({"--import", "in.csv"}), 1);
+    std::cout << err();
+    EXPECT_EQ(err(), "folianto: in.csv" + c.message + "\n");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(file(), catalogue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedImportTest,
+    ::testing::Values(
+        Malformed{"missing", "(missing)", ": cannot be read: No such file or directory"},
+        Malformed{"unterminated", "title,author\nOne,x\n\"Two,\"\"y\"\",z\nThree\n",
+                  ":3: a quoted value opened here is never closed"},
+        Malformed{"noTitle", "\xEF\xBB\xBFname;author\r\nx;y\r\n",
+                  ":1: the header row names no title column (title or book)"},
+        Malformed{"nul", std::string("title\nOne\n\x89PNG\0\0\n", 16),
+                  ":3: holds a NUL byte: this is not a text file"},
+        Malformed{"empty", "", ":1: the file is empty: a header row naming the columns is needed"}),
+    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+// A file dropped on the window: the question, the import, the summary; the books in the file.
+TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
+    writeFile(dir.file("books.txt"), dune);
+    std::filesystem::copy_file(fixture("calibre.csv"), outputs.file("calibre.csv"));
+    start();
+    mainWindowOnly();
+    const std::string uri = "file://" + outputs.file("calibre.csv");
+    ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
+        << state();
+    // "Import 3 books from calibre.csv?" answered with its default, yes.
+    answerDialog();
+    // Then the summary.
+    answerDialog();
+    ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }))
+        << file();
+    EXPECT_EQ(file().find(dune), 0u);
+    xdotool("windowfocus --sync " + window);
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    for (const char* title : {"Emma\n", "Good Omens\n", "Nj\xC3\xA1ls saga\n"})
+        EXPECT_NE(file().find(title), std::string::npos) << title;
+}
+
+// An import beside an open window: the window's own unsaved delete stays deleted, the imported
+// books stay, and the book the window deleted is not brought back by the import.
+TEST_F(TransferTest, ImportBesideAnOpenWindowKeepsItsUnsavedDeletes) {
+    writeFile(dir.file("books.txt"), dune + emma);
+    writeFile(outputs.file("more.csv"), "title,author\nEmma,someone else\nZazie,Raymond Queneau\n");
+    start();
+    mainWindowOnly();
+    type({"Emma", "", "", ""});
+    press(remove);
+    handled();
+    const std::string import = "cd '" + dir.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                               FOLIANTO_PROGRAM + " --import '" + outputs.file("more.csv") + "'";
+    const std::string summary = output(import);
+    std::cout << summary;
+    EXPECT_NE(summary.find("Imported 1 books"), std::string::npos) << summary;
+    EXPECT_EQ(file(), dune + emma + "Zazie\nRaymond Queneau\n\n\n");
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), dune + "Zazie\nRaymond Queneau\n\n\n");
+}
+
+} // namespace program

@@ -1,0 +1,308 @@
+// Import and export of CSV and TSV files: each layout's fixture read to the books it holds,
+// an export read back to the same catalogue file byte for byte, an import merged with another
+// program's save and undone when its save fails.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <sstream>
+#include <vector>
+
+#include "database/CsvExport.h"
+#include "database/CsvImport.h"
+#include "database/CsvReader.h"
+#include "database/SystemCalls.h"
+#include "database/TextDatabase.h"
+#include "tests/support/BookPrinting.h"
+#include "tests/support/FaultyCalls.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(FIXTURES) + "/" + name;
+}
+
+// Where two byte strings first differ, with the bytes around it escaped, for a failure.
+std::string difference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    auto around = [at](const std::string& text) {
+        std::ostringstream out;
+        std::size_t from = at > 16 ? at - 16 : 0;
+        for (std::size_t i = from; i < text.size() && i < at + 16; ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x20 && c < 0x7f && c != '\\')
+                out << text[i];
+            else
+                out << "\\x" << std::hex << static_cast<int>(c) << std::dec;
+        }
+        return out.str();
+    };
+    return "first difference at byte " + std::to_string(at) + " of " +
+           std::to_string(expected.size()) + "/" + std::to_string(actual.size()) +
+           "\n expected: " + around(expected) + "\n actual:   " + around(actual);
+}
+
+using Values = std::vector<std::array<std::string, 4>>;
+
+// The books' values, in their order, for comparisons that show them.
+template <typename Books> Values listOf(const Books& books) {
+    Values values;
+    for (const Book& book : books)
+        values.push_back({book.at("book"), book.at("author"), book.at("genre"), book.at("misc")});
+    return values;
+}
+
+struct LayoutCase {
+    const char* file;
+    const char* layout;
+    std::size_t rows, repeated, joined;
+    std::vector<Book> books;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.file;
+}
+
+class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+// Each layout's file as its program writes it: a byte order mark and CRLF (Goodreads, the
+// named columns), quotes, commas and line breaks in a review, ISBNs as ="..." formulas.
+TEST_P(LayoutTest, FixtureGivesItsBooks) {
+    const LayoutCase& c = GetParam();
+    CsvImport file(fixture(c.file));
+    EXPECT_STREQ(file.layout(), c.layout);
+    EXPECT_EQ(file.rows(), c.rows);
+    EXPECT_EQ(file.repeated(), c.repeated);
+    EXPECT_EQ(file.joined(), c.joined);
+    EXPECT_EQ(listOf(file.books()), listOf(c.books));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLayout, LayoutTest,
+    ::testing::Values(
+        LayoutCase{"goodreads.csv",
+                   "Goodreads export",
+                   4,
+                   1,
+                   1,
+                   {Book("1984", "George Orwell", "", "ISBN 0451524934, 1949"),
+                    Book("Dune", "Frank Herbert", "science-fiction",
+                         "ISBN 9780441013593, 1965, read 2023/04/01, Spice, sand and \"worms\", "
+                         "at last. A second paragraph, after a line break."),
+                    Book("Wuthering Heights", "Emily Bront\xC3\xAB", "classics", "1847")}},
+        LayoutCase{"calibre.csv",
+                   "Calibre catalogue",
+                   3,
+                   0,
+                   1,
+                   {Book("Emma", "Jane Austen", "Fiction",
+                         "ISBN 9780141439518, Penguin, 1815-12-23, <p>A novel of manners, first "
+                         "published anonymously.</p>"),
+                    Book("Good Omens", "Terry Pratchett & Neil Gaiman", "Fantasy",
+                         "Gollancz, 1990-05-01"),
+                    Book("Nj\xC3\xA1ls saga", "Unknown", "",
+                         "Sagas, A \"quoted\" note, with a comma")}},
+        LayoutCase{"librarything.tsv",
+                   "LibraryThing export",
+                   3,
+                   0,
+                   1,
+                   {Book("Beowulf", "", "poetry",
+                         "ISBN 0393320979, 1000, Told in a hall, then written down"),
+                    Book("The Hobbit", "Tolkien, J. R. R.", "fantasy",
+                         "ISBN 0618260307, 1937, There and back again, a review"),
+                    Book("The Name of the Rose", "Eco, Umberto", "", "1980")}},
+        // Semicolons, the columns in another order, a formula kept as it is.
+        LayoutCase{"named.csv",
+                   "named columns",
+                   3,
+                   0,
+                   1,
+                   {Book("=\"kept as it is\"", "", "", ""),
+                    Book("Leaves of Grass", "Walt Whitman", "Poetry", "first line second line"),
+                    Book("Les Essais", "Michel de Montaigne", "Essay", "bought in Lyon; signed")}},
+        LayoutCase{"folianto.csv",
+                   "named columns",
+                   3,
+                   0,
+                   0,
+                   {Book("", "", "", ""),
+                    Book(" leading and trailing ", "a, comma", "tab\there", "=\"0451524934\""),
+                    Book("#not a comment", "=SUM(A1)", "quote \" inside",
+                         "\xE9t\xE9 in Latin-1")}}));
+
+// Values that quoting, trimming, formulas, comments or an encoding could change.
+const std::vector<Book> hardBooks = {
+    Book("", "the empty title", "", ""),
+    Book("title", "author", "genre", "misc"),
+    Book("\"quoted\"", "\"", "\"\"", "a \"b\" c"),
+    Book("a, b", ",", ",,", "x,"),
+    Book(" leading", "trailing ", "  ", " both "),
+    Book("\ttab", "tab\t", "\t", "a\tb"),
+    Book("=\"0451524934\"", "=\"\"", "=1+1", "="),
+    Book("#comment", "#", "# x", "a#b"),
+    Book("\xFF\xFE not UTF-8 \xE9", "\x80", "\xC3", "\xEF\xBB\xBF a mark"),
+    Book("semi;colon", ";", "'single'", "carriage\rreturn"),
+    Book("ends in a return\r", "\r", "back\\slash", "\"=\"\"x\"\"\""),
+};
+
+// The catalogue file exported, then imported into an empty folder: the same bytes.
+TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
+    TempDir from, to;
+    {
+        TextDatabase database(from.file("books.txt"));
+        for (const Book& book : hardBooks)
+            ASSERT_TRUE(database.add(book)) << book.at("book");
+    }
+    const std::string catalogue = readFile(from.file("books.txt"));
+    for (auto format : {CsvExport::Format::folianto}) {
+        CsvExport::writeFile(TextDatabase::readCatalogue(from.file("books.txt")), format,
+                             to.file("export.csv"), from.file("books.txt"), SystemCalls::real());
+        CsvImport file(to.file("export.csv"));
+        EXPECT_EQ(file.rows(), hardBooks.size());
+        EXPECT_EQ(file.joined(), 0u);
+        {
+            TextDatabase database(to.file("books.txt"));
+            database.leaveFileAtEnd();
+            EXPECT_EQ(database.addAll(file.books()), hardBooks.size());
+        }
+        const std::string imported = readFile(to.file("books.txt"));
+        EXPECT_EQ(imported, catalogue) << difference(catalogue, imported);
+        // The export read back by a plain reading of its rows has the values as they are.
+        std::vector<std::string> firstRow;
+        CsvReader::read("export.csv", readFile(to.file("export.csv")),
+                        [&](const std::vector<std::string>& values, std::size_t count,
+                            std::size_t row) {
+                            if (row == 2)
+                                firstRow.assign(values.begin(),
+                                                values.begin() + static_cast<long>(count));
+                        });
+        EXPECT_EQ(firstRow, (std::vector<std::string>{"", "the empty title", "", ""}));
+    }
+}
+
+// Thousands of rows: they cross from the reading thread in many batches, in their order.
+TEST(CsvRoundTrip, ManyRowsComeBackInOrder) {
+    BookSet books;
+    for (int i = 0; i < 5000; ++i)
+        for (const Book& hard : hardBooks)
+            books.emplace(hard.at("book") + std::to_string(i), hard.at("author"),
+                          hard.at("genre"), hard.at("misc"));
+    std::ostringstream out;
+    CsvExport::write(books, CsvExport::Format::folianto, out);
+    CsvImport file("export.csv", out.str());
+    EXPECT_EQ(file.rows(), books.size());
+    EXPECT_EQ(listOf(file.books()), listOf(books));
+}
+
+TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
+    TempDir dir;
+    BookSet books{Book("Dune", "Frank Herbert", "science-fiction", "a, \"note\""),
+                  Book("Emma", "Jane Austen", "", "")};
+    std::ostringstream out;
+    CsvExport::write(books, CsvExport::Format::goodreads, out);
+    CsvImport file("export.csv", out.str());
+    EXPECT_STREQ(file.layout(), "Goodreads export");
+    EXPECT_EQ(listOf(file.books()), listOf(books));
+}
+
+// Refused files, read in memory: the reason and the line where it lies.
+struct Malformed {
+    const char* name;
+    std::string content;
+    std::size_t line;
+    const char* reason;
+};
+
+void PrintTo(const Malformed& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MalformedTest : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedTest, IsRefusedWithItsLineAndReason) {
+    const Malformed& c = GetParam();
+    try {
+        CsvImport file("in.csv", c.content);
+        FAIL() << "read " << file.rows() << " rows";
+    } catch (const CsvReader::Error& error) {
+        EXPECT_EQ(error.line(), c.line);
+        EXPECT_EQ(std::string(error.what()),
+                  "in.csv:" + std::to_string(c.line) + ": " + std::string(c.reason));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedTest,
+    ::testing::Values(
+        Malformed{"unterminated", "title,author\r\nDune,x\r\n\"Emma,y\r\nz\r\n", 3,
+                  "a quoted value opened here is never closed"},
+        Malformed{"unterminatedAfterBlankLines", "title\n\n\n\"open", 4,
+                  "a quoted value opened here is never closed"},
+        Malformed{"nul", std::string("title\nDune\nEm\0ma\n", 16), 3,
+                  "holds a NUL byte: this is not a text file"},
+        Malformed{"utf16", std::string("\xFF\xFEt\0i\0t\0l\0e\0", 12), 1,
+                  "holds a NUL byte: this is not a text file"},
+        Malformed{"noTitle", "name,author\nDune,x\n", 1,
+                  "the header row names no title column (title or book)"},
+        Malformed{"noTitleAfterBlankLines", "\xEF\xBB\xBF\r\n\r\nname\r\n", 3,
+                  "the header row names no title column (title or book)"},
+        Malformed{"goodreadsWithoutTitle", "Book Id,Author,Bookshelves,Exclusive Shelf\n1,a,b,c\n",
+                  1, "the header row names no title column (title or book)"},
+        Malformed{"empty", "", 1, "the file is empty: a header row naming the columns is needed"},
+        Malformed{"onlyAMark", "\xEF\xBB\xBF\r\n", 1,
+                  "the file is empty: a header row naming the columns is needed"}),
+    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+class AddAllTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("books.txt");
+};
+
+// Another program saved meanwhile: its books stay, and of a title held the held book stays.
+TEST_F(AddAllTest, MergesWithAnotherSaveAndKeepsTheFirstOfATitle) {
+    writeFile(path, "Dune\nFrank Herbert\nSF\n\n");
+    TextDatabase database(path);
+    writeFile(dir.file("other"), "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n\n");
+    ASSERT_EQ(::rename(dir.file("other").c_str(), path.c_str()), 0);
+    BookSet books{Book("Dune", "someone else", "", ""), Book("Emma", "another", "", ""),
+                  Book("Zazie", "Raymond Queneau", "", "")};
+    EXPECT_EQ(database.addAll(books), 1u);
+    EXPECT_EQ(titles(books), "Dune,Emma");
+    EXPECT_EQ(readFile(path), "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n\n"
+                              "Zazie\nRaymond Queneau\n\n\n");
+    database.leaveFileAtEnd();
+}
+
+// A save that fails changes nothing: not the file, not the catalogue, not the books offered.
+TEST_F(AddAllTest, FailedSaveLeavesEverythingAsItWas) {
+    writeFile(path, "Dune\nFrank Herbert\nSF\n\n");
+    FaultyCalls calls;
+    TextDatabase database(path, calls);
+    BookSet books{Book("Emma", "", "", ""), Book("Dune", "x", "", ""), Book("Zazie", "", "", "")};
+    calls.failAt(FaultyCalls::Write, 1, EIO, true);
+    EXPECT_THROW(database.addAll(books), Database::Error);
+    EXPECT_EQ(titles(books), "Dune,Emma,Zazie");
+    EXPECT_EQ(titles(database.books()), "Dune");
+    EXPECT_EQ(readFile(path), "Dune\nFrank Herbert\nSF\n\n");
+    calls.reset();
+    database.leaveFileAtEnd();
+}
+
+TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
+    TempDir dir;
+    writeFile(dir.file("books.txt"), "Dune\n\n\n\n");
+    ASSERT_EQ(::symlink("books.txt", dir.file("link.csv").c_str()), 0);
+    for (const char* name : {"books.txt", "link.csv"})
+        EXPECT_THROW(CsvExport::writeFile(BookSet{}, CsvExport::Format::folianto, dir.file(name),
+                                          dir.file("books.txt"), SystemCalls::real()),
+                     CsvReader::Error)
+            << name;
+    EXPECT_EQ(readFile(dir.file("books.txt")), "Dune\n\n\n\n");
+}
+
+} // namespace
