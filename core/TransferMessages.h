@@ -2,40 +2,43 @@
 
 // The texts of moving books in and out of the catalogue (--import, --export and a file
 // dropped on the window), word for word. The reasons follow "FILE:LINE: " on standard error
-// and in the window's message box.
+// and in the window's message box. They are marked for the translations (xgettext's
+// gettext_noop) and stay English here: the program translates them where it prints or shows
+// them, so that reading and writing the files needs no locale.
+#ifndef gettext_noop
+#define gettext_noop(text) text
+#endif
+
 namespace transferMessages {
 
-inline constexpr char cannotRead[] = "cannot be read";
-inline constexpr char notText[] = "holds a NUL byte: this is not a text file";
-inline constexpr char unterminatedQuote[] = "a quoted value opened here is never closed";
-inline constexpr char noHeader[] = "the file is empty: a header row naming the columns is needed";
+// Why a file cannot be imported or exported, after "FILE:LINE: ".
+// TRANSLATORS: the system's description of the error, such as "No such file or directory".
+inline constexpr char cannotRead[] = gettext_noop("cannot be read: %s");
+inline constexpr char notText[] = gettext_noop("holds a NUL byte: this is not a text file");
+inline constexpr char unterminatedQuote[] =
+    gettext_noop("a quoted value opened here is never closed");
+inline constexpr char noHeader[] =
+    gettext_noop("the file is empty: a header row naming the columns is needed");
 inline constexpr char noTitleColumn[] =
-    "the header row names no title column (title or book)";
-inline constexpr char overCatalogue[] = "the export would write over the catalogue itself";
-inline constexpr char cannotWrite[] = "cannot be written";
-inline constexpr char unknownFormat[] = "unknown export format (folianto or goodreads)";
-inline constexpr char importAndExport[] = "--import and --export cannot be given together";
-inline constexpr char formatWithoutExport[] = "--format goes with --export";
+    gettext_noop("the header row names no title column (title or book)");
+inline constexpr char overCatalogue[] =
+    gettext_noop("the export would write over the catalogue itself");
+inline constexpr char cannotWrite[] = gettext_noop("cannot be written");
 
-// The summary of an import: "Imported N books from NAME (LAYOUT): N already present, N values
-// with line breaks joined into one line."
-inline constexpr char importedStart[] = "Imported ";
-inline constexpr char importedBooksFrom[] = " books from ";
-inline constexpr char alreadyPresent[] = " already present, ";
-inline constexpr char joinedValues[] = " values with line breaks joined into one line.";
-// The summary of an export to a file: "Exported N books to NAME."
-inline constexpr char exportedStart[] = "Exported ";
-inline constexpr char exportedBooksTo[] = " books to ";
+// The command line's refusals.
+inline constexpr char unknownFormat[] =
+    // TRANSLATORS: the name given to --format.
+    gettext_noop("--format %s: unknown export format (folianto or goodreads)");
+inline constexpr char importAndExport[] =
+    gettext_noop("--import and --export cannot be given together");
+inline constexpr char formatWithoutExport[] = gettext_noop("--format goes with --export");
 
-// The question when a file is dropped on the window: "Import N books from NAME?"
-inline constexpr char askImportStart[] = "Import ";
-inline constexpr char askImportBooksFrom[] = " books from ";
-inline constexpr char askImportEnd[] = "?";
-
-// The names of the layouts, in the summary.
-inline constexpr char goodreadsLayout[] = "Goodreads export";
-inline constexpr char calibreLayout[] = "Calibre catalogue";
-inline constexpr char libraryThingLayout[] = "LibraryThing export";
-inline constexpr char namedLayout[] = "named columns";
+// The names of the layouts, in the summary of an import.
+// TRANSLATORS: the layouts of an imported file, the names of the programs and sites as they
+// are, in "Imported 3 books from FILE (Goodreads export): ...".
+inline constexpr char goodreadsLayout[] = gettext_noop("Goodreads export");
+inline constexpr char calibreLayout[] = gettext_noop("Calibre catalogue");
+inline constexpr char libraryThingLayout[] = gettext_noop("LibraryThing export");
+inline constexpr char namedLayout[] = gettext_noop("named columns");
 
 } // namespace transferMessages

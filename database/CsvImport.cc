@@ -25,9 +25,7 @@ namespace {
 std::string contentOf(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     auto failure = [&path](int error) {
-        return CsvReader::Error(path, 0,
-                                std::string(transferMessages::cannotRead) + ": " +
-                                    std::strerror(error));
+        return CsvReader::Error(path, 0, transferMessages::cannotRead, std::strerror(error));
     };
     if (fd < 0)
         throw failure(errno);

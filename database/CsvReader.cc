@@ -108,14 +108,37 @@ std::size_t lineOfUnclosedQuote(std::string_view content) {
     return rowLine;
 }
 
+// The reason with detail in place of its "%s", if it has one.
+std::string filledIn(const char* reason, const std::string& detail) {
+    std::string text = reason;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, detail);
+    return text;
+}
+
 } // namespace
 
-CsvReader::Error::Error(const std::string& name, std::size_t line, const std::string& reason)
-    : std::runtime_error(name + ":" + (line > 0 ? std::to_string(line) + ": " : " ") + reason),
-      where(line) {}
+CsvReader::Error::Error(const std::string& name, std::size_t line, const char* reason,
+                        const std::string& detail)
+    : std::runtime_error(name + ":" + (line > 0 ? std::to_string(line) + ": " : " ") +
+                         filledIn(reason, detail)),
+      fileName(name), where(line), why(reason), system(detail) {}
+
+const std::string& CsvReader::Error::file() const {
+    return fileName;
+}
 
 std::size_t CsvReader::Error::line() const {
     return where;
+}
+
+const char* CsvReader::Error::reason() const {
+    return why;
+}
+
+const std::string& CsvReader::Error::detail() const {
+    return system;
 }
 
 std::size_t CsvReader::lineOfFirstRow(std::string_view content) {

@@ -15,15 +15,24 @@
 // included: nothing is trimmed and no encoding is assumed.
 class CsvReader {
 public:
-    // What makes a file unreadable as CSV, with where: "NAME:LINE: reason", or "NAME: reason"
-    // for line 0, the file as a whole.
+    // What makes a file unreadable as CSV, or a file that cannot be imported or written, with
+    // where: "NAME:LINE: reason", or "NAME: reason" for line 0, the file as a whole. The
+    // reason is one of the English texts of core/TransferMessages.h, kept as it is so that it
+    // can be shown translated; the system's description of an error goes in for its "%s".
     class Error : public std::runtime_error {
     public:
-        Error(const std::string& name, std::size_t line, const std::string& reason);
+        Error(const std::string& name, std::size_t line, const char* reason,
+              const std::string& detail = std::string());
+        const std::string& file() const;
         std::size_t line() const;
+        const char* reason() const;
+        const std::string& detail() const;
 
     private:
+        std::string fileName;
         std::size_t where;
+        const char* why;
+        std::string system;
     };
 
     // Receives each row: its first count values, which it may take over (values past them

@@ -38,33 +38,36 @@ const char* const summary =
        "created empty when it is missing, and saved after every book added and at the end.");
 
 const char* const transferDescription =
-    "Moving books in and out:\n"
-    "  folianto --import FILE    merges the books of a CSV or TSV file into books.txt\n"
-    "  folianto --export FILE    writes the catalogue as CSV (- for standard output)\n"
-    "  folianto --export FILE --format goodreads   in the Goodreads export's layout\n"
-    "\n"
-    "An import recognises the layout from the header row. Which column goes where\n"
-    "(title; author; genre; note):\n"
-    "  Goodreads export: Title; Author; the first of Bookshelves other than read,\n"
-    "    to-read and currently-reading; \"ISBN <ISBN13>, <year>, read <Date Read>,\n"
-    "    <My Review>\"\n"
-    "  Calibre CSV catalogue: title; authors; the first of tags;\n"
-    "    \"ISBN <isbn>, <publisher>, <pubdate>, <series>, <comments>\"\n"
-    "  LibraryThing export (tab-separated): Title; Primary Author; the first of Tags;\n"
-    "    \"ISBN <ISBN>, <Date>, <Review>\"\n"
-    "  any other header: title or book; author or authors; genre; misc or notes\n"
-    "    (Folianto's own export: title,author,genre,misc)\n"
-    "A title already in the catalogue keeps its book. A file that cannot be read is\n"
-    "refused whole, with its line, and nothing changes.\n"
-    "\n"
-    "Examples, one per layout:\n"
-    "  folianto --import goodreads_library_export.csv\n"
-    "  folianto --import calibre_catalog.csv\n"
-    "  folianto --import LibraryThing_export.tsv\n"
-    "  folianto --import spreadsheet.csv      (a header such as Title;Author;Genre;Notes)\n"
-    "  folianto --import backup.csv           (an earlier folianto --export backup.csv)\n"
-    "  folianto --export backup.csv\n"
-    "  folianto --export - --format goodreads > for-another-site.csv";
+    // TRANSLATORS: the help's end. FILE and NAME are the words that the options' lines use
+    // for their values; keep the lines about as long as the English ones, and the commands,
+    // the column names and the file names as they are.
+    N_("Moving books in and out:\n"
+       "  folianto --import FILE    merges the books of a CSV or TSV file into books.txt\n"
+       "  folianto --export FILE    writes the catalogue as CSV (- for standard output)\n"
+       "  folianto --export FILE --format goodreads   in the Goodreads export's layout\n"
+       "\n"
+       "An import recognises the layout from the header row. Which column goes where\n"
+       "(title; author; genre; note):\n"
+       "  Goodreads export: Title; Author; the first of Bookshelves other than read,\n"
+       "    to-read and currently-reading; \"ISBN <ISBN13>, <year>, read <Date Read>,\n"
+       "    <My Review>\"\n"
+       "  Calibre CSV catalogue: title; authors; the first of tags;\n"
+       "    \"ISBN <isbn>, <publisher>, <pubdate>, <series>, <comments>\"\n"
+       "  LibraryThing export (tab-separated): Title; Primary Author; the first of Tags;\n"
+       "    \"ISBN <ISBN>, <Date>, <Review>\"\n"
+       "  any other header: title or book; author or authors; genre; misc or notes\n"
+       "    (Folianto's own export: title,author,genre,misc)\n"
+       "A title already in the catalogue keeps its book. A file that cannot be read is\n"
+       "refused whole, with its line, and nothing changes.\n"
+       "\n"
+       "Examples, one per layout:\n"
+       "  folianto --import goodreads_library_export.csv\n"
+       "  folianto --import calibre_catalog.csv\n"
+       "  folianto --import LibraryThing_export.tsv\n"
+       "  folianto --import spreadsheet.csv      (a header such as Title;Author;Genre;Notes)\n"
+       "  folianto --import backup.csv           (an earlier folianto --export backup.csv)\n"
+       "  folianto --export backup.csv\n"
+       "  folianto --export - --format goodreads > for-another-site.csv");
 
 // Whether the command line asks for an import or an export: the toolkit's options are not
 // read then, and the toolkit is not started.
@@ -109,17 +112,19 @@ CommandLine::CommandLine(int& argc, char**& argv) {
                                      reinterpret_cast<gpointer>(&onVersion), N_("Show the version"),
                                      nullptr},
                                     {"import", 0, 0, G_OPTION_ARG_FILENAME, &importArgument,
-                                     "Merge the books of a CSV or TSV file into books.txt, "
-                                     "with no window",
-                                     "FILE"},
+                                     N_("Merge the books of a CSV or TSV file into books.txt, "
+                                        "with no window"),
+                                     // TRANSLATORS: the value of --import and --export.
+                                     N_("FILE")},
                                     {"export", 0, 0, G_OPTION_ARG_FILENAME, &exportArgument,
-                                     "Write the catalogue as CSV to FILE (- for standard "
-                                     "output), with no window",
-                                     "FILE"},
+                                     N_("Write the catalogue as CSV to FILE (- for standard "
+                                        "output), with no window"),
+                                     N_("FILE")},
                                     {"format", 0, 0, G_OPTION_ARG_STRING, &formatArgument,
-                                     "The layout of --export: folianto (the default) or "
-                                     "goodreads",
-                                     "NAME"},
+                                     N_("The layout of --export: folianto (the default) or "
+                                        "goodreads"),
+                                     // TRANSLATORS: the value of --format.
+                                     N_("NAME")},
                                     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     const bool transferring = transfers(argc, argv);
     std::unique_ptr<GOptionContext, ContextFree> context(g_option_context_new(nullptr));
@@ -161,14 +166,15 @@ CommandLine::CommandLine(int& argc, char**& argv) {
                      error ? error->message : _("the command line cannot be read"));
         status = 2;
     } else if (!importing.empty() && !exporting.empty()) {
-        std::fprintf(stderr, "folianto: %s\n", transferMessages::importAndExport);
+        std::fprintf(stderr, "folianto: %s\n", _(transferMessages::importAndExport));
         status = 2;
     } else if (formatGiven && exporting.empty()) {
-        std::fprintf(stderr, "folianto: %s\n", transferMessages::formatWithoutExport);
+        std::fprintf(stderr, "folianto: %s\n", _(transferMessages::formatWithoutExport));
         status = 2;
     } else if (format != "folianto" && format != "goodreads") {
-        std::fprintf(stderr, "folianto: --format %s: %s\n", format.c_str(),
-                     transferMessages::unknownFormat);
+        std::fputs("folianto: ", stderr);
+        std::fprintf(stderr, _(transferMessages::unknownFormat), format.c_str());
+        std::fputs("\n", stderr);
         status = 2;
     }
     // The help or the version that could not be written (a full disk, a closed pipe) is a

@@ -1,7 +1,10 @@
 #include "gui/FileDrop.h"
 
 #include <exception>
+#include <memory>
 #include <vector>
+
+#include <glib/gi18n-lib.h>
 
 #include <glibmm/convert.h>
 #include <glibmm/main.h>
@@ -10,8 +13,9 @@
 #include <gtkmm/window.h>
 
 #include "core/Controller.h"
-#include "core/TransferMessages.h"
 #include "database/CsvImport.h"
+#include "database/CsvReader.h"
+#include "gui/MessageText.h"
 #include "gui/TransferCommand.h"
 
 namespace {
@@ -66,19 +70,24 @@ void FileDrop::offer(const std::string& path) {
     try {
         CsvImport file(path);
         const std::string name = Glib::path_get_basename(path);
-        Gtk::MessageDialog question(window,
-                                    transferMessages::askImportStart +
-                                        std::to_string(file.rows()) +
-                                        transferMessages::askImportBooksFrom + name +
-                                        transferMessages::askImportEnd,
-                                    false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+        const unsigned long rows = file.rows();
+        // TRANSLATORS: asked when a file is dropped on the window: the number of its books,
+        // the file's name.
+        const char* const format = g_dngettext(GETTEXT_PACKAGE, "Import %lu book from %s?",
+                                               "Import %lu books from %s?", rows);
+        const std::unique_ptr<gchar, decltype(&g_free)> text(
+            g_strdup_printf(format, rows, name.c_str()), &g_free);
+        Gtk::MessageDialog question(window, text.get(), false, Gtk::MESSAGE_QUESTION,
+                                    Gtk::BUTTONS_YES_NO, true);
         question.set_default_response(Gtk::RESPONSE_YES);
         if (question.run() != Gtk::RESPONSE_YES)
             return;
         question.hide();
         std::size_t added = controller->importBooks(file.books());
         tell(window, TransferCommand::importSummary(file, name, added), Gtk::MESSAGE_INFO);
+    } catch (const CsvReader::Error& error) {
+        tell(window, messageText::ofTransferError(error), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& error) {
-        tell(window, error.what(), Gtk::MESSAGE_ERROR);
+        tell(window, messageText::translated(error.what()), Gtk::MESSAGE_ERROR);
     }
 }

@@ -18,7 +18,8 @@ class Window;
 // Takes a CSV or TSV file dropped on the window (GTK drag and drop, text/uri-list): asks
 // "Import N books from NAME?" and, when the user agrees, imports it through the controller as
 // `folianto --import` does, then tells the summary. A file that cannot be imported says why,
-// with its line, and changes nothing. Nothing else of the window changes.
+// with its line, and changes nothing. Nothing else of the window changes. Every text is in
+// the user's language.
 class FileDrop : public sigc::trackable {
 public:
     FileDrop(Gtk::Window& window, Controller* controller);

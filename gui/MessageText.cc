@@ -143,4 +143,14 @@ std::string ofPatternError(const boost::regex_error& error) {
     return printed(_(format), description, place.c_str());
 }
 
+std::string ofTransferError(const CsvReader::Error& error) {
+    const std::string where =
+        error.file() + ":" + (error.line() > 0 ? std::to_string(error.line()) + ": " : " ");
+    // A reason with a "%s" takes the system's description of the error, which the C library
+    // gives in the user's language already.
+    if (std::strstr(error.reason(), "%s"))
+        return where + printed(_(error.reason()), error.detail().c_str());
+    return where + _(error.reason());
+}
+
 } // namespace messageText

@@ -4,8 +4,10 @@
 
 #include <boost/regex/pattern_except.hpp>
 
-// The texts that the catalogue and the expression engine write in English, in the user's
-// language (the text domain "folianto"). Under the C locale, in English or in a language
+#include "database/CsvReader.h"
+
+// The texts that the catalogue, the expression engine and the import and export write in
+// English, in the user's language (the text domain "folianto"). Under the C locale, in English or in a language
 // without a translation, each comes back as it was, byte for byte.
 namespace messageText {
 
@@ -17,5 +19,8 @@ std::string translated(const std::string& text);
 // The engine's refusal of an invalid pattern: the kind of error its code gives, and the place
 // in the pattern that its message points at.
 std::string ofPatternError(const boost::regex_error& error);
+
+// Why a file cannot be imported or exported, after its name and line: "NAME:LINE: reason".
+std::string ofTransferError(const CsvReader::Error& error);
 
 } // namespace messageText

@@ -2,16 +2,19 @@
 
 #include <iostream>
 #include <exception>
+#include <memory>
 #include <new>
 
+#include <glib/gi18n-lib.h>
+
 #include "core/Database.h"
-#include "core/TransferMessages.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
 #include "database/CsvReader.h"
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "gui/CommandLine.h"
+#include "gui/MessageText.h"
 
 namespace {
 
@@ -22,6 +25,18 @@ int failure(const std::string& text) {
     return 1;
 }
 
+// A translated format filled in, as printf fills it in.
+template <typename... Values> std::string printed(const char* format, Values... values) {
+    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, values...),
+                                                         &g_free);
+    return text.get();
+}
+
+// Where the summary or the export could not be written.
+std::string standardOutputFailure() {
+    return _("standard output: cannot be written");
+}
+
 } // namespace
 
 int TransferCommand::run(const CommandLine& commandLine) {
@@ -30,22 +45,42 @@ int TransferCommand::run(const CommandLine& commandLine) {
             return importBooks(commandLine.importFile());
         return exportBooks(commandLine.exportFile(), commandLine.exportFormat());
     } catch (const CsvReader::Error& error) {
-        return failure(error.what());
+        return failure(messageText::ofTransferError(error));
     } catch (const Database::Error& error) {
-        return failure(catalogueFile + ": " + error.what());
+        return failure(catalogueFile + ": " + messageText::translated(error.what()));
     } catch (const std::bad_alloc&) {
-        return failure(catalogueFile + ": out of memory; nothing was changed");
+        return failure(catalogueFile + ": " + _("out of memory; nothing was changed"));
     } catch (const std::exception& error) {
-        return failure(catalogueFile + ": " + error.what() + "; nothing was changed");
+        // TRANSLATORS: the system's description of an error that ended an import or an export.
+        return failure(catalogueFile + ": " + printed(_("%s; nothing was changed"), error.what()));
     }
 }
 
 std::string TransferCommand::importSummary(const CsvImport& file, const std::string& name,
                                            std::size_t added) {
-    return transferMessages::importedStart + std::to_string(added) +
-           transferMessages::importedBooksFrom + name + " (" + file.layout() +
-           "): " + std::to_string(file.rows() - added) + transferMessages::alreadyPresent +
-           std::to_string(file.joined()) + transferMessages::joinedValues;
+    const unsigned long books = added;
+    const unsigned long present = file.rows() - added;
+    const unsigned long joined = file.joined();
+    // TRANSLATORS: in the summary of an import, how many of the file's books the catalogue
+    // held already.
+    const char* const presentFormat =
+        g_dngettext(GETTEXT_PACKAGE, "%lu already present", "%lu already present", present);
+    // TRANSLATORS: in the summary of an import, how many values of the file held line breaks,
+    // which the catalogue cannot keep.
+    const char* const joinedFormat =
+        g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
+                    "%lu values with line breaks joined into one line", joined);
+    // TRANSLATORS: the summary of an import: how many books went in, the file's name, the
+    // layout its header row gave (such as "Goodreads export"), then how many the catalogue
+    // held already ("2 already present") and how many values were joined into one line ("1
+    // value with line breaks joined into one line"). Write %1$lu, %2$s... to put them in
+    // another order.
+    const char* const summaryFormat =
+        g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
+                    "Imported %lu books from %s (%s): %s, %s.", books);
+    return printed(summaryFormat, books, name.c_str(), _(file.layout()),
+                   printed(presentFormat, present).c_str(),
+                   printed(joinedFormat, joined).c_str());
 }
 
 int TransferCommand::importBooks(const std::string& path) {
@@ -56,7 +91,7 @@ int TransferCommand::importBooks(const std::string& path) {
     database.leaveFileAtEnd();
     std::size_t added = database.addAll(file.books());
     std::cout << importSummary(file, path, added) << std::endl;
-    return std::cout ? 0 : failure(transferMessages::cannotWrite);
+    return std::cout ? 0 : failure(standardOutputFailure());
 }
 
 int TransferCommand::exportBooks(const std::string& path, const std::string& formatName) {
@@ -67,11 +102,14 @@ int TransferCommand::exportBooks(const std::string& path, const std::string& for
         CsvExport::write(books, format, std::cout);
         std::cout.flush();
         if (!std::cout)
-            return failure(std::string("standard output: ") + transferMessages::cannotWrite);
+            return failure(standardOutputFailure());
         return 0;
     }
     CsvExport::writeFile(books, format, path, catalogueFile, SystemCalls::real());
-    std::cout << transferMessages::exportedStart << books.size()
-              << transferMessages::exportedBooksTo << path << "." << std::endl;
+    const unsigned long count = books.size();
+    // TRANSLATORS: the summary of an export to a file: how many books, the file's name.
+    const char* const summaryFormat = g_dngettext(GETTEXT_PACKAGE, "Exported %lu book to %s.",
+                                                  "Exported %lu books to %s.", count);
+    std::cout << printed(summaryFormat, count, path.c_str()) << std::endl;
     return 0;
 }

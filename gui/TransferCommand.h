@@ -12,11 +12,13 @@ class CsvImport;
 class TransferCommand {
 public:
     // Runs what the command line asks for and returns the exit status: 0 with the summary on
-    // standard output, 1 with "folianto: FILE:LINE: reason" on standard error.
+    // standard output, 1 with "folianto: FILE:LINE: reason" on standard error, both in the
+    // user's language.
     static int run(const CommandLine& commandLine);
 
     // "Imported N books from NAME (LAYOUT): N already present, N values with line breaks
-    // joined into one line.", for an import of which added books went in.
+    // joined into one line.", for an import of which added books went in, in the user's
+    // language.
     static std::string importSummary(const CsvImport& file, const std::string& name,
                                      std::size_t added);
 

@@ -1,8 +1,9 @@
 // The built program moving books in and out: --import of each layout's fixture and --export,
-// with no display; the round trip; malformed files refused with books.txt as it was; a file
-// dropped on the real window.
+// with no display; the round trip; malformed files refused with books.txt as it was; the
+// summaries and refusals in the user's language; a file dropped on the real window.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -77,11 +78,11 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
         std::string summary;
     };
     for (const Case& c :
-         {Case{"goodreads.csv", "(Goodreads export): 2 already present, 1 values"},
-          Case{"calibre.csv", "(Calibre catalogue): 0 already present, 1 values"},
-          Case{"librarything.tsv", "(LibraryThing export): 0 already present, 1 values"},
-          Case{"named.csv", "(named columns): 0 already present, 1 values"},
-          Case{"folianto.csv", "(named columns): 0 already present, 0 values"}}) {
+         {Case{"goodreads.csv", "(Goodreads export): 2 already present, 1 value with"},
+          Case{"calibre.csv", "(Calibre catalogue): 0 already present, 1 value with"},
+          Case{"librarything.tsv", "(LibraryThing export): 0 already present, 1 value with"},
+          Case{"named.csv", "(named columns): 0 already present, 1 value with"},
+          Case{"folianto.csv", "(named columns): 0 already present, 0 values with"}}) {
         EXPECT_EQ(runWithoutDisplay({"--import", fixture(c.file)}), 0) << c.file << ": " << err();
         EXPECT_EQ(err(), "") << c.file;
         const std::string summary = out();
@@ -159,7 +160,7 @@ TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
     std::filesystem::remove(dir.file("books.txt"));
     EXPECT_EQ(runWithoutDisplay({"--import", outputs.file("export.csv")}), 0) << err();
     std::cout << out();
-    EXPECT_NE(out().find(": 0 already present, 0 values"), std::string::npos) << out();
+    EXPECT_NE(out().find(": 0 already present, 0 values with"), std::string::npos) << out();
     EXPECT_EQ(file(), hardCatalogue);
 }
 
@@ -202,6 +203,129 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"empty", "", ":1: the file is empty: a header row naming the columns is needed"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
+// What the program says about an import and an export, in the language of the locale it runs
+// in: English word for word under C.UTF-8.
+struct Language {
+    const char* name;
+    const char* locale;
+    // The summaries of an import of two books, of one, and of an export of one.
+    std::string importedTwo, importedOne, exported;
+    // Refusals: a file without a title column, a missing file (with the C library's reason in
+    // the locale's language), --import with --export, an unknown --format.
+    std::string noTitle, missing, together, unknownFormat;
+    // Words of the help.
+    Texts help;
+};
+
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
+const Language languages[] = {
+    {"English", "C.UTF-8",
+     "Imported 2 books from two.csv (Goodreads export): 0 already present, 1 value with line "
+     "breaks joined into one line.\n",
+     "Imported 1 book from one.csv (named columns): 1 already present, 0 values with line breaks "
+     "joined into one line.\n",
+     "Exported 1 book to out.csv.\n",
+     "folianto: bad.csv:1: the header row names no title column (title or book)\n",
+     "folianto: missing.csv: cannot be read: No such file or directory\n",
+     "folianto: --import and --export cannot be given together\n",
+     "folianto: --format marc: unknown export format (folianto or goodreads)\n",
+     {"  --import=FILE ", "Moving books in and out:\n", "  Goodreads export: Title; Author;"}},
+    {"German", "de_DE.UTF-8",
+     "2 Bücher aus two.csv (Goodreads-Export) importiert: 0 bereits vorhanden, 1 Wert mit "
+     "Zeilenumbrüchen zu einer Zeile zusammengefügt.\n",
+     "1 Buch aus one.csv (benannte Spalten) importiert: 1 bereits vorhanden, 0 Werte mit "
+     "Zeilenumbrüchen zu je einer Zeile zusammengefügt.\n",
+     "1 Buch nach out.csv exportiert.\n",
+     "folianto: bad.csv:1: die Kopfzeile nennt keine Titelspalte (title oder book)\n",
+     "folianto: missing.csv: kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden\n",
+     "folianto: --import und --export können nicht zusammen angegeben werden\n",
+     "folianto: --format marc: unbekanntes Exportformat (folianto oder goodreads)\n",
+     {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;"}},
+    {"French", "fr_FR.UTF-8",
+     "2 livres importés depuis two.csv (export Goodreads) : 0 déjà présent, 1 valeur contenant "
+     "des retours à la ligne mise sur une seule ligne.\n",
+     "1 livre importé depuis one.csv (colonnes nommées) : 1 déjà présent, 0 valeur contenant "
+     "des retours à la ligne mise sur une seule ligne.\n",
+     "1 livre exporté dans out.csv.\n",
+     "folianto: bad.csv:1: la ligne d'en-tête ne nomme aucune colonne de titre (title ou book)\n",
+     "folianto: missing.csv: lecture impossible : Aucun fichier ou dossier de ce type\n",
+     "folianto: --import et --export ne peuvent pas être donnés ensemble\n",
+     "folianto: --format marc : format d'export inconnu (folianto ou goodreads)\n",
+     {"  --import=FICHIER ", "Importer et exporter des livres :\n"}},
+    {"Spanish", "es_ES.UTF-8",
+     "Se importaron 2 libros de two.csv (exportación de Goodreads): 0 ya presentes, 1 valor "
+     "con saltos de línea unido en una sola línea.\n",
+     "Se importó 1 libro de one.csv (columnas con nombre): 1 ya presente, 0 valores con saltos "
+     "de línea unidos cada uno en una sola línea.\n",
+     "Se exportó 1 libro a out.csv.\n",
+     "folianto: bad.csv:1: la fila de encabezado no nombra ninguna columna de título (title o "
+     "book)\n",
+     "folianto: missing.csv: no se puede leer: No existe el fichero o el directorio\n",
+     "folianto: --import y --export no pueden indicarse juntos\n",
+     "folianto: --format marc: formato de exportación desconocido (folianto o goodreads)\n",
+     {"  --import=ARCHIVO ", "Importar y exportar libros:\n"}},
+};
+
+class TransferLanguageTest : public TransferTest, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        // Debian's locales-all holds every locale, ready to use.
+        locale_t usable = ::newlocale(LC_ALL_MASK, GetParam().locale, nullptr);
+        ASSERT_NE(usable, nullptr) << "the locale " << GetParam().locale << " is not installed";
+        ::freelocale(usable);
+        ::setenv("LC_ALL", GetParam().locale, 1);
+        ::unsetenv("LANGUAGE");
+    }
+    void TearDown() override {
+        ::unsetenv("LC_ALL");
+        TransferTest::TearDown();
+    }
+};
+
+TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
+    const Language& language = GetParam();
+    // Two books of a Goodreads export, one review with a line break; then one book already in.
+    writeFile(dir.file("two.csv"), "Book Id,Title,Author,Bookshelves,Exclusive Shelf,My Review\n"
+                                   "1,Dune,Frank Herbert,read,read,\"Spice\nand sand\"\n"
+                                   "2,Emma,Jane Austen,novels,read,\n");
+    writeFile(dir.file("one.csv"), "title\nDune\nZazie\n");
+    writeFile(dir.file("bad.csv"), "name,author\nx,y\n");
+    EXPECT_EQ(runWithoutDisplay({"--import", "two.csv"}), 0) << err();
+    EXPECT_EQ(out(), language.importedTwo);
+    EXPECT_EQ(runWithoutDisplay({"--import", "one.csv"}), 0) << err();
+    EXPECT_EQ(out(), language.importedOne);
+    EXPECT_EQ(file(), "Dune\nFrank Herbert\n\nSpice and sand\nEmma\nJane Austen\nnovels\n\n"
+                      "Zazie\n\n\n\n");
+    writeFile(dir.file("books.txt"), emma);
+    EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
+    EXPECT_EQ(out(), language.exported);
+    struct Case {
+        Texts arguments;
+        int status;
+        std::string message;
+    };
+    for (const Case& c : {Case{{"--import", "bad.csv"}, 1, language.noTitle},
+                          Case{{"--import", "missing.csv"}, 1, language.missing},
+                          Case{{"--import", "a.csv", "--export", "b.csv"}, 2, language.together},
+                          Case{{"--export", "x.csv", "--format", "marc"}, 2,
+                               language.unknownFormat}}) {
+        EXPECT_EQ(runWithoutDisplay(c.arguments), c.status) << c.message;
+        EXPECT_EQ(err(), c.message);
+        EXPECT_EQ(out(), "");
+    }
+    EXPECT_EQ(file(), emma);
+    EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
+    for (const std::string& words : language.help)
+        EXPECT_NE(out().find(words), std::string::npos) << "no \"" << words << "\" in\n" << out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TransferLanguageTest, ::testing::ValuesIn(languages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A file dropped on the window: the question, the import, the summary; the books in the file.
 TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
     writeFile(dir.file("books.txt"), dune);
@@ -239,7 +363,7 @@ TEST_F(TransferTest, ImportBesideAnOpenWindowKeepsItsUnsavedDeletes) {
                                FOLIANTO_PROGRAM + " --import '" + outputs.file("more.csv") + "'";
     const std::string summary = output(import);
     std::cout << summary;
-    EXPECT_NE(summary.find("Imported 1 books"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Imported 1 book from "), std::string::npos) << summary;
     EXPECT_EQ(file(), dune + emma + "Zazie\nRaymond Queneau\n\n\n");
     quit();
     EXPECT_EQ(exitStatus(), 0);
