@@ -6,6 +6,8 @@
 #   atspi_texts.py PID BUTTON    the same, then clicks the button named BUTTON, waits for
 #                                the message box it opens and prints "message" and its texts
 #                                the same way, and closes it with its button
+#   atspi_texts.py PID --open    only the message boxes shown now, once one is: "message" and
+#                                their texts, each box left open
 # (DBUS_SESSION_BUS_ADDRESS names the session bus with the accessibility bus; the clicks go
 # to DISPLAY through xdotool, as a user's do. An action done over the bus instead would run the
 # message box's own loop inside the call, and the program would answer no other call meanwhile.)
@@ -81,8 +83,19 @@ def buttons(node, name, found):
     return found
 
 
+def shown_boxes(app):
+    return [box for box in windows(app, [pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG])
+            if box.getState().contains(pyatspi.STATE_SHOWING)]
+
+
 pid = int(sys.argv[1])
 app = wait_for(lambda: application(pid), "the program does not come up on the accessibility bus")
+if sys.argv[2:] == ["--open"]:
+    for box in wait_for(lambda: shown_boxes(app), "no message box"):
+        for what, text in wait_for(lambda: [line for line in texts(box, []) if line[0] == "label"] and texts(box, []),
+                                   "the message box has no text"):
+            print("message", what, text, sep="\t")
+    sys.exit(0)
 # The main window once its buttons are all there: four actions, about and quit.
 window = wait_for(lambda: next((w for w in windows(app, [pyatspi.ROLE_FRAME])
                                 if len(buttons(w, None, [])) >= 6), None), "no main window")

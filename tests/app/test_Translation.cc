@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,6 +349,79 @@ TEST_P(LimitTest, TheEnginesLimitOnAMatchSpeaksTheLocalesLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LimitTest, ::testing::Values(languages.at(0), languages.at(2)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A CSV file dropped on the window: the question and the summary in the user's language, the
+// counts said in the language's singular or plural; in English "Import 3 books from NAME?".
+class DropTest : public TranslationTest {
+protected:
+    // The labels of the message boxes shown now, once one is.
+    Texts openBoxLabels() {
+        Texts labels;
+        std::istringstream said(output(std::string(TEXTS) + " " + std::to_string(pid) +
+                                       " --open 2>&1"));
+        const std::string label = "message\tlabel\t";
+        for (std::string line; std::getline(said, line);)
+            if (line.rfind(label, 0) == 0)
+                labels.push_back(line.substr(label.size()));
+        return labels;
+    }
+    // Answers the message box with its default button and waits for it to go. (The toolkit
+    // keeps an invisible input window of its own once a drop has been received: the main
+    // window is not the only other one then.)
+    void answerWithDefault() {
+        std::string dialog;
+        ASSERT_TRUE(eventually([&] {
+            for (auto& id : windows())
+                if (isDialog(id))
+                    dialog = id;
+            return !dialog.empty();
+        })) << "no message box; "
+            << state();
+        xdotool("windowfocus --sync " + dialog);
+        xdotool("key --clearmodifiers Return");
+        ASSERT_TRUE(eventually([&] {
+            for (auto& id : windows())
+                if (id == dialog)
+                    return false;
+            return true;
+        })) << state();
+    }
+};
+
+TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
+    const bool german = std::string(GetParam().name) == "German";
+    writeFile(dir.file("books.txt"), dune);
+    std::filesystem::copy_file(std::string(FIXTURES) + "/calibre.csv", outputs.file("calibre.csv"));
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    const std::string uri = "file://" + outputs.file("calibre.csv");
+    ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
+        << state();
+    const std::string question =
+        german ? "3 Bücher aus calibre.csv importieren?" : "Import 3 books from calibre.csv?";
+    EXPECT_EQ(openBoxLabels(), Texts{question});
+    answerWithDefault();
+    const std::string summary =
+        german ? "3 Bücher aus calibre.csv (Calibre-Katalog) importiert: 0 bereits vorhanden, "
+                 "1 Wert mit Zeilenumbrüchen zu einer Zeile zusammengefügt."
+               : "Imported 3 books from calibre.csv (Calibre catalogue): 0 already present, 1 "
+                 "value with line breaks joined into one line.";
+    Texts labels;
+    // The question's box may still be on the bus while the summary's comes up.
+    ASSERT_TRUE(eventually([&] {
+        labels = openBoxLabels();
+        return labels != Texts{question};
+    }));
+    EXPECT_EQ(labels, Texts{summary});
+    answerWithDefault();
+    EXPECT_NE(file().find("Good Omens\n"), std::string::npos) << file();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DropTest, ::testing::Values(languages.at(0), languages.at(2)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
