@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The program's command line. Its own options are --help and --version; the toolkit's (such
-// as --display) are read by the toolkit. Arguments that are not options are ignored.
+// The program's command line. Its own options are --help, --version, --import, --export and
+// --format; the toolkit's (such as --display) are read by the toolkit. Arguments that are not
+// options are ignored. The help and the refusals are in the user's language.
 class CommandLine {
 public:
     // Reads the options and takes the toolkit's out of argc and argv, starting the toolkit

@@ -7,8 +7,8 @@
 #include "database/CsvReader.h"
 
 // The texts that the catalogue, the expression engine and the import and export write in
-// English, in the user's language (the text domain "folianto"). Under the C locale, in English or in a language
-// without a translation, each comes back as it was, byte for byte.
+// English, in the user's language (the text domain "folianto"). Under the C locale, in English or
+// in a language without a translation, each comes back as it was, byte for byte.
 namespace messageText {
 
 // A message id as it stands (the texts of core/Messages.h, the engine's limits on a match),

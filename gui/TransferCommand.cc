@@ -1,7 +1,7 @@
 #include "gui/TransferCommand.h"
 
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <new>
 
@@ -79,8 +79,7 @@ std::string TransferCommand::importSummary(const CsvImport& file, const std::str
         g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
                     "Imported %lu books from %s (%s): %s, %s.", books);
     return printed(summaryFormat, books, name.c_str(), _(file.layout()),
-                   printed(presentFormat, present).c_str(),
-                   printed(joinedFormat, joined).c_str());
+                   printed(presentFormat, present).c_str(), printed(joinedFormat, joined).c_str());
 }
 
 int TransferCommand::importBooks(const std::string& path) {
