@@ -471,9 +471,13 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
         Untaken untaken = insertInTitleOrder(content, fileBooks);
         bool whole = !untaken.cutOff && (content.empty() || content.back() == '\n');
         Clock::duration needed = whole ? settling.quiet : settling.quietWhenCutOff;
-        // Looked at again, without reading it, until it has settled or changes.
+        // Looked at again, without reading it, until it has settled or changes: taken once a
+        // look after the reading finds it unchanged, long enough after its last change.
+        bool lookedAgain = false;
         for (;;) {
-            if (!deadline || (!moved && Clock::now() - since >= needed)) {
+            Clock::time_point now = Clock::now();
+            bool quietLongEnough = !moved && now - since >= needed;
+            if (!deadline || (lookedAgain && quietLongEnough)) {
                 if (books.empty())
                     books.swap(fileBooks);
                 else
@@ -486,15 +490,17 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
                     untakenFile.clear();
                 return Reading::Taken;
             }
-            Clock::time_point now = Clock::now();
-            if (now >= *deadline)
-                return Reading::Unsettled;
-            Clock::time_point next = moved ? now + settling.quiet / 4 : since + needed;
-            std::this_thread::sleep_for(std::min(next, *deadline) - now);
+            if (!quietLongEnough) {
+                if (now >= *deadline)
+                    return Reading::Unsettled;
+                Clock::time_point next = moved ? now + settling.quiet / 4 : since + needed;
+                std::this_thread::sleep_for(std::min(next, *deadline) - now);
+            }
             struct stat look {};
             if (moved || calls.stat(fileName, look) != 0 ||
                 !identityOf(look).same(identityOf(status)))
                 break;
+            lookedAgain = true;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "tests/support/TempDir.h"
@@ -63,8 +64,8 @@ InPlaceWriter::~InPlaceWriter() {
     ::waitpid(pid, &status, 0);
 }
 
-void InPlaceWriter::rewrite(const std::string& title, const std::string& author) {
-    ask("r" + title + "\t" + author);
+void InPlaceWriter::rewrite(const std::string& title, const std::string& author, int turns) {
+    ask("r" + std::to_string(turns) + "\t" + title + "\t" + author);
 }
 
 void InPlaceWriter::writeForever() {
@@ -96,6 +97,7 @@ void InPlaceWriter::serve() {
     std::size_t done = 0;    // how much of it is written
     bool forever = false;
     long numbered = 0;
+    std::size_t linesPerTurn = 1;
     auto writeLine = [&]() -> bool {
         if (forever) {
             std::string line = "line " + std::to_string(numbered++) + "\n";
@@ -103,8 +105,11 @@ void InPlaceWriter::serve() {
         }
         if (fd < 0 || done >= text.size())
             return false;
-        std::size_t end = text.find('\n', done);
-        end = end == std::string::npos ? text.size() : end + 1;
+        std::size_t end = done;
+        for (std::size_t line = 0; line < linesPerTurn && end < text.size(); ++line) {
+            end = text.find('\n', end);
+            end = end == std::string::npos ? text.size() : end + 1;
+        }
         if (!writeAll(fd, text.substr(done, end - done)))
             ::_exit(3);
         done = end;
@@ -119,10 +124,19 @@ void InPlaceWriter::serve() {
                 ::close(fd);
             forever = request[0] == 'e';
             text = forever ? "" : readFile(path);
-            auto tab = request.find('\t');
-            std::string title = request.substr(1, tab - 1);
-            if (!forever && !title.empty())
-                text += title + "\n" + request.substr(tab + 1) + "\n\n\n";
+            linesPerTurn = 1;
+            if (!forever) {
+                auto tab = request.find('\t'), second = request.find('\t', tab + 1);
+                std::string title = request.substr(tab + 1, second - tab - 1);
+                if (!title.empty())
+                    text += title + "\n" + request.substr(second + 1) + "\n\n\n";
+                std::size_t lines = static_cast<std::size_t>(
+                    std::count(text.begin(), text.end(), '\n'));
+                std::size_t turns = std::stoul(request.substr(1, tab - 1));
+                linesPerTurn = std::max<std::size_t>(1, lines / turns);
+                if (linesPerTurn % 4 == 0)
+                    ++linesPerTurn;
+            }
             done = 0;
             fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0)

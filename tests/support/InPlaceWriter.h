@@ -17,7 +17,10 @@ public:
 
     // Reads the file, truncates it and writes its first line again; the rest follows turn by
     // turn, with a record of this title and author after the last one when title is given.
-    void rewrite(const std::string& title = "", const std::string& author = "");
+    // With more lines than turns, each turn writes several (never a whole record's worth
+    // exactly, so that a turn mostly leaves a record cut off).
+    void rewrite(const std::string& title = "", const std::string& author = "",
+                 int turns = 1000000);
     // Truncates the file and writes numbered lines for ever, one a turn.
     void writeForever();
     // Writes the next line, if there is one left to write; true when it did.
