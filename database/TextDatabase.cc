@@ -12,8 +12,8 @@
 #include <istream>
 #include <memory>
 #include <numeric>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -35,8 +35,7 @@ struct Record {
 // The records of a catalogue file as the book reader reads them: a line ends at a line break,
 // a last line without one counts when it holds a character, a record is four lines, and what
 // is left at the end that makes no whole record is dropped; wholeEnd receives where that is.
-std::vector<Record> recordsOf(const std::string& content, std::size_t from,
-                              std::size_t& wholeEnd) {
+std::vector<Record> recordsOf(const std::string& content, std::size_t from, std::size_t& wholeEnd) {
     std::vector<Record> records;
     // Records as a save writes them hold more than that.
     records.reserve((content.size() - from) / 48);
@@ -493,7 +492,8 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
             if (!quietLongEnough) {
                 if (now >= *deadline)
                     return Reading::Unsettled;
-                Clock::time_point next = moved ? now + settling.quiet / 4 : since + needed;
+                Clock::time_point next =
+                    moved ? now + Clock::duration(settling.quiet) / 4 : since + needed;
                 std::this_thread::sleep_for(std::min(next, *deadline) - now);
             }
             struct stat look {};

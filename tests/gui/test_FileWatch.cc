@@ -21,9 +21,9 @@ namespace {
 
 struct Case {
     const char* name;
-    bool behindALink;                  // books.txt a link to sync/books.txt
-    bool inPlace;                      // the file written in place rather than renamed over
-    bool retargeted = false;           // the link made to name sync/other.txt first
+    bool behindALink;        // books.txt a link to sync/books.txt
+    bool inPlace;            // the file written in place rather than renamed over
+    bool retargeted = false; // the link made to name sync/other.txt first
 };
 
 class FileWatchTest : public ::testing::TestWithParam<Case> {
@@ -74,8 +74,7 @@ TEST_P(FileWatchTest, AnotherProgramsSaveCallsBack) {
         ASSERT_EQ(::mkdir(dir.file("sync").c_str(), 0755), 0);
         target = dir.file("sync/books.txt");
         writeFile(dir.file("sync/other.txt"), "");
-        ASSERT_EQ(::symlink(c.retargeted ? "sync/other.txt" : "sync/books.txt", path.c_str()),
-                  0);
+        ASSERT_EQ(::symlink(c.retargeted ? "sync/other.txt" : "sync/books.txt", path.c_str()), 0);
     }
     writeFile(target, "Dune\nFrank Herbert\nSF\n\n");
     startWatch(path);
@@ -98,11 +97,10 @@ TEST_P(FileWatchTest, AnotherProgramsSaveCallsBack) {
     watch.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileWatchTest,
-                         ::testing::Values(Case{"renamed_over", false, false},
-                                           Case{"written_in_place", false, true},
-                                           Case{"behind_a_link_renamed_over", true, false},
-                                           Case{"behind_a_link_written_in_place", true, true},
-                                           Case{"behind_a_link_made_to_name_it", true, false,
-                                                true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileWatchTest,
+    ::testing::Values(Case{"renamed_over", false, false}, Case{"written_in_place", false, true},
+                      Case{"behind_a_link_renamed_over", true, false},
+                      Case{"behind_a_link_written_in_place", true, true},
+                      Case{"behind_a_link_made_to_name_it", true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -93,8 +93,8 @@ std::string InPlaceWriter::ask(const std::string& request) {
 
 void InPlaceWriter::serve() {
     int fd = -1;
-    std::string text;        // what is to be written, line by line
-    std::size_t done = 0;    // how much of it is written
+    std::string text;     // what is to be written, line by line
+    std::size_t done = 0; // how much of it is written
     bool forever = false;
     long numbered = 0;
     std::size_t linesPerTurn = 1;
@@ -130,8 +130,8 @@ void InPlaceWriter::serve() {
                 std::string title = request.substr(tab + 1, second - tab - 1);
                 if (!title.empty())
                     text += title + "\n" + request.substr(second + 1) + "\n\n\n";
-                std::size_t lines = static_cast<std::size_t>(
-                    std::count(text.begin(), text.end(), '\n'));
+                std::size_t lines =
+                    static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
                 std::size_t turns = std::stoul(request.substr(1, tab - 1));
                 linesPerTurn = std::max<std::size_t>(1, lines / turns);
                 if (linesPerTurn % 4 == 0)
