@@ -551,7 +551,9 @@ bool TextDatabase::readContent(std::string& content, struct stat& status, bool& 
 bool TextDatabase::keepUntaken(const std::string& target) {
     if (untakenFile.empty())
         return true;
-    return replacer.replace(target + "~", [this](std::ostream& out) { out << untakenFile; });
+    std::string kept = target + "~";
+    removeLeftovers(kept); // of an earlier copy's save cut off
+    return replacer.replace(kept, [this](std::ostream& out) { out << untakenFile; });
 }
 
 int TextDatabase::lockDirectory(const std::string& target) {

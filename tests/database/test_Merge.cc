@@ -428,11 +428,14 @@ protected:
 } // namespace
 
 // Quitting without a change: the lines the reader could not take are kept beside the file.
+// A copy's save cut off earlier goes with the next copy.
 TEST_P(UntakenLinesTest, TheFinalSaveKeepsTheFileAsRead) {
+    writeFile(dir.file(".books.txt~.saving-Ab12Cd"), "half a copy");
     { TextDatabase database(path); }
     expectKept(GetParam().file);
     EXPECT_EQ(titlesInFile(path), GetParam().taken);
-    EXPECT_EQ(dir.listing(), "books.txt books.txt~");
+    EXPECT_EQ(dir.listing(), GetParam().kept ? "books.txt books.txt~"
+                                             : ".books.txt~.saving-Ab12Cd books.txt books.txt~");
 }
 
 TEST_P(UntakenLinesTest, AnAddKeepsTheFileAsReadOnce) {
