@@ -30,8 +30,9 @@ public:
     virtual std::size_t remove(const Book& book) = 0;
     virtual void save() = 0;
     // Takes in what another program saved to the file since this database last read or wrote
-    // it, less the books deleted here since; true when the catalogue changed. Throws
-    // Database::Error when the file changed but cannot be read; the catalogue stays as it was.
+    // it, less the books deleted here since that it holds unchanged; true when the catalogue
+    // changed. Throws Database::Error when the file changed but cannot be read (or is still
+    // being written); the catalogue stays as it was.
     virtual bool reload() = 0;
     virtual BookSet search(const Book& query) = 0;
     virtual BookSet books() = 0;

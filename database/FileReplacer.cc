@@ -55,9 +55,11 @@ std::string FileReplacer::temporaryPrefix(const std::string& path) {
 }
 
 bool FileReplacer::replace(const std::string& path, const Writer& write, struct stat* status,
-                           bool* statusKnown) {
+                           bool* statusKnown, const Check& check) {
     written = status;
     writtenKnown = statusKnown;
+    beforeReplacing = check ? &check : nullptr;
+    stopped = false;
     if (writtenKnown)
         *writtenKnown = false;
     std::string target = resolveLinks(path);
@@ -87,7 +89,18 @@ bool FileReplacer::replace(const std::string& path, const Writer& write, struct 
     }
     if (writable >= 0)
         calls.close(writable);
+    beforeReplacing = nullptr;
     return saved;
+}
+
+bool FileReplacer::overtaken() const {
+    return stopped;
+}
+
+bool FileReplacer::mayReplace() {
+    if (beforeReplacing && !(*beforeReplacing)())
+        stopped = true;
+    return !stopped;
 }
 
 std::string FileReplacer::resolveLinks(const std::string& path) {
@@ -127,7 +140,7 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
     if (ok)
         noteWritten(fd); // a rename keeps the inode, the size and the modification time
     ok = calls.close(fd) == 0 && ok;
-    ok = ok && calls.rename(temporary, target) == 0;
+    ok = ok && mayReplace() && calls.rename(temporary, target) == 0;
     if (!ok) {
         calls.unlink(temporary);
         return false;
@@ -143,6 +156,11 @@ bool FileReplacer::rewriteInPlace(int fd, const Writer& write) {
     write(content);
     const std::string& replacement = content.str();
     bool ok = readAll(fd, old) && withinSizeLimit(replacement.size());
+    // Asked before the reservation, which may change the file's time itself.
+    if (ok && !mayReplace()) {
+        calls.close(fd);
+        return false;
+    }
     // Reserve the space first: a full disk then fails before any old byte is overwritten.
     // File systems without fallocate() get the plain rewrite.
     ok = ok && (calls.fallocate(fd, static_cast<off_t>(replacement.size())) == 0 ||

@@ -20,15 +20,20 @@ class SystemCalls;
 class FileReplacer {
 public:
     using Writer = std::function<void(std::ostream&)>;
+    // Asked right before the new content takes the target's place; false stops the replace.
+    using Check = std::function<bool()>;
 
     explicit FileReplacer(SystemCalls& calls);
 
     // Writes what write produces as the file's new content; false when it failed,
     // in which case the file and its directory are as they were. On success, written (when
     // given) receives the status of the file as written, or is left alone when that is unknown
-    // (writtenKnown then says false).
+    // (writtenKnown then says false). When beforeReplacing is given and says no, the replace
+    // stops there, changing nothing, and overtaken() says so.
     bool replace(const std::string& path, const Writer& write, struct stat* written = nullptr,
-                 bool* writtenKnown = nullptr);
+                 bool* writtenKnown = nullptr, const Check& beforeReplacing = nullptr);
+    // Whether the last replace was stopped by its check.
+    bool overtaken() const;
 
     // The file that path names, its symbolic links followed; empty when they cannot be
     // (a loop, a link that cannot be read). A missing file is its own path.
@@ -40,6 +45,8 @@ public:
 private:
     bool replaceByRename(const std::string& target, const struct stat* existing,
                          const Writer& write, bool& directoryRefused);
+    // Runs the caller's check, if any; false (and overtaken) when it says no.
+    bool mayReplace();
     bool rewriteInPlace(int fd, const Writer& write);
     // Takes the status of a file just written and synced, if it can be had.
     void noteWritten(int fd);
@@ -52,4 +59,6 @@ private:
     SystemCalls& calls;
     struct stat* written = nullptr;
     bool* writtenKnown = nullptr;
+    const Check* beforeReplacing = nullptr;
+    bool stopped = false;
 };

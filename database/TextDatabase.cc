@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -25,8 +26,6 @@
 
 namespace {
 
-const std::string titleKey = "book";
-
 // Where a record of the catalogue file starts, and its title.
 struct Record {
     std::size_t start;
@@ -35,8 +34,8 @@ struct Record {
 
 // The records of a catalogue file as the book reader reads them: a line ends at a line break,
 // a last line without one counts when it holds a character, a record is four lines, and what
-// is left at the end that makes no whole record is dropped.
-std::vector<Record> recordsOf(const std::string& content, std::size_t from) {
+// is left at the end that makes no whole record is dropped; wholeEnd receives where that is.
+std::vector<Record> recordsOf(const std::string& content, std::size_t from, std::size_t& wholeEnd) {
     std::vector<Record> records;
     // Records as a save writes them hold more than that.
     records.reserve((content.size() - from) / 48);
@@ -45,8 +44,10 @@ std::vector<Record> recordsOf(const std::string& content, std::size_t from) {
     for (;;) {
         Record record{position, {}};
         for (int line = 0; line < 4; ++line) {
-            if (position >= size)
+            if (position >= size) {
+                wholeEnd = record.start;
                 return records; // neither a character nor a line break: no whole record
+            }
             auto* lineBreak =
                 static_cast<const char*>(std::memchr(data + position, '\n', size - position));
             std::size_t end = lineBreak ? static_cast<std::size_t>(lineBreak - data) : size;
@@ -144,16 +145,29 @@ std::vector<std::size_t> titleOrder(const std::vector<Record>& records) {
     return order;
 }
 
-// Puts the file's records into books in title order, each read with the book reader; of
-// several records with one title the first in the file wins.
-void insertInTitleOrder(const std::string& content, BookSet& books) {
+// What the reader left of a catalogue file.
+struct Untaken {
+    bool cutOff = false;     // lines at the end that make no whole record
+    bool duplicates = false; // records whose title an earlier record had
+};
+
+// Puts the file's records into books (empty) in title order, each read with the book reader;
+// of several records with one title the first in the file wins.
+Untaken insertInTitleOrder(const std::string& content, BookSet& books) {
     MemoryReader reader(content.data(), content.size());
     std::istream in(&reader);
     Book book;
+    Untaken untaken;
+    std::size_t recordCount = 0;
     // Records in title order, as a save leaves them, go in at the end one by one.
     for (;;) {
-        if (!(in >> book))
-            return; // no whole record left
+        std::size_t start = reader.offset();
+        if (!(in >> book)) { // no whole record left
+            untaken.cutOff = start < content.size();
+            untaken.duplicates = books.size() != recordCount;
+            return untaken;
+        }
+        ++recordCount;
         std::size_t before = books.size();
         auto position = books.emplace_hint(books.end(), book);
         if (books.size() != before && std::next(position) != books.end())
@@ -161,7 +175,10 @@ void insertInTitleOrder(const std::string& content, BookSet& books) {
     }
     // From the first record out of order on: all ordered once, then each put in its place,
     // which moves on through the books already in as the titles grow.
-    std::vector<Record> records = recordsOf(content, reader.offset());
+    std::size_t wholeEnd = content.size();
+    std::vector<Record> records = recordsOf(content, reader.offset(), wholeEnd);
+    untaken.cutOff = wholeEnd < content.size();
+    recordCount += records.size();
     std::vector<std::size_t> order = titleOrder(records);
     constexpr std::size_t ahead = 16; // records fetched into the cache before their turn
     auto place = books.begin();
@@ -181,16 +198,36 @@ void insertInTitleOrder(const std::string& content, BookSet& books) {
             ++place;
         books.emplace_hint(place, book); // a title read earlier in the file stays
     }
+    untaken.duplicates = books.size() != recordCount;
+    return untaken;
+}
+
+bool sameValues(const Book& a, const Book& b) {
+    for (const auto& key : Book::keys())
+        if (a.at(key) != b.at(key))
+            return false;
+    return true;
 }
 
 bool sameBooks(const BookSet& a, const BookSet& b) {
     if (a.size() != b.size())
         return false;
     for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-        for (const auto& key : Book::keys())
-            if (i->at(key) != j->at(key))
-                return false;
+        if (!sameValues(*i, *j))
+            return false;
     return true;
+}
+
+// How long ago, by the system clock, a file was last modified; nothing for a time to come.
+std::chrono::steady_clock::duration ageOf(const struct stat& status) {
+    auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(status.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    auto age = std::chrono::system_clock::now() - modified;
+    if (age < std::chrono::system_clock::duration::zero())
+        return std::chrono::steady_clock::duration::zero();
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
 }
 
 // Whether name is what FileReplacer's temporary file gets: start and six letters or digits.
@@ -216,7 +253,11 @@ TextDatabase::TextDatabase(const std::string& fileName)
     : TextDatabase(fileName, SystemCalls::real()) {}
 
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
-    : fileName(fileName), calls(calls), replacer(calls) {
+    : TextDatabase(fileName, calls, Settling()) {}
+
+TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls,
+                           const Settling& settling)
+    : fileName(fileName), settling(settling), calls(calls), replacer(calls) {
     try {
         load();
     } catch (const Database::Error&) {
@@ -255,7 +296,8 @@ std::size_t TextDatabase::remove(const Book& book) {
     auto found = catalogue.find(book);
     if (found == catalogue.end())
         return 0;
-    removedHere.insert(book.at(titleKey));
+    removedHere.erase(*found);
+    removedHere.insert(*found);
     countGenre(found->at(Book::keys()[2]), -1);
     catalogue.erase(found);
     return 1;
@@ -273,7 +315,8 @@ bool TextDatabase::reload() {
     try {
         BookSet fileBooks;
         FileIdentity fileIdentity;
-        if (!readFile(fileBooks, fileIdentity))
+        Deadline deadline = std::chrono::steady_clock::now() + settling.bound;
+        if (readFile(fileBooks, fileIdentity, &deadline) != Reading::Taken)
             throw Database::Error(messages::noDatabase);
         bool changed = takeIn(fileBooks, fileIdentity);
         unlockDirectory(lock);
@@ -293,38 +336,62 @@ bool TextDatabase::store(const Book* adding) {
     int lock = lockDirectory(target);
     auto position = catalogue.end();
     bool insertedHere = false;
+    Deadline deadline = std::chrono::steady_clock::now() + settling.bound;
     try {
-        if (changedOnDisk(messages::saveFailed)) {
-            // Never write over what another program saved without having read it.
-            BookSet fileBooks;
-            FileIdentity fileIdentity;
-            if (!readFile(fileBooks, fileIdentity))
-                throw Database::Error(messages::saveFailed);
-            takeIn(fileBooks, fileIdentity);
-        }
         removeLeftovers(target);
-        if (adding) {
-            std::tie(position, insertedHere) = catalogue.insert(*adding);
-            if (!insertedHere) { // the file holds the title now: another window's book stays
-                unlockDirectory(lock);
-                return false;
+        for (;;) {
+            if (changedOnDisk(messages::saveFailed)) {
+                // Never write over what another program saved without having read it, nor
+                // over a file that another program is still writing.
+                BookSet fileBooks;
+                FileIdentity fileIdentity;
+                if (readFile(fileBooks, fileIdentity, &deadline) != Reading::Taken)
+                    throw Database::Error(messages::saveFailed);
+                takeIn(fileBooks, fileIdentity);
             }
-            countGenre(adding->at(Book::keys()[2]), +1);
+            if (adding) {
+                std::tie(position, insertedHere) = catalogue.insert(*adding);
+                if (!insertedHere) { // the file holds the title now: another window's book stays
+                    unlockDirectory(lock);
+                    return false;
+                }
+                countGenre(adding->at(Book::keys()[2]), +1);
+            }
+            if (!keepUntaken(target))
+                throw Database::Error(messages::saveFailed);
+            struct stat written {};
+            bool writtenKnown = false;
+            bool saved = replacer.replace(
+                fileName,
+                [this](std::ostream& out) {
+                    for (const auto& book : catalogue)
+                        out << book << '\n';
+                },
+                &written, &writtenKnown,
+                // Programs that take no lock may have written the file meanwhile.
+                [this] {
+                    try {
+                        return !changedOnDisk(messages::saveFailed);
+                    } catch (const Database::Error&) {
+                        return false; // the next round reports it
+                    }
+                });
+            if (saved) {
+                // Unknown, the next save reads the file again: no harm but the time.
+                identity = writtenKnown ? identityOf(written) : FileIdentity{};
+                break;
+            }
+            if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
+                throw Database::Error(messages::saveFailed);
+            // Changed since it was read: read again and merge again.
+            if (insertedHere) {
+                countGenre(position->at(Book::keys()[2]), -1);
+                catalogue.erase(position);
+                insertedHere = false;
+            }
         }
-        struct stat written {};
-        bool writtenKnown = false;
-        bool saved = replacer.replace(
-            fileName,
-            [this](std::ostream& out) {
-                for (const auto& book : catalogue)
-                    out << book << '\n';
-            },
-            &written, &writtenKnown);
-        if (!saved)
-            throw Database::Error(messages::saveFailed);
-        // Unknown, the next save reads the file again: no harm but the time.
-        identity = writtenKnown ? identityOf(written) : FileIdentity{};
         removedHere.clear();
+        untakenFile.clear();
     } catch (...) {
         // The user is told the book was not saved, so it is not kept either.
         if (insertedHere) {
@@ -345,9 +412,12 @@ bool TextDatabase::changedOnDisk(const std::string& failure) {
             return false; // vanished: nothing to take in, the next save simply writes it
         throw Database::Error(failure);
     }
-    FileIdentity now = identityOf(status);
-    return !identity.known || identity.device != now.device || identity.inode != now.inode ||
-           identity.size != now.size || identity.modifiedNs != now.modifiedNs;
+    return !identityOf(status).same(identity);
+}
+
+bool TextDatabase::FileIdentity::same(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode &&
+           size == other.size && modifiedNs == other.modifiedNs;
 }
 
 TextDatabase::FileIdentity TextDatabase::identityOf(const struct stat& status) {
@@ -361,14 +431,17 @@ TextDatabase::FileIdentity TextDatabase::identityOf(const struct stat& status) {
 }
 
 bool TextDatabase::takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity) {
-    for (auto title = removedHere.begin(); title != removedHere.end();) {
-        auto found = fileBooks.find(Book(*title, "", "", ""));
+    for (auto removed = removedHere.begin(); removed != removedHere.end();) {
+        auto found = fileBooks.find(*removed);
         if (found == fileBooks.end()) {
             // Gone from the file too: a book of that title saved later by anyone stays.
-            title = removedHere.erase(title);
+            removed = removedHere.erase(removed);
+        } else if (!sameValues(*found, *removed)) {
+            // Changed there since it was deleted here: the change wins, the book stays.
+            removed = removedHere.erase(removed);
         } else {
             fileBooks.erase(found);
-            ++title;
+            ++removed;
         }
     }
     bool changed = !sameBooks(catalogue, fileBooks);
@@ -380,13 +453,62 @@ bool TextDatabase::takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity) 
 
 void TextDatabase::load() {
     genresCounted = false;
-    if (!readFile(catalogue, identity))
+    if (readFile(catalogue, identity, nullptr) != Reading::Taken)
         throw Database::Error(messages::noDatabase);
 }
 
-bool TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity) {
-    // A pipe, a device or a socket is never opened: it could block or read without end.
+TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity,
+                                             const Deadline* deadline) {
+    using Clock = std::chrono::steady_clock;
+    std::string content;
     struct stat status {};
+    bool moved = false;
+    for (;;) {
+        if (!readContent(content, status, moved))
+            return Reading::Unreadable;
+        // Since when the file has been as it is now: its last modification counts.
+        Clock::time_point since = Clock::now() - (moved ? Clock::duration::zero() : ageOf(status));
+        BookSet fileBooks;
+        Untaken untaken = insertInTitleOrder(content, fileBooks);
+        bool whole = !untaken.cutOff && (content.empty() || content.back() == '\n');
+        Clock::duration needed = whole ? settling.quiet : settling.quietWhenCutOff;
+        // Looked at again, without reading it, until it has settled or changes: taken once a
+        // look after the reading finds it unchanged, long enough after its last change.
+        bool lookedAgain = false;
+        for (;;) {
+            Clock::time_point now = Clock::now();
+            bool quietLongEnough = !moved && now - since >= needed;
+            if (!deadline || (lookedAgain && quietLongEnough)) {
+                if (books.empty())
+                    books.swap(fileBooks);
+                else
+                    books.insert(fileBooks.begin(), fileBooks.end());
+                // Changing while it was read, it is read again at the next save.
+                fileIdentity = moved ? FileIdentity{} : identityOf(status);
+                if (untaken.cutOff || untaken.duplicates)
+                    untakenFile.swap(content);
+                else
+                    untakenFile.clear();
+                return Reading::Taken;
+            }
+            if (!quietLongEnough) {
+                if (now >= *deadline)
+                    return Reading::Unsettled;
+                Clock::time_point next =
+                    moved ? now + Clock::duration(settling.quiet) / 4 : since + needed;
+                std::this_thread::sleep_for(std::min(next, *deadline) - now);
+            }
+            struct stat look {};
+            if (moved || calls.stat(fileName, look) != 0 ||
+                !identityOf(look).same(identityOf(status)))
+                break;
+            lookedAgain = true;
+        }
+    }
+}
+
+bool TextDatabase::readContent(std::string& content, struct stat& status, bool& moved) {
+    // A pipe, a device or a socket is never opened: it could block or read without end.
     if (calls.stat(fileName, status) != 0 || !S_ISREG(status.st_mode))
         return false;
     int fd = calls.open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
@@ -398,7 +520,7 @@ bool TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity) {
         return false;
     }
     // The whole file at once; one more byte than its size, for the read that finds its end.
-    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    content.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == content.size())
@@ -416,11 +538,24 @@ bool TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity) {
             break;
         filled += static_cast<std::size_t>(count);
     }
+    struct stat after {};
+    if (calls.fstat(fd, after) != 0) {
+        calls.close(fd);
+        return false;
+    }
     calls.close(fd);
     content.resize(filled);
-    insertInTitleOrder(content, books);
-    fileIdentity = identityOf(status);
+    moved = !identityOf(after).same(identityOf(status)) ||
+            filled != static_cast<std::size_t>(status.st_size);
     return true;
+}
+
+bool TextDatabase::keepUntaken(const std::string& target) {
+    if (untakenFile.empty())
+        return true;
+    std::string kept = target + "~";
+    removeLeftovers(kept); // of an earlier copy's save cut off
+    return replacer.replace(kept, [this](std::ostream& out) { out << untakenFile; });
 }
 
 int TextDatabase::lockDirectory(const std::string& target) {

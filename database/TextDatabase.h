@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -19,12 +18,26 @@ struct stat;
 // more when the database is destroyed.
 //
 // Other programs may save the same file meanwhile: another window on it, a sync tool that
-// renames its copy over it. Each save therefore checks, under an advisory lock on the file's
-// directory, whether the file is still the one last read or written here; when it is not, it
-// reads it again and writes the union: the file's books, less the titles deleted here since
-// the last save, plus the book being added. The catalogue in memory becomes that union.
+// renames its copy over it or rewrites it in place. Each save therefore checks, under an
+// advisory lock on the file's directory, whether the file is still the one last read or
+// written here; when it is not, it waits until the file has settled, reads it again and
+// writes the merge: the file's books as it holds them, less the books deleted here since the
+// last save that it still holds with the same four values, plus the book being added unless
+// the file holds its title. The catalogue in memory becomes that merge. When the file holds
+// lines that the reader could not take, they are kept beside it ("books.txt~") before a save
+// writes over them.
 class TextDatabase : public Database {
 public:
+    // When a file that another program changed counts as settled, so that it may be taken in
+    // and written over: once it has looked the same for `quiet` (the time since its last
+    // modification counts) and ends in whole records, or for `quietWhenCutOff` if it does not.
+    // A save or a reload that finds it still changing after `bound` gives up.
+    struct Settling {
+        std::chrono::milliseconds quiet{200};
+        std::chrono::milliseconds quietWhenCutOff{2000};
+        std::chrono::milliseconds bound{5000};
+    };
+
     // The expression engine bounds the work of each match, but not of a whole search, and in
     // some constructs not even of one: its building and matching run in a process of their
     // own, which is stopped with SearchTooLong after this long.
@@ -37,6 +50,8 @@ public:
     explicit TextDatabase(const std::string& fileName);
     // The same, with the file saved through the given system calls.
     TextDatabase(const std::string& fileName, SystemCalls& calls);
+    // The same, with other times for a file to settle.
+    TextDatabase(const std::string& fileName, SystemCalls& calls, const Settling& settling);
     // Saves the catalogue; a failure is reported on standard output.
     ~TextDatabase() override;
 
@@ -72,21 +87,37 @@ private:
         std::uint64_t inode = 0;
         std::int64_t size = 0;
         std::int64_t modifiedNs = 0;
+
+        // Both known and alike.
+        bool same(const FileIdentity& other) const;
     };
+
+    using Deadline = std::chrono::steady_clock::time_point;
+    enum class Reading { Taken, Unreadable, Unsettled };
 
     static FileIdentity identityOf(const struct stat& status);
     void load();
-    // Reads the catalogue file into books (adding to them); false when it cannot be opened or
-    // read, or is not a regular file. Never blocks on a pipe or a device.
-    bool readFile(BookSet& books, FileIdentity& identity);
+    // Reads the catalogue file into books (adding to them). Without a deadline the file is
+    // taken as it is found; identity is left unknown when it changed while it was read. With
+    // one, it is taken once it has settled, Unsettled when it has not by the deadline.
+    // Unreadable when it cannot be opened or read, or is not a regular file. Never blocks on a
+    // pipe or a device.
+    Reading readFile(BookSet& books, FileIdentity& identity, const Deadline* deadline);
+    // The file's bytes and its status as they were read; false when it cannot be read.
+    // moved says whether its size or time changed while it was read.
+    bool readContent(std::string& content, struct stat& status, bool& moved);
+    // Keeps the file as last read beside target ("books.txt~") when it held lines the reader
+    // could not take; false when that failed.
+    bool keepUntaken(const std::string& target);
     // Saves the catalogue, with adding (when given) added first; false when adding's title
     // is in the file as another program saved it. Throws Database::Error when it fails.
     bool store(const Book* adding);
     // Whether the file on disk is no longer the one last read or written; throws
     // Database::Error when its status cannot be had.
     bool changedOnDisk(const std::string& failure);
-    // Makes the catalogue the file's books less the titles deleted here since the last save;
-    // true when that changed it.
+    // Makes the catalogue the file's books less the books deleted here since the last save that
+    // the file holds with the same values (a book changed there stays); true when that changed
+    // it.
     bool takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity);
     // The advisory lock shared by every save of the file: a descriptor to close, or -1 when
     // the file system offers none.
@@ -98,15 +129,19 @@ private:
     void countGenre(const std::string& genre, int change);
 
     std::string fileName;
+    Settling settling;
     BookSet catalogue;
     BookSet results;
     SystemCalls& calls;
     SearchProcess searchProcess;
     FileReplacer replacer;
     FileIdentity identity;
-    // The titles removed here since the file was last written here: the deletions that the
-    // next save is to make in whatever the file then holds.
-    std::set<std::string> removedHere;
+    // The books removed here since the file was last written here, as this database held
+    // them: the deletions that the next save is to make in whatever the file then holds.
+    BookSet removedHere;
+    // The file as last read, when it held lines that the reader could not take (a record cut
+    // off at the end, a second record with a title already read); empty otherwise.
+    std::string untakenFile;
     // The genres in use and how many books have each, kept as books come and go, so that
     // each refresh need not go through every book; counted afresh after a load or a merge.
     std::map<std::string, std::size_t> genreCounts;

@@ -3,6 +3,9 @@
 #include <glib.h>
 #include <glibmm/main.h>
 
+#include "database/FileReplacer.h"
+#include "database/SystemCalls.h"
+
 namespace {
 
 // Events come in bursts (a write, then its close, a rename): one call after the last.
@@ -11,35 +14,61 @@ constexpr unsigned settleMilliseconds = 100;
 } // namespace
 
 FileWatch::FileWatch(const std::string& fileName, std::function<void()> changed)
-    : changed(std::move(changed)) {
-    auto file = Gio::File::create_for_path(fileName);
-    name = file->get_basename();
-    auto handler = sigc::mem_fun(*this, &FileWatch::onEvent);
+    : fileName(fileName), changed(std::move(changed)) {
+    watch(itself, fileName);
+    followLink();
+}
+
+FileWatch::~FileWatch() {
+    pending.disconnect();
+    stop(itself);
+    stop(target);
+}
+
+void FileWatch::watch(Watched& watched, const std::string& path) {
+    auto file = Gio::File::create_for_path(path);
+    watched.path = path;
+    watched.name = file->get_basename();
+    auto handler = sigc::bind<0>(sigc::mem_fun(*this, &FileWatch::onEvent), watched.name);
     try {
-        fileMonitor = file->monitor_file(Gio::FILE_MONITOR_WATCH_MOVES);
-        fileMonitor->signal_changed().connect(handler);
+        watched.fileMonitor = file->monitor_file(Gio::FILE_MONITOR_WATCH_MOVES);
+        watched.fileMonitor->signal_changed().connect(handler);
     } catch (const Glib::Error&) {
         // The folder's watch still sees the file come and go.
     }
     try {
         if (auto folder = file->get_parent()) {
-            folderMonitor = folder->monitor_directory(Gio::FILE_MONITOR_WATCH_MOVES);
-            folderMonitor->signal_changed().connect(handler);
+            watched.folderMonitor = folder->monitor_directory(Gio::FILE_MONITOR_WATCH_MOVES);
+            watched.folderMonitor->signal_changed().connect(handler);
         }
     } catch (const Glib::Error&) {
         // Without a watch the window keeps up at the next save only.
     }
 }
 
-FileWatch::~FileWatch() {
-    pending.disconnect();
-    for (auto& monitor : {fileMonitor, folderMonitor})
-        if (monitor)
-            monitor->cancel();
+void FileWatch::stop(Watched& watched) {
+    for (auto* monitor : {&watched.fileMonitor, &watched.folderMonitor}) {
+        if (*monitor)
+            (*monitor)->cancel();
+        monitor->reset();
+    }
+    watched.path.clear();
 }
 
-void FileWatch::onEvent(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,
-                        Gio::FileMonitorEvent) {
+void FileWatch::followLink() {
+    // Where the saves go: the links followed as the catalogue's own saves follow them.
+    std::string resolved = FileReplacer(SystemCalls::real()).resolveLinks(fileName);
+    if (resolved == fileName || resolved.empty())
+        resolved.clear();
+    if (resolved == target.path)
+        return;
+    stop(target);
+    if (!resolved.empty())
+        watch(target, resolved);
+}
+
+void FileWatch::onEvent(const std::string& name, const Glib::RefPtr<Gio::File>& file,
+                        const Glib::RefPtr<Gio::File>& other, Gio::FileMonitorEvent) {
     bool ours = (file && file->get_basename() == name) || (other && other->get_basename() == name);
     if (!ours)
         return;
@@ -52,6 +81,7 @@ bool FileWatch::onSettled() {
     // Inside a handler's nested wait the window is not idle: try again a little later.
     if (g_main_depth() > 1)
         return true;
+    followLink();
     changed();
     return false;
 }

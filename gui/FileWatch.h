@@ -10,7 +10,8 @@
 
 // Watches one file, and its folder since a file replaced by a rename is a new one, and calls
 // back shortly after the file changed, once the main loop is idle: never while a message box
-// or another nested wait runs inside a handler.
+// or another nested wait runs inside a handler. When the file is a symbolic link, the file it
+// names and that file's folder are watched as well (and again when the link changes).
 class FileWatch {
 public:
     FileWatch(const std::string& fileName, std::function<void()> changed);
@@ -19,13 +20,25 @@ public:
     FileWatch& operator=(const FileWatch&) = delete;
 
 private:
-    void onEvent(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,
-                 Gio::FileMonitorEvent event);
+    // A file and its folder, watched for changes of that file.
+    struct Watched {
+        std::string path;
+        std::string name;
+        Glib::RefPtr<Gio::FileMonitor> fileMonitor;
+        Glib::RefPtr<Gio::FileMonitor> folderMonitor;
+    };
+
+    void watch(Watched& watched, const std::string& path);
+    static void stop(Watched& watched);
+    // Watches the file that the link names, when it is one and names another than before.
+    void followLink();
+    void onEvent(const std::string& name, const Glib::RefPtr<Gio::File>& file,
+                 const Glib::RefPtr<Gio::File>& other, Gio::FileMonitorEvent event);
     bool onSettled();
 
-    std::string name;
+    std::string fileName;
     std::function<void()> changed;
-    Glib::RefPtr<Gio::FileMonitor> fileMonitor;
-    Glib::RefPtr<Gio::FileMonitor> folderMonitor;
+    Watched itself;
+    Watched target;
     sigc::connection pending;
 };

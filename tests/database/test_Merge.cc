@@ -71,7 +71,8 @@ TEST_F(MergeTest, TwoWindowsKeepEachOthersBooks) {
         const char* name;
         std::vector<Step> steps;
         const char* file;   // the titles in the file once both have quit
-        const char* author; // the author of "Shared" at the end, when it is there
+        const char* author; // the author of the checked title at the end, when it is there
+        const char* checked = "Shared";
     };
     const Case cases[] = {
         {"an add in each",
@@ -106,6 +107,19 @@ TEST_F(MergeTest, TwoWindowsKeepEachOthersBooks) {
          {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "From B", 1}, {1, Quit, "", 0}},
          "Emma,From B",
          ""},
+        {"a delete in A of a book that B corrected meanwhile leaves B's book",
+         {{0, Remove, "Dune", 1}, {1, Remove, "Dune", 1}, {1, Add, "Dune", 1}, {0, Quit, "", 0}},
+         "Dune,Emma",
+         "by B",
+         "Dune"},
+        {"the same, with A saving before it quits",
+         {{0, Remove, "Dune", 1},
+          {1, Remove, "Dune", 1},
+          {1, Add, "Dune", 1},
+          {0, Add, "From A", 1}},
+         "Dune,Emma,From A",
+         "by B",
+         "Dune"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +151,10 @@ TEST_F(MergeTest, TwoWindowsKeepEachOthersBooks) {
         windows[1].reset();
         EXPECT_EQ(titlesInFile(path), c.file);
         if (*c.author) {
-            TextDatabase after(path);
-            EXPECT_EQ(after.books().find(Book("Shared", "", "", ""))->get("author"), c.author);
+            BookSet after = TextDatabase(path).books();
+            auto found = after.find(Book(c.checked, "", "", ""));
+            ASSERT_NE(found, after.end());
+            EXPECT_EQ(found->get("author"), c.author);
         }
     }
 }
@@ -161,7 +177,7 @@ TEST_F(MergeTest, ACopyRenamedOverTheFileIsTakenIn) {
         auto database = std::make_unique<TextDatabase>(path);
         database->remove(Book("Dune", "", "", "")); // deleted here, not yet saved
         // Over there: "Emma" deleted, "From elsewhere" added.
-        renameOver(record("Dune", "Frank Herbert") + record("From elsewhere", "them"));
+        renameOver("Dune\nFrank Herbert\nSF\n\n" + record("From elsewhere", "them"));
         if (atQuit) {
             database.reset();
             EXPECT_EQ(readFile(path), record("From elsewhere", "them"));
@@ -382,3 +398,106 @@ TEST_F(MergeTest, AFileThatIsNotARegularOneIsNeitherReadNorWritten) {
         }
     }
 }
+
+namespace {
+
+struct UntakenCase {
+    const char* name;
+    const char* file;
+    const char* taken; // the titles the reader takes
+    bool kept;         // whether the file is kept as books.txt~ before a save writes over it
+};
+
+class UntakenLinesTest : public ::testing::TestWithParam<UntakenCase> {
+protected:
+    TempDir dir;
+    std::string path = dir.file("books.txt");
+    std::string kept = path + "~";
+    const std::string older = "an older copy\n";
+
+    void SetUp() override {
+        writeFile(path, GetParam().file);
+        writeFile(kept, older);
+    }
+
+    void expectKept(const std::string& file) {
+        EXPECT_EQ(readFile(kept), GetParam().kept ? file : older);
+    }
+};
+
+} // namespace
+
+// Quitting without a change: the lines the reader could not take are kept beside the file.
+// A copy's save cut off earlier goes with the next copy.
+TEST_P(UntakenLinesTest, TheFinalSaveKeepsTheFileAsRead) {
+    writeFile(dir.file(".books.txt~.saving-Ab12Cd"), "half a copy");
+    { TextDatabase database(path); }
+    expectKept(GetParam().file);
+    EXPECT_EQ(titlesInFile(path), GetParam().taken);
+    EXPECT_EQ(dir.listing(), GetParam().kept ? "books.txt books.txt~"
+                                             : ".books.txt~.saving-Ab12Cd books.txt books.txt~");
+}
+
+TEST_P(UntakenLinesTest, AnAddKeepsTheFileAsReadOnce) {
+    TextDatabase database(path);
+    EXPECT_TRUE(database.add(Book("Walden", "", "", "")));
+    expectKept(GetParam().file);
+    std::string taken = GetParam().taken;
+    EXPECT_EQ(titlesInFile(path), taken.empty() ? "Walden" : taken + ",Walden");
+    // Written over once, the lines are gone from books.txt: a later save keeps nothing more.
+    writeFile(kept, older);
+    EXPECT_TRUE(database.add(Book("Zazie", "", "", "")));
+    EXPECT_EQ(readFile(kept), older);
+}
+
+// Another program's file read by a merge: what the merge could not take is kept as well.
+TEST_P(UntakenLinesTest, AMergeKeepsTheOtherProgramsFileAsRead) {
+    writeFile(path, twoBooks);
+    TextDatabase::Settling soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+                                std::chrono::milliseconds(5000)};
+    TextDatabase database(path, SystemCalls::real(), soon);
+    std::string copy = dir.file("copy");
+    writeFile(copy, GetParam().file);
+    ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+    EXPECT_TRUE(database.add(Book("Walden", "", "", "")));
+    expectKept(GetParam().file);
+}
+
+// Behind a symbolic link, the copy goes beside the file the link names.
+TEST_P(UntakenLinesTest, BehindALinkTheCopyIsKeptBesideTheTarget) {
+    ASSERT_EQ(::mkdir(dir.file("sync").c_str(), 0755), 0);
+    std::string target = dir.file("sync/books.txt");
+    ASSERT_EQ(::rename(path.c_str(), target.c_str()), 0);
+    ASSERT_EQ(::unlink(kept.c_str()), 0);
+    ASSERT_EQ(::symlink("sync/books.txt", path.c_str()), 0);
+    { TextDatabase database(path); }
+    EXPECT_EQ(dir.listing(), "books.txt sync");
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    if (GetParam().kept) {
+        EXPECT_EQ(readFile(target + "~"), GetParam().file);
+    } else {
+        EXPECT_NE(::access((target + "~").c_str(), F_OK), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UntakenLinesTest,
+    ::testing::Values(
+        UntakenCase{"empty_last_note_without_line_break",
+                    "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n", "Dune", true},
+        UntakenCase{"record_cut_off_after_its_title", "Dune\nFrank Herbert\nSF\n\nOrlando\n",
+                    "Dune", true},
+        UntakenCase{"a_blank_line_at_the_end", "Dune\nFrank Herbert\nSF\n\n\n", "Dune", true},
+        UntakenCase{"a_second_record_with_a_title_already_read",
+                    "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n\nDune\nother\n\n\n",
+                    "Dune,Emma", true},
+        UntakenCase{"the_same_out_of_title_order",
+                    "Emma\nJane Austen\nNovel\n\nDune\nFrank Herbert\nSF\n\nEmma\nother\n\n\n",
+                    "Dune,Emma", true},
+        UntakenCase{"every_line_taken", "Dune\nFrank Herbert\nSF\n\n", "Dune", false},
+        UntakenCase{"a_last_note_without_line_break_holding_a_character",
+                    "Dune\nFrank Herbert\nSF\nfirst", "Dune", false},
+        UntakenCase{"empty", "", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -27,6 +27,10 @@ const FaultyCalls::Call allCalls[] = {
     FaultyCalls::Read,      FaultyCalls::Flock,           FaultyCalls::ListDirectory,
     FaultyCalls::Pread,     FaultyCalls::Lseek};
 
+// The copy renamed over the file settles at once: the faults, not the waiting, are the point.
+const TextDatabase::Settling soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+                                  std::chrono::milliseconds(5000)};
+
 struct Scenario {
     const char* name;
     int books;
@@ -76,7 +80,7 @@ protected:
     // shorter catalogue), counted on a save that succeeds.
     std::map<FaultyCalls::Call, int> usesOfOneSave(bool finalSave) {
         prepare();
-        auto database = std::make_unique<TextDatabase>(path, calls);
+        auto database = std::make_unique<TextDatabase>(path, calls, soon);
         replaceIfAsked();
         std::map<FaultyCalls::Call, int> start;
         for (auto call : allCalls)
@@ -105,7 +109,7 @@ TEST_P(SaveFaultsTest, AddThatMeetsAFailingCall) {
         for (int nth = 1; nth <= uses[call]; ++nth, ++points) {
             for (bool persistent : {false, true}) {
                 prepare();
-                TextDatabase database(path, calls);
+                TextDatabase database(path, calls, soon);
                 replaceIfAsked();
                 calls.failAt(call, nth, call == FaultyCalls::Write ? ENOSPC : EIO, persistent);
                 ++injected;
@@ -144,7 +148,7 @@ TEST_P(SaveFaultsTest, FinalSaveThatMeetsAFailingCall) {
                 prepare();
                 std::string output;
                 {
-                    auto database = std::make_unique<TextDatabase>(path, calls);
+                    auto database = std::make_unique<TextDatabase>(path, calls, soon);
                     database->remove(Book("Title 0000000", "", "", ""));
                     replaceIfAsked();
                     calls.failAt(call, nth, EIO, persistent);

@@ -1,8 +1,11 @@
 // Two real processes with a database each on one books.txt, as two windows of the program
-// are: adds, deletes, saves and reloads from both in a random order, then both quit. Checked
-// against what each confirmed: no confirmed book lost, no deleted book back.
+// are: adds, deletes, deletes followed by an add of the same title, saves and reloads from
+// both in a random order, and a third program that rewrites the file in place meanwhile;
+// then both quit. Checked against what each confirmed: no confirmed book lost, no deleted
+// book back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,17 +21,25 @@
 #include <vector>
 
 #include "database/TextDatabase.h"
+#include "tests/support/InPlaceWriter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TurnTakingCalls.h"
 
 namespace {
 
+// Short times for the file to settle: in these tests the writer's turns, not the clock, decide
+// what a look at the file finds.
+const TextDatabase::Settling soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+                                  std::chrono::milliseconds(5000)};
+
 // A database in a child process, driven through two pipes, one line a request and one line
-// an answer: "a TITLE" adds (answer 1 or 0), "r TITLE" removes (the count), "s" saves, "l"
-// reloads (1 when the catalogue changed), "q" destroys the database and ends the process.
-// An error is answered "E" and its message.
+// an answer: "a TITLE<tab>AUTHOR" adds (answer 1 or 0), "r TITLE" removes (the count, a space
+// and the author of the book removed), "s" saves, "l" reloads (1 when the catalogue changed),
+// "q" destroys the database and ends the process. An error is answered "E" and its message.
+// When a writer is given, it takes a turn at each look of the database at the file.
 class ChildDatabase {
 public:
-    ChildDatabase(const std::string& path, const std::string& author) {
+    ChildDatabase(const std::string& path, InPlaceWriter* writer) {
         int requests[2], answers[2];
         if (::pipe(requests) != 0 || ::pipe(answers) != 0)
             throw std::runtime_error("no pipe");
@@ -38,7 +49,7 @@ public:
         if (pid == 0) {
             ::close(requests[1]);
             ::close(answers[0]);
-            serve(path, author, requests[0], answers[1]);
+            serve(path, writer, requests[0], answers[1]);
         }
         ::close(requests[0]);
         ::close(answers[1]);
@@ -83,7 +94,7 @@ public:
     }
 
 private:
-    [[noreturn]] static void serve(const std::string& path, const std::string& author, int in,
+    [[noreturn]] static void serve(const std::string& path, InPlaceWriter* writer, int in,
                                    int out) {
         std::FILE* requests = ::fdopen(in, "r");
         auto answer = [out](const std::string& text) {
@@ -91,8 +102,12 @@ private:
             if (::write(out, line.data(), line.size()) < 0)
                 ::_exit(3);
         };
+        TurnTakingCalls calls([writer](TurnTakingCalls::Moment moment) {
+            if (writer && moment == TurnTakingCalls::Look)
+                writer->turn();
+        });
         try {
-            auto database = std::make_unique<TextDatabase>(path);
+            auto database = std::make_unique<TextDatabase>(path, calls, soon);
             char line[4096];
             while (std::fgets(line, sizeof line, requests)) {
                 std::string request = line;
@@ -100,12 +115,20 @@ private:
                 std::string title = request.size() > 2 ? request.substr(2) : "";
                 try {
                     switch (request[0]) {
-                    case 'a':
-                        answer(database->add(Book(title, author, "", "")) ? "1" : "0");
+                    case 'a': {
+                        auto tab = title.find('\t');
+                        Book book(title.substr(0, tab), title.substr(tab + 1), "", "");
+                        answer(database->add(book) ? "1" : "0");
                         break;
-                    case 'r':
-                        answer(std::to_string(database->remove(Book(title, "", "", ""))));
+                    }
+                    case 'r': {
+                        BookSet held = database->books();
+                        auto found = held.find(Book(title, "", "", ""));
+                        std::string author = found == held.end() ? "" : found->at("author");
+                        answer(std::to_string(database->remove(Book(title, "", "", ""))) + " " +
+                               author);
                         break;
+                    }
                     case 's':
                         database->save();
                         answer("1");
@@ -148,27 +171,61 @@ std::map<std::string, std::string> booksIn(const std::string& path) {
 
 } // namespace
 
-TEST(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOneBack) {
+// Where the windows open the catalogue.
+struct Catalogue {
+    const char* name;
+    bool behindALink; // books.txt a link to sync/books.txt: one window opens the link, the
+                      // other the file it names
+};
+
+class TwoProcesses : public ::testing::TestWithParam<Catalogue> {};
+
+TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOneBack) {
     constexpr int operations = 1500;
     TempDir dir;
-    std::string path = dir.file("books.txt");
-    writeFile(path, "");
-    const std::string authors[2] = {"window A", "window B"};
-    ChildDatabase windows[2] = {ChildDatabase(path, authors[0]), ChildDatabase(path, authors[1])};
+    std::string path = dir.file("books.txt"), target = path;
+    if (GetParam().behindALink) {
+        ASSERT_EQ(::mkdir(dir.file("sync").c_str(), 0755), 0);
+        target = dir.file("sync/books.txt");
+        ASSERT_EQ(::symlink("sync/books.txt", path.c_str()), 0);
+    }
+    writeFile(target, "");
+    // Another program rewriting the file in place, in turns the windows give it.
+    InPlaceWriter writer(target);
+    const std::string names[2] = {"window A", "window B"};
+    ChildDatabase windows[2] = {ChildDatabase(path, &writer), ChildDatabase(target, &writer)};
 
     std::mt19937 random(20261222); // fixed: the same interleaving on every run
-    std::map<std::string, std::string>
-        live;                      // confirmed by an add, deleted by no one: title, author
-    std::set<std::string> deleted; // a remove answered 1 for these
+    // Confirmed by an add (a window's or the writer's), deleted by no one: title, author. The
+    // author tells one book of a title from another.
+    std::map<std::string, std::string> live;
+    std::set<std::pair<std::string, std::string>> deleted; // removed where a window held them
     std::vector<std::string> liveTitles;
-    int counts[5] = {}, interleavings = 0, previous = -1, refusedDuplicates = 0;
+    std::string lastReplaced;
+    enum Kind { Add, Duplicate, Remove, Replace, Save, Reload, Rewrite, kinds };
+    int counts[kinds] = {}, interleavings = 0, previous = -1, replaced = 0, heldElsewhere = 0;
     auto pickLive = [&]() -> std::string {
         return liveTitles[std::uniform_int_distribution<std::size_t>(0, liveTitles.size() -
                                                                             1)(random)];
     };
-    auto forget = [&](const std::string& title) {
-        live.erase(title);
-        liveTitles.erase(std::find(liveTitles.begin(), liveTitles.end(), title));
+    auto confirm = [&](const std::string& title, const std::string& author) {
+        live[title] = author;
+        if (std::find(liveTitles.begin(), liveTitles.end(), title) == liveTitles.end())
+            liveTitles.push_back(title);
+    };
+    // A remove's answer: "1 AUTHOR" when the window held a book of that title.
+    auto removed = [&](const std::string& title, const std::string& answer) -> bool {
+        EXPECT_TRUE(answer.size() >= 2 && (answer[0] == '0' || answer[0] == '1')) << answer;
+        if (answer[0] != '1')
+            return false;
+        std::string author = answer.substr(2);
+        deleted.emplace(title, author);
+        auto found = live.find(title);
+        if (found != live.end() && found->second == author) {
+            live.erase(found);
+            liveTitles.erase(std::find(liveTitles.begin(), liveTitles.end(), title));
+        }
+        return true;
     };
     for (int n = 0; n < operations; ++n) {
         int who = static_cast<int>(random() % 2);
@@ -176,64 +233,114 @@ TEST(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOneBa
         previous = who;
         ChildDatabase& window = windows[who];
         int roll = static_cast<int>(random() % 100);
-        if (liveTitles.empty() && roll >= 40 && roll < 75)
-            roll = 0;
-        SCOPED_TRACE(testing::Message() << "operation " << n << " in " << authors[who]);
-        if (roll < 40) { // a new title: always taken
-            std::string title = "Book " + std::to_string(n) + " of " + authors[who];
-            ASSERT_EQ(window.ask("a " + title), "1");
-            live.emplace(title, authors[who]);
-            liveTitles.push_back(title);
-            ++counts[0];
-        } else if (roll < 50) { // a title confirmed and never deleted: the file holds it
-            ASSERT_EQ(window.ask("a " + pickLive()), "0");
-            ++refusedDuplicates;
-            ++counts[1];
-        } else if (roll < 75) { // taken out where this window holds it
+        Kind kind = roll < 35   ? Add
+                    : roll < 43 ? Duplicate
+                    : roll < 63 ? Remove
+                    : roll < 71 ? Replace
+                    : roll < 84 ? Save
+                    : roll < 92 ? Reload
+                                : Rewrite;
+        if (liveTitles.empty() && (kind == Duplicate || kind == Remove || kind == Replace))
+            kind = Add;
+        SCOPED_TRACE(testing::Message() << "operation " << n << " in " << names[who]);
+        std::string author = names[who] + " #" + std::to_string(n);
+        switch (kind) {
+        case Add: { // a new title: always taken
+            std::string title = "Book " + std::to_string(n) + " of " + names[who];
+            ASSERT_EQ(window.ask("a " + title + "\t" + author), "1");
+            confirm(title, author);
+            break;
+        }
+        case Duplicate: // a title confirmed and never deleted: the file holds it
+            ASSERT_EQ(window.ask("a " + pickLive() + "\tduplicate"), "0");
+            break;
+        case Remove: { // taken out where this window holds it, often a book just replaced
             std::string title = pickLive();
+            if (!lastReplaced.empty() && live.count(lastReplaced) != 0 && random() % 2 == 0)
+                title = lastReplaced;
             std::string answer = window.ask("r " + title);
+            if (removed(title, answer) && live.count(title) != 0)
+                ++heldElsewhere; // this window held an older book of that title
+            break;
+        }
+        case Replace: { // deleted and added again with other values, as a correction is made
+            std::string title = pickLive();
+            if (!removed(title, window.ask("r " + title)))
+                break;
+            std::string answer = window.ask("a " + title + "\t" + author);
             ASSERT_TRUE(answer == "0" || answer == "1") << answer;
             if (answer == "1") {
-                forget(title);
-                deleted.insert(title);
+                confirm(title, author);
+                lastReplaced = title;
+                ++replaced;
             }
-            ++counts[2];
-        } else if (roll < 90) {
+            break;
+        }
+        case Save:
             ASSERT_EQ(window.ask("s"), "1");
-            ++counts[3];
-        } else {
+            break;
+        case Reload: {
             std::string answer = window.ask("l");
             ASSERT_TRUE(answer == "0" || answer == "1") << answer;
-            ++counts[4];
+            break;
         }
+        case Rewrite: { // truncated and written again line by line, with a book of its own
+            writer.finish();
+            std::string title = "Book " + std::to_string(n) + " of the writer";
+            writer.rewrite(title, "writer #" + std::to_string(n), 12);
+            confirm(title, "writer #" + std::to_string(n));
+            break;
+        }
+        case kinds:
+            break;
+        }
+        ++counts[kind];
     }
     bool firstQuitsFirst = random() % 2 == 0;
     EXPECT_TRUE(windows[firstQuitsFirst ? 0 : 1].quit());
     EXPECT_TRUE(windows[firstQuitsFirst ? 1 : 0].quit());
+    EXPECT_FALSE(writer.turn()) << "the writer was never let finish";
 
-    auto file = booksIn(path);
+    auto file = booksIn(target);
     int lost = 0, back = 0;
     for (const auto& [title, author] : live) {
         auto found = file.find(title);
-        lost += found == file.end();
-        if (found != file.end()) {
-            EXPECT_EQ(found->second, author) << title;
+        lost += found == file.end() || found->second != author;
+    }
+    for (const auto& [title, author] : deleted) {
+        auto found = file.find(title);
+        if (found != file.end() && found->second == author) {
+            ++back;
+            ADD_FAILURE() << "back: " << title << " by " << author;
         }
     }
-    for (const auto& title : deleted)
-        back += file.count(title) != 0;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(back, 0);
     EXPECT_EQ(file.size(), live.size()) << "books in the file that no one confirmed";
-    std::cout << operations << " operations (" << counts[0] << " adds, " << counts[1]
-              << " duplicate adds refused, " << counts[2] << " removes of which " << deleted.size()
-              << " deleted, " << counts[3] << " saves, " << counts[4] << " reloads), "
-              << interleavings << " switches between the two processes; " << live.size()
-              << " books kept, " << lost << " lost, " << back << " deleted books back\n";
+    if (GetParam().behindALink) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced";
+    }
+    EXPECT_GE(replaced, 20);
+    EXPECT_GE(heldElsewhere, 1);
+    std::cout << operations << " operations (" << counts[Add] << " adds, " << counts[Duplicate]
+              << " duplicate adds refused, " << counts[Remove] << " removes, " << counts[Replace]
+              << " deletes and adds of one title of which " << replaced << " added again, "
+              << counts[Save] << " saves, " << counts[Reload] << " reloads, " << counts[Rewrite]
+              << " rewrites in place), " << deleted.size() << " books deleted (" << heldElsewhere
+              << " of them older than the book confirmed elsewhere), " << interleavings
+              << " switches between the two processes; " << live.size() << " books confirmed, "
+              << lost << " lost, " << back << " deleted books back\n";
 }
 
+INSTANTIATE_TEST_SUITE_P(Catalogues, TwoProcesses,
+                         ::testing::Values(Catalogue{"plain", false},
+                                           Catalogue{"behind_a_link", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The same two processes each running on their own at once, so that saves really overlap.
-TEST(TwoProcesses, SimultaneousRunsKeepEveryConfirmedBook) {
+TEST(TwoProcessesAtOnce, SimultaneousRunsKeepEveryConfirmedBook) {
     constexpr int operationsEach = 600;
     TempDir dir;
     std::string path = dir.file("books.txt");
@@ -250,7 +357,7 @@ TEST(TwoProcesses, SimultaneousRunsKeepEveryConfirmedBook) {
             std::string confirmed;
             try {
                 std::mt19937 random(1000u + static_cast<unsigned>(who));
-                TextDatabase database(path);
+                TextDatabase database(path, SystemCalls::real(), soon);
                 for (int n = 0; n < operationsEach; ++n) {
                     int roll = static_cast<int>(random() % 100);
                     if (roll < 50) {

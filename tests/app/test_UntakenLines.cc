@@ -1,0 +1,34 @@
+// A hand-edited books.txt with lines the reader cannot take: the program keeps the file as it
+// was beside it, as books.txt~, before a save writes over those lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/ProgramTest.h"
+
+namespace program {
+
+TEST_F(ProgramTest, LinesTheReaderCannotTakeAreKeptBesideTheCatalogue) {
+    struct Case {
+        const char* name;
+        std::string edited, saved;
+    };
+    const std::string dune = "Dune\nFrank Herbert\nSF\n\n";
+    for (const Case& c :
+         {Case{"a last book whose empty note lacks its line break",
+               dune + "Emma\nJane Austen\nNovel\n", dune},
+          Case{"a second record with a title already read", dune + "Dune\nother\n\n\n", dune}}) {
+        writeFile(dir.file("books.txt"), c.edited);
+        writeFile(dir.file("books.txt~"), "an older copy");
+        start();
+        mainWindowOnly();
+        handled();
+        quit();
+        EXPECT_EQ(exitStatus(), 0) << c.name;
+        EXPECT_EQ(file(), c.saved) << c.name;
+        EXPECT_EQ(readFile(dir.file("books.txt~")), c.edited) << c.name;
+        EXPECT_EQ(dir.listing(), "books.txt books.txt~") << c.name;
+    }
+}
+
+} // namespace program

@@ -1,0 +1,164 @@
+#include "tests/support/InPlaceWriter.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+bool writeAll(int fd, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t count = ::write(fd, text.data() + done, text.size() - done);
+        if (count <= 0)
+            return false;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// One line of a request or an answer; the text escapes nothing, so it holds no line break.
+bool readLine(int fd, std::string& line) {
+    line.clear();
+    for (char c;;) {
+        if (::read(fd, &c, 1) != 1)
+            return false;
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+}
+
+} // namespace
+
+InPlaceWriter::InPlaceWriter(const std::string& path) : path(path) {
+    int requests[2], answers[2];
+    if (::pipe(requests) != 0 || ::pipe(answers) != 0)
+        throw std::runtime_error("no pipe");
+    pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("no fork");
+    if (pid == 0) {
+        ::close(requests[1]);
+        ::close(answers[0]);
+        toWriter = answers[1];
+        fromWriter = requests[0];
+        serve();
+    }
+    ::close(requests[0]);
+    ::close(answers[1]);
+    toWriter = requests[1];
+    fromWriter = answers[0];
+}
+
+InPlaceWriter::~InPlaceWriter() {
+    if (pid <= 0)
+        return;
+    ::close(toWriter);
+    ::close(fromWriter);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+void InPlaceWriter::rewrite(const std::string& title, const std::string& author, int turns) {
+    ask("r" + std::to_string(turns) + "\t" + title + "\t" + author);
+}
+
+void InPlaceWriter::writeForever() {
+    ask("e");
+}
+
+bool InPlaceWriter::turn() {
+    return ask("t") == "1";
+}
+
+void InPlaceWriter::finish() {
+    ask("f");
+}
+
+std::string InPlaceWriter::written() {
+    return readFile(path).substr(0, std::stoul(ask("w")));
+}
+
+std::string InPlaceWriter::ask(const std::string& request) {
+    std::string answer;
+    if (!writeAll(toWriter, request + "\n") || !readLine(fromWriter, answer))
+        throw std::runtime_error("the writer is gone");
+    return answer;
+}
+
+void InPlaceWriter::serve() {
+    int fd = -1;
+    std::string text;     // what is to be written, line by line
+    std::size_t done = 0; // how much of it is written
+    bool forever = false;
+    long numbered = 0;
+    std::size_t linesPerTurn = 1;
+    auto writeLine = [&]() -> bool {
+        if (forever) {
+            std::string line = "line " + std::to_string(numbered++) + "\n";
+            text += line;
+        }
+        if (fd < 0 || done >= text.size())
+            return false;
+        std::size_t end = done;
+        for (std::size_t line = 0; line < linesPerTurn && end < text.size(); ++line) {
+            end = text.find('\n', end);
+            end = end == std::string::npos ? text.size() : end + 1;
+        }
+        if (!writeAll(fd, text.substr(done, end - done)))
+            ::_exit(3);
+        done = end;
+        return true;
+    };
+    for (std::string request; readLine(fromWriter, request);) {
+        std::string answer = "1";
+        switch (request[0]) {
+        case 'r':
+        case 'e': {
+            if (fd >= 0)
+                ::close(fd);
+            forever = request[0] == 'e';
+            text = forever ? "" : readFile(path);
+            linesPerTurn = 1;
+            if (!forever) {
+                auto tab = request.find('\t'), second = request.find('\t', tab + 1);
+                std::string title = request.substr(tab + 1, second - tab - 1);
+                if (!title.empty())
+                    text += title + "\n" + request.substr(second + 1) + "\n\n\n";
+                std::size_t lines =
+                    static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+                std::size_t turns = std::stoul(request.substr(1, tab - 1));
+                linesPerTurn = std::max<std::size_t>(1, lines / turns);
+                if (linesPerTurn % 4 == 0)
+                    ++linesPerTurn;
+            }
+            done = 0;
+            fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0)
+                ::_exit(2);
+            writeLine();
+            break;
+        }
+        case 't':
+            answer = writeLine() ? "1" : "0";
+            break;
+        case 'f':
+            while (!forever && writeLine()) {
+            }
+            break;
+        case 'w':
+            answer = std::to_string(done);
+            break;
+        default:
+            answer = "?";
+        }
+        if (!writeAll(toWriter, answer + "\n"))
+            ::_exit(3);
+    }
+    ::_exit(0);
+}
