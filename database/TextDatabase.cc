@@ -328,14 +328,34 @@ bool TextDatabase::reload() {
 }
 
 bool TextDatabase::store(const Book* adding) {
+    auto position = catalogue.end();
+    bool insertedHere = false;
+    Arrival arrival;
+    if (adding) {
+        arrival.put = [&] {
+            std::tie(position, insertedHere) = catalogue.insert(*adding);
+            if (insertedHere) // else the file holds the title now: another window's book stays
+                countGenre(adding->at(Book::keys()[2]), +1);
+            return insertedHere;
+        };
+        arrival.takeBack = [&] {
+            if (insertedHere) {
+                countGenre(position->at(Book::keys()[2]), -1);
+                catalogue.erase(position);
+                insertedHere = false;
+            }
+        };
+    }
+    return store(arrival);
+}
+
+bool TextDatabase::store(const Arrival& arrival) {
     std::string target = replacer.resolveLinks(fileName);
     if (target.empty())
         throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
     // this one, and this one's leftovers check cannot meet that save's temporary file.
     int lock = lockDirectory(target);
-    auto position = catalogue.end();
-    bool insertedHere = false;
     Deadline deadline = std::chrono::steady_clock::now() + settling.bound;
     try {
         removeLeftovers(target);
@@ -349,13 +369,9 @@ bool TextDatabase::store(const Book* adding) {
                     throw Database::Error(messages::saveFailed);
                 takeIn(fileBooks, fileIdentity);
             }
-            if (adding) {
-                std::tie(position, insertedHere) = catalogue.insert(*adding);
-                if (!insertedHere) { // the file holds the title now: another window's book stays
-                    unlockDirectory(lock);
-                    return false;
-                }
-                countGenre(adding->at(Book::keys()[2]), +1);
+            if (arrival.put && !arrival.put()) {
+                unlockDirectory(lock);
+                return false;
             }
             if (!keepUntaken(target))
                 throw Database::Error(messages::saveFailed);
@@ -384,20 +400,15 @@ bool TextDatabase::store(const Book* adding) {
             if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
                 throw Database::Error(messages::saveFailed);
             // Changed since it was read: read again and merge again.
-            if (insertedHere) {
-                countGenre(position->at(Book::keys()[2]), -1);
-                catalogue.erase(position);
-                insertedHere = false;
-            }
+            if (arrival.takeBack)
+                arrival.takeBack();
         }
         removedHere.clear();
         untakenFile.clear();
     } catch (...) {
-        // The user is told the book was not saved, so it is not kept either.
-        if (insertedHere) {
-            countGenre(position->at(Book::keys()[2]), -1);
-            catalogue.erase(position);
-        }
+        // The user is told the books were not saved, so they are not kept either.
+        if (arrival.takeBack)
+            arrival.takeBack();
         unlockDirectory(lock);
         throw;
     }
@@ -648,24 +659,13 @@ std::size_t TextDatabase::addAll(BookSet& books) {
     for (const auto& book : books)
         if (holdsLineBreak(book))
             throw Database::Error(messages::lineBreak);
-    std::string target = replacer.resolveLinks(fileName);
-    if (target.empty())
-        throw Database::Error(messages::saveFailed);
-    int lock = lockDirectory(target);
-    // The books' nodes move into the catalogue and, should the save fail, back again: all of
-    // them (swapped) into an empty catalogue, else those that went in.
+    // The books' nodes move into the catalogue and, should the save fail or have to merge
+    // again, back again: all of them (swapped) into an empty catalogue, else those that went in.
     bool swapped = false;
     std::vector<BookSet::iterator> arrived;
     std::size_t before = 0;
-    try {
-        if (changedOnDisk(messages::saveFailed)) {
-            BookSet fileBooks;
-            FileIdentity fileIdentity;
-            if (!readFile(fileBooks, fileIdentity))
-                throw Database::Error(messages::saveFailed);
-            takeIn(fileBooks, fileIdentity);
-        }
-        removeLeftovers(target);
+    Arrival arrival;
+    arrival.put = [&] {
         before = catalogue.size();
         if (catalogue.empty()) {
             catalogue.swap(books);
@@ -687,28 +687,18 @@ std::size_t TextDatabase::addAll(BookSet& books) {
             }
         }
         genresCounted = false;
-        struct stat written {};
-        bool writtenKnown = false;
-        bool saved = replacer.replace(
-            fileName,
-            [this](std::ostream& out) {
-                for (const auto& book : catalogue)
-                    out << book << '\n';
-            },
-            &written, &writtenKnown);
-        if (!saved)
-            throw Database::Error(messages::saveFailed);
-        identity = writtenKnown ? identityOf(written) : FileIdentity{};
-        removedHere.clear();
-    } catch (...) {
+        return true;
+    };
+    arrival.takeBack = [&] {
         if (swapped)
             catalogue.swap(books);
         for (auto book : arrived)
             books.insert(catalogue.extract(book));
-        unlockDirectory(lock);
-        throw;
-    }
-    unlockDirectory(lock);
+        swapped = false;
+        arrived.clear();
+        genresCounted = false;
+    };
+    store(arrival);
     return catalogue.size() - before;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,14 @@ private:
     // Saves the catalogue, with adding (when given) added first; false when adding's title
     // is in the file as another program saved it. Throws Database::Error when it fails.
     bool store(const Book* adding);
+    // Books to put into the catalogue once the file is taken in, and to take out again when
+    // the save fails or must merge once more. put returns false to refuse them.
+    struct Arrival {
+        std::function<bool()> put;
+        std::function<void()> takeBack;
+    };
+    // The same with any arrival: the one road of every save.
+    bool store(const Arrival& arrival);
     // Whether the file on disk is no longer the one last read or written; throws
     // Database::Error when its status cannot be had.
     bool changedOnDisk(const std::string& failure);
