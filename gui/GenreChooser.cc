@@ -168,6 +168,9 @@ void GenreChooser::onStyleUpdated() {
         column->set_expand(true);
         list->set_fixed_height_mode(true);
         list->get_accessible()->set_name("genre choices");
+        // The list is the combo box's part to assistive technology, as the combo box says; the
+        // toolkit names the combo box its parent for the menu it first had, not for the list.
+        atk_object_set_parent(list->get_accessible()->gobj(), get_accessible()->gobj());
     }
     if (get_model() != model)
         set_model(model);

@@ -7,8 +7,9 @@
 #                                    target, the list's name, row count and cell texts
 #   atspi_client.py select PID ROW   selects a row of the list, as a screen reader user can
 #   atspi_client.py genre PID        prints the genre field as a combo box: its name, its label
-#                                    and its states, then each child's role and name, then the
-#                                    items of its list of choices, the focused one marked
+#                                    and its states, then each child's role and name and whether
+#                                    it names the combo box its parent, then the items of its
+#                                    list of choices, the focused one marked
 #   atspi_client.py choice PID TEXT  prints the centre of the shown choice with that text on the
 #                                    screen, for a click
 # While it listens, it prints each opening and closing of a combo box ("expanded 1" or
@@ -136,7 +137,8 @@ def genre(pid):
           state_names(combo))
     for i in range(combo.childCount):
         child = combo.getChildAtIndex(i)
-        print("child\t" + child.getRoleName() + "\t" + one_line(child.name))
+        print("child\t" + child.getRoleName() + "\t" + one_line(child.name) + "\t" +
+              ("its part" if child.parent == combo else "elsewhere"))
     for item in choices(combo):
         if item is not None and item.getRole() == pyatspi.ROLE_LIST_ITEM:
             focused = item.getState().contains(pyatspi.STATE_FOCUSED)

@@ -117,7 +117,8 @@ protected:
     struct GenreField {
         std::string name, label;
         Texts states;
-        // Each child's role and name, and the texts of the choices, the focused one's place.
+        // Each child's role and name and whether it is the combo box's own, and the texts of
+        // the choices, the focused one's place.
         std::vector<Texts> children;
         Texts items;
         int focused = -1;
@@ -134,8 +135,8 @@ protected:
                 field.name = parts[1];
                 field.label = parts[2];
                 field.states = split(parts[3], ',');
-            } else if (parts[0] == "child" && parts.size() == 3) {
-                field.children.push_back({parts[1], parts[2]});
+            } else if (parts[0] == "child" && parts.size() == 4) {
+                field.children.push_back({parts[1], parts[2], parts[3]});
             } else if (parts[0] == "item" && parts.size() >= 2) {
                 if (parts.size() == 3)
                     field.focused = static_cast<int>(field.items.size());
@@ -242,7 +243,8 @@ TEST_F(AccessibilityTest, TheGenreFieldIsAComboBoxWhoseChoicesOpenAndClose) {
     EXPECT_EQ(closed.label, "genre: ");
     EXPECT_TRUE(closed.has("expandable"));
     EXPECT_FALSE(closed.has("expanded"));
-    EXPECT_EQ(closed.children, (std::vector<Texts>{{"list", "genre choices"}, {"text", "genre: "}}));
+    EXPECT_EQ(closed.children, (std::vector<Texts>{{"list", "genre choices", "its part"},
+                                                   {"text", "genre: ", "its part"}}));
     for (const char* opening : {"alt+Down", "F4"}) {
         moveTo(genreField);
         keys(opening);

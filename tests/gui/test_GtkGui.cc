@@ -854,6 +854,7 @@ TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
     AtkObject* field = atk_object_ref_accessible_child(genre, 1);
     EXPECT_EQ(atk_object_get_role(choices), ATK_ROLE_LIST);
     EXPECT_EQ(choices, combo->choiceList()->get_accessible()->gobj());
+    EXPECT_EQ(atk_object_get_parent(choices), genre);
     EXPECT_EQ(field, fields[2]->get_accessible()->gobj());
     EXPECT_EQ(atk_object_get_parent(field), genre);
     g_object_unref(choices);
