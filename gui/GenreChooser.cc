@@ -8,6 +8,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 
 #include "gui/BookListModel.h"
 #include "gui/DisplayText.h"
@@ -15,7 +16,8 @@
 namespace {
 
 // What the combo box tells assistive technology, and besides what the toolkit tells: that its
-// list can be opened, whether it is open, and each opening and closing as it happens.
+// list can be opened, whether it is open, and each opening and closing as it happens; and that
+// the list is a list.
 struct GenreFieldAccessible {
     GtkComboBoxAccessible parent;
 };
@@ -42,20 +44,54 @@ AtkStateSet* genreFieldStates(AtkObject* accessible) {
     return states;
 }
 
+// The list of the choices to assistive technology, once it asks for it or the list opens: a
+// list named "genre choices", the combo box's part. The toolkit calls a list of rows a table,
+// again whenever its rows are replaced, and names the combo box its parent for the menu it
+// has before it takes its style, not for the list.
+void describeChoices(AtkObject* choices, AtkObject* field) {
+    if (!choices || !GTK_IS_TREE_VIEW(gtk_accessible_get_widget(GTK_ACCESSIBLE(choices))))
+        return;
+    atk_object_set_name(choices, "genre choices");
+    atk_object_set_parent(choices, field);
+    atk_object_set_role(choices, ATK_ROLE_LIST);
+    if (g_object_get_data(G_OBJECT(choices), "genre-choices"))
+        return;
+    g_object_set_data(G_OBJECT(choices), "genre-choices", choices);
+    g_signal_connect(choices, "notify::accessible-role",
+                     G_CALLBACK(+[](AtkObject* list, GParamSpec*, gpointer) {
+                         if (atk_object_get_role(list) != ATK_ROLE_LIST)
+                             atk_object_set_role(list, ATK_ROLE_LIST);
+                     }),
+                     nullptr);
+}
+
+AtkObject* genreFieldChild(AtkObject* accessible, gint index) {
+    AtkObject* child =
+        ATK_OBJECT_CLASS(genre_field_accessible_parent_class)->ref_child(accessible, index);
+    if (index == 0)
+        describeChoices(child, accessible);
+    return child;
+}
+
 void genreFieldInitialize(AtkObject* accessible, gpointer widget) {
     ATK_OBJECT_CLASS(genre_field_accessible_parent_class)->initialize(accessible, widget);
     // The accessible object lives as long as its widget, and the handler no longer.
     g_signal_connect_object(widget, "notify::popup-shown",
                             G_CALLBACK(+[](GObject* combo, GParamSpec*, gpointer self) {
+                                const bool shown = popupShown(GTK_WIDGET(combo));
+                                if (shown)
+                                    describeChoices(gtk_combo_box_get_popup_accessible(
+                                                        GTK_COMBO_BOX(combo)),
+                                                    ATK_OBJECT(self));
                                 atk_object_notify_state_change(ATK_OBJECT(self),
-                                                               ATK_STATE_EXPANDED,
-                                                               popupShown(GTK_WIDGET(combo)));
+                                                               ATK_STATE_EXPANDED, shown);
                             }),
                             accessible, GConnectFlags(0));
 }
 
 void genre_field_accessible_class_init(GenreFieldAccessibleClass* type) {
     ATK_OBJECT_CLASS(type)->ref_state_set = genreFieldStates;
+    ATK_OBJECT_CLASS(type)->ref_child = genreFieldChild;
     ATK_OBJECT_CLASS(type)->initialize = genreFieldInitialize;
 }
 
@@ -133,6 +169,16 @@ GenreChooser::GenreChooser()
     signal_changed().connect(sigc::mem_fun(*this, &GenreChooser::onChanged));
     entry().signal_key_press_event().connect(sigc::mem_fun(*this, &GenreChooser::onFieldKey),
                                              false);
+    // The list lets go of the choices before the combo box goes, as it goes with the window,
+    // and takes them again should the combo box come back: a list that goes with its rows
+    // tells assistive technology of each row's going.
+    signal_unrealize().connect(
+        [this] {
+            if (Gtk::TreeView* list = choiceList())
+                list->unset_model();
+        },
+        false);
+    signal_realize().connect([this] { showChoices(); });
 }
 
 GenreChooser::~GenreChooser() {
@@ -144,15 +190,28 @@ Gtk::Entry& GenreChooser::entry() {
 }
 
 Gtk::TreeView* GenreChooser::choiceList() {
-    // The toolkit makes the list itself; its accessible object leads to it. (The C call:
-    // gtkmm's get_popup_accessible lets go of a reference it does not hold.)
-    AtkObject* popup = gtk_combo_box_get_popup_accessible(gobj());
-    if (!popup || !GTK_IS_ACCESSIBLE(popup))
-        return nullptr;
-    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(popup));
-    if (!widget || !GTK_IS_TREE_VIEW(widget))
-        return nullptr;
-    return Glib::wrap(GTK_TREE_VIEW(widget));
+    // The toolkit makes the list itself, in a window of its own: the list whose column lays out
+    // the combo box's cells. (Not through the combo box's accessible object for its list,
+    // which would make the list's own, and have it announce each row as rows come and go.)
+    GtkCellArea* cells = gtk_cell_layout_get_area(GTK_CELL_LAYOUT(gobj()));
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_window_type() != Gtk::WINDOW_POPUP)
+            continue;
+        std::vector<Gtk::Widget*> parts = {window};
+        while (!parts.empty()) {
+            Gtk::Widget* part = parts.back();
+            parts.pop_back();
+            if (auto list = dynamic_cast<Gtk::TreeView*>(part)) {
+                GtkTreeViewColumn* column = gtk_tree_view_get_column(list->gobj(), 0);
+                if (column && gtk_cell_layout_get_area(GTK_CELL_LAYOUT(column)) == cells)
+                    return list;
+            } else if (auto container = dynamic_cast<Gtk::Container*>(part)) {
+                for (Gtk::Widget* child : container->get_children())
+                    parts.push_back(child);
+            }
+        }
+    }
+    return nullptr;
 }
 
 void GenreChooser::onStyleUpdated() {
@@ -167,13 +226,16 @@ void GenreChooser::onStyleUpdated() {
         column->set_fixed_width(1);
         column->set_expand(true);
         list->set_fixed_height_mode(true);
-        list->get_accessible()->set_name("genre choices");
-        // The list is the combo box's part to assistive technology, as the combo box says; the
-        // toolkit names the combo box its parent for the menu it first had, not for the list.
-        atk_object_set_parent(list->get_accessible()->gobj(), get_accessible()->gobj());
     }
+    showChoices();
+}
+
+void GenreChooser::showChoices() {
     if (get_model() != model)
         set_model(model);
+    Gtk::TreeView* list = choiceList();
+    if (list && list->get_model() != model)
+        list->set_model(model);
     prepareList();
 }
 
@@ -187,8 +249,6 @@ void GenreChooser::prepareList() {
     int minimum = 0, natural = 0;
     list->get_preferred_width(minimum, natural);
     list->get_preferred_height(minimum, natural);
-    // The toolkit calls a list of rows a table again whenever its rows are replaced.
-    atk_object_set_role(list->get_accessible()->gobj(), ATK_ROLE_LIST);
 }
 
 void GenreChooser::setChoices(GenreSet genres) {
@@ -204,10 +264,8 @@ void GenreChooser::setChoices(GenreSet genres) {
     for (const std::string& genre : shownGenres)
         rows.emplace_back(repairedText(genre), genre, "", "");
     model = BookListModel::create(rows);
-    if (!styled)
-        return;
-    set_model(model);
-    prepareList();
+    if (styled)
+        showChoices();
 }
 
 Glib::RefPtr<Gtk::TreeModel> GenreChooser::choices() const {

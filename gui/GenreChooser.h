@@ -44,7 +44,9 @@ public:
 private:
     // Gives the list its rows of one height once the toolkit has made it, and the choices.
     void onStyleUpdated();
-    // Lets the list count its rows' height and calls it a list for assistive technology.
+    // Hands the choices to the combo box, unless it has them.
+    void showChoices();
+    // Lets the list count its rows' height.
     void prepareList();
     // The text the field takes for a chosen row: the row's shown text.
     Glib::ustring onFormatEntryText(const Gtk::TreeModel::Path& path);

@@ -855,6 +855,10 @@ TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
     EXPECT_EQ(atk_object_get_role(choices), ATK_ROLE_LIST);
     EXPECT_EQ(choices, combo->choiceList()->get_accessible()->gobj());
     EXPECT_EQ(atk_object_get_parent(choices), genre);
+    // A list still when its rows are replaced, which the toolkit makes a table of.
+    window->setGenres({"a", "b"});
+    EXPECT_EQ(atk_object_get_role(choices), ATK_ROLE_LIST);
+    EXPECT_EQ(atk_object_get_n_accessible_children(choices), 2 + 1) << "the rows and a header";
     EXPECT_EQ(field, fields[2]->get_accessible()->gobj());
     EXPECT_EQ(atk_object_get_parent(field), genre);
     g_object_unref(choices);
