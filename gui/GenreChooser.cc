@@ -44,8 +44,8 @@ AtkStateSet* genreFieldStates(AtkObject* accessible) {
     return states;
 }
 
-// The list of the choices to assistive technology, once it asks for it or the list opens: a
-// list named "genre choices", the combo box's part. The toolkit calls a list of rows a table,
+// The list of the choices to assistive technology: a list named "genre choices", the combo
+// box's part. The toolkit calls a list of rows a table,
 // again whenever its rows are replaced, and names the combo box its parent for the menu it
 // has before it takes its style, not for the list.
 void describeChoices(AtkObject* choices, AtkObject* field) {
@@ -228,6 +228,9 @@ void GenreChooser::onStyleUpdated() {
         list->set_fixed_height_mode(true);
     }
     showChoices();
+    // Described once it holds the choices: a list that assistive technology knows announces
+    // each row that comes or goes.
+    describeChoices(gtk_combo_box_get_popup_accessible(gobj()), get_accessible()->gobj());
 }
 
 void GenreChooser::showChoices() {
