@@ -4,57 +4,255 @@
 #include <vector>
 
 #include <glib/gi18n-lib.h>
+#include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
-#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/menubutton.h>
-#include <gtkmm/popover.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 
 #include "gui/BookListModel.h"
 #include "gui/DisplayText.h"
 
 namespace {
 
-// The choices in view at most; more scroll.
-constexpr int listHeight = 300;
+// What the combo box tells assistive technology, and besides what the toolkit tells: that its
+// list can be opened, whether it is open, and each opening and closing as it happens; and that
+// the list is a list.
+struct GenreFieldAccessible {
+    GtkComboBoxAccessible parent;
+};
+struct GenreFieldAccessibleClass {
+    GtkComboBoxAccessibleClass parent;
+};
+G_DEFINE_TYPE(GenreFieldAccessible, genre_field_accessible, GTK_TYPE_COMBO_BOX_ACCESSIBLE)
+
+bool popupShown(GtkWidget* widget) {
+    gboolean shown = FALSE;
+    g_object_get(widget, "popup-shown", &shown, nullptr);
+    return shown;
+}
+
+AtkStateSet* genreFieldStates(AtkObject* accessible) {
+    AtkStateSet* states =
+        ATK_OBJECT_CLASS(genre_field_accessible_parent_class)->ref_state_set(accessible);
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
+    if (widget) {
+        atk_state_set_add_state(states, ATK_STATE_EXPANDABLE);
+        if (popupShown(widget))
+            atk_state_set_add_state(states, ATK_STATE_EXPANDED);
+    }
+    return states;
+}
+
+// The list of the choices to assistive technology: a list named "genre choices", the combo
+// box's part. The toolkit calls a list of rows a table,
+// again whenever its rows are replaced, and names the combo box its parent for the menu it
+// has before it takes its style, not for the list.
+void describeChoices(AtkObject* choices, AtkObject* field) {
+    if (!choices || !GTK_IS_TREE_VIEW(gtk_accessible_get_widget(GTK_ACCESSIBLE(choices))))
+        return;
+    atk_object_set_name(choices, _("genre choices"));
+    atk_object_set_parent(choices, field);
+    atk_object_set_role(choices, ATK_ROLE_LIST);
+    if (g_object_get_data(G_OBJECT(choices), "genre-choices"))
+        return;
+    g_object_set_data(G_OBJECT(choices), "genre-choices", choices);
+    g_signal_connect(choices, "notify::accessible-role",
+                     G_CALLBACK(+[](AtkObject* list, GParamSpec*, gpointer) {
+                         if (atk_object_get_role(list) != ATK_ROLE_LIST)
+                             atk_object_set_role(list, ATK_ROLE_LIST);
+                     }),
+                     nullptr);
+}
+
+AtkObject* genreFieldChild(AtkObject* accessible, gint index) {
+    AtkObject* child =
+        ATK_OBJECT_CLASS(genre_field_accessible_parent_class)->ref_child(accessible, index);
+    if (index == 0)
+        describeChoices(child, accessible);
+    return child;
+}
+
+void genreFieldInitialize(AtkObject* accessible, gpointer widget) {
+    ATK_OBJECT_CLASS(genre_field_accessible_parent_class)->initialize(accessible, widget);
+    // The accessible object lives as long as its widget, and the handler no longer.
+    g_signal_connect_object(widget, "notify::popup-shown",
+                            G_CALLBACK(+[](GObject* combo, GParamSpec*, gpointer self) {
+                                const bool shown = popupShown(GTK_WIDGET(combo));
+                                if (shown)
+                                    describeChoices(gtk_combo_box_get_popup_accessible(
+                                                        GTK_COMBO_BOX(combo)),
+                                                    ATK_OBJECT(self));
+                                atk_object_notify_state_change(ATK_OBJECT(self),
+                                                               ATK_STATE_EXPANDED, shown);
+                            }),
+                            accessible, GConnectFlags(0));
+}
+
+void genre_field_accessible_class_init(GenreFieldAccessibleClass* type) {
+    ATK_OBJECT_CLASS(type)->ref_state_set = genreFieldStates;
+    ATK_OBJECT_CLASS(type)->ref_child = genreFieldChild;
+    ATK_OBJECT_CLASS(type)->initialize = genreFieldInitialize;
+}
+
+void genre_field_accessible_init(GenreFieldAccessible*) {}
+
+// A choice in the open list, to assistive technology: an item of a list, with the choice's
+// text, where the toolkit's list of rows would make it a table cell.
+struct ChoiceItemAccessible {
+    GtkTextCellAccessible parent;
+};
+struct ChoiceItemAccessibleClass {
+    GtkTextCellAccessibleClass parent;
+};
+G_DEFINE_TYPE(ChoiceItemAccessible, choice_item_accessible, GTK_TYPE_TEXT_CELL_ACCESSIBLE)
+
+void choice_item_accessible_class_init(ChoiceItemAccessibleClass* type) {
+    ATK_OBJECT_CLASS(type)->get_role = [](AtkObject*) { return ATK_ROLE_LIST_ITEM; };
+}
+
+void choice_item_accessible_init(ChoiceItemAccessible*) {}
+
+// The cell that draws a choice's text, with its accessible object of a list item.
+struct ChoiceCell {
+    GtkCellRendererText parent;
+};
+struct ChoiceCellClass {
+    GtkCellRendererTextClass parent;
+};
+G_DEFINE_TYPE(ChoiceCell, choice_cell, GTK_TYPE_CELL_RENDERER_TEXT)
+
+void choice_cell_class_init(ChoiceCellClass* type) {
+    gtk_cell_renderer_class_set_accessible_type(GTK_CELL_RENDERER_CLASS(type),
+                                                choice_item_accessible_get_type());
+}
+
+void choice_cell_init(ChoiceCell*) {}
+
+void genreChooserClassInit(void* type, void*) {
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(type),
+                                         genre_field_accessible_get_type());
+}
 
 } // namespace
 
 GenreChooser::GenreChooser()
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), field(Gtk::manage(new Gtk::Entry)),
-      button(Gtk::manage(new Gtk::MenuButton)), popover(Gtk::manage(new Gtk::Popover(*button))),
-      scroller(Gtk::manage(new Gtk::ScrolledWindow)), list(nullptr),
-      model(BookListModel::create(std::vector<Book>())), listStale(true) {
-    get_style_context()->add_class("linked");
-    pack_start(*field, Gtk::PACK_EXPAND_WIDGET, 0);
-    pack_start(*button, Gtk::PACK_SHRINK, 0);
-    button->set_popover(*popover);
-    button->set_sensitive(false);
-    button->get_accessible()->set_name(_("genre choices"));
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_max_content_height(listHeight);
-    scroller->set_propagate_natural_height(true);
-    popover->add(*scroller);
-    popover->signal_show().connect(sigc::mem_fun(*this, &GenreChooser::showChoices));
-    setChoices(GenreSet());
-    // Without its rows the list goes without a word per choice to assistive technology; the
-    // chooser hears of its end before its parts go.
-    g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer chooser) {
-                         static_cast<GenreChooser*>(chooser)->letGo();
-                     }),
-                     this);
+    : Glib::ObjectBase("GenreChooser"), Glib::ExtraClassInit(genreChooserClassInit),
+      Gtk::ComboBox(true), model(BookListModel::create(std::vector<Book>())), styled(false) {
+    // The choices open as a list, which draws the rows in view, not as a menu, which builds
+    // an item for every row (a style property of the toolkit's combo box).
+    auto listStyle = Gtk::CssProvider::create();
+    listStyle->load_from_data("* { -GtkComboBox-appears-as-list: true; }");
+    get_style_context()->add_provider(listStyle, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The cell that the toolkit gave the combo box for the texts gives way to one that is a
+    // list item to assistive technology; the toolkit keeps a pointer to its own, which stays.
+    toolkitCell = GTK_CELL_RENDERER(g_object_ref(get_first_cell()->gobj()));
+    clear();
+    // Each choice shows its text in one line; a long one ends in an ellipsis rather than
+    // widening the list.
+    GtkCellRenderer* cell = GTK_CELL_RENDERER(g_object_new(choice_cell_get_type(), "ellipsize",
+                                                           PANGO_ELLIPSIZE_END, nullptr));
+    gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(gobj()), cell, TRUE);
+    gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(gobj()), cell, "text", 0);
+    // The drop-down button beside the field takes the keyboard focus of its own; it says what
+    // it opens (an inner part of the combo box, reached through the toolkit's walk over them).
+    gtk_container_forall(GTK_CONTAINER(gobj()),
+                         [](GtkWidget* part, gpointer) {
+                             if (GTK_IS_TOGGLE_BUTTON(part))
+                                 atk_object_set_name(gtk_widget_get_accessible(part),
+                                                     _("genre choices"));
+                         },
+                         nullptr);
+    signal_format_entry_text().connect(sigc::mem_fun(*this, &GenreChooser::onFormatEntryText),
+                                       false);
+    signal_style_updated().connect(sigc::mem_fun(*this, &GenreChooser::onStyleUpdated), true);
+    signal_changed().connect(sigc::mem_fun(*this, &GenreChooser::onChanged));
+    entry().signal_key_press_event().connect(sigc::mem_fun(*this, &GenreChooser::onFieldKey),
+                                             false);
+    // The list lets go of the choices before the combo box goes, as it goes with the window,
+    // and takes them again should the combo box come back: a list that goes with its rows
+    // tells assistive technology of each row's going.
+    signal_unrealize().connect(
+        [this] {
+            if (Gtk::TreeView* list = choiceList())
+                list->unset_model();
+        },
+        false);
+    signal_realize().connect([this] { showChoices(); });
 }
 
-void GenreChooser::letGo() {
-    if (list)
-        list->unset_model();
-    list = nullptr;
+GenreChooser::~GenreChooser() {
+    g_object_unref(toolkitCell);
 }
 
 Gtk::Entry& GenreChooser::entry() {
-    return *field;
+    return *get_entry();
+}
+
+Gtk::TreeView* GenreChooser::choiceList() {
+    // The toolkit makes the list itself, in a window of its own: the list whose column lays out
+    // the combo box's cells. (Not through the combo box's accessible object for its list,
+    // which would make the list's own, and have it announce each row as rows come and go.)
+    GtkCellArea* cells = gtk_cell_layout_get_area(GTK_CELL_LAYOUT(gobj()));
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_window_type() != Gtk::WINDOW_POPUP)
+            continue;
+        std::vector<Gtk::Widget*> parts = {window};
+        while (!parts.empty()) {
+            Gtk::Widget* part = parts.back();
+            parts.pop_back();
+            if (auto list = dynamic_cast<Gtk::TreeView*>(part)) {
+                GtkTreeViewColumn* column = gtk_tree_view_get_column(list->gobj(), 0);
+                if (column && gtk_cell_layout_get_area(GTK_CELL_LAYOUT(column)) == cells)
+                    return list;
+            } else if (auto container = dynamic_cast<Gtk::Container*>(part)) {
+                for (Gtk::Widget* child : container->get_children())
+                    parts.push_back(child);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void GenreChooser::onStyleUpdated() {
+    // Until the combo box takes its style it is a menu, whose items a model would fill at once.
+    styled = true;
+    Gtk::TreeView* list = choiceList();
+    if (list && !list->get_fixed_height_mode()) {
+        // Rows of one height let the list know its height at once, without measuring each
+        // row; a column of fixed width that takes the list's width draws each text within it.
+        auto column = list->get_column(0);
+        column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+        column->set_fixed_width(1);
+        column->set_expand(true);
+        list->set_fixed_height_mode(true);
+    }
+    showChoices();
+    // Described once it holds the choices: a list that assistive technology knows announces
+    // each row that comes or goes.
+    describeChoices(gtk_combo_box_get_popup_accessible(gobj()), get_accessible()->gobj());
+}
+
+void GenreChooser::showChoices() {
+    if (get_model() != model)
+        set_model(model);
+    Gtk::TreeView* list = choiceList();
+    if (list && list->get_model() != model)
+        list->set_model(model);
+    prepareList();
+}
+
+void GenreChooser::prepareList() {
+    Gtk::TreeView* list = choiceList();
+    if (!list)
+        return;
+    // The toolkit sizes the list's window from the height the list reports before it is
+    // shown; asked first, the list reports the height of all its rows rather than of those it
+    // has measured so far, and its window stays within the screen.
+    int minimum = 0, natural = 0;
+    list->get_preferred_width(minimum, natural);
+    list->get_preferred_height(minimum, natural);
 }
 
 void GenreChooser::setChoices(GenreSet genres) {
@@ -63,45 +261,15 @@ void GenreChooser::setChoices(GenreSet genres) {
     if (genres == shownGenres && !genres.empty())
         return;
     shownGenres = std::move(genres);
-    // A new model that nothing watches yet, its texts packed in one pass (the shown text, then
-    // the exact bytes), shown when the choices open by a new list that takes it in at once:
-    // neither the list nor assistive technology hears of each choice.
+    // A new model, its texts packed in one pass (the shown text, then the exact bytes), handed
+    // over whole: neither the list nor assistive technology hears of each choice.
     std::vector<Book> rows;
     rows.reserve(shownGenres.size());
     for (const std::string& genre : shownGenres)
         rows.emplace_back(repairedText(genre), genre, "", "");
     model = BookListModel::create(rows);
-    listStale = true;
-    if (popover->get_visible())
+    if (styled)
         showChoices();
-    button->set_sensitive(!shownGenres.empty());
-}
-
-void GenreChooser::showChoices() {
-    if (!listStale)
-        return;
-    listStale = false;
-    if (list) {
-        list->unset_model();
-        scroller->remove();
-        // A widget taken out of its container stays until it is deleted.
-        delete list;
-    }
-    list = Gtk::manage(new Gtk::TreeView(model));
-    auto column = Gtk::manage(new Gtk::TreeViewColumn(_("genre")));
-    auto cell = Gtk::manage(new Gtk::CellRendererText);
-    column->pack_start(*cell, true);
-    gtk_tree_view_column_add_attribute(column->gobj(), GTK_CELL_RENDERER(cell->gobj()), "text", 0);
-    column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
-    list->append_column(*column);
-    list->set_headers_visible(false);
-    list->set_fixed_height_mode(true);
-    list->set_activate_on_single_click(true);
-    list->set_enable_search(false);
-    list->get_accessible()->set_name(_("genre choices"));
-    list->signal_row_activated().connect(sigc::mem_fun(*this, &GenreChooser::onRowActivated));
-    scroller->add(*list);
-    scroller->show_all();
 }
 
 Glib::RefPtr<Gtk::TreeModel> GenreChooser::choices() const {
@@ -109,19 +277,34 @@ Glib::RefPtr<Gtk::TreeModel> GenreChooser::choices() const {
 }
 
 void GenreChooser::choose(int index) {
-    onRowActivated(Gtk::TreePath(std::to_string(index)), nullptr);
+    set_active(index);
 }
 
 sigc::signal<void, const std::string&>& GenreChooser::signalChosen() {
     return chosen;
 }
 
-void GenreChooser::onRowActivated(const Gtk::TreePath& path, Gtk::TreeViewColumn*) {
+Glib::ustring GenreChooser::onFormatEntryText(const Gtk::TreeModel::Path& path) {
+    GtkTreeModel* shown = gtk_combo_box_get_model(gobj());
     GtkTreeIter row;
-    if (!gtk_tree_model_get_iter(model->gobj(), &row, const_cast<GtkTreePath*>(path.gobj())))
+    if (!shown || !gtk_tree_model_get_iter(shown, &row, const_cast<GtkTreePath*>(path.gobj())))
+        return "";
+    return Glib::ustring(std::string(BookListModel::text(shown, &row, 0)));
+}
+
+void GenreChooser::onChanged() {
+    // The combo box has put the choice's shown text into the field; the exact bytes go on.
+    // Typing in the field leaves no choice active.
+    GtkTreeIter row;
+    if (!gtk_combo_box_get_active_iter(gobj(), &row))
         return;
-    const std::string text(BookListModel::text(model->gobj(), &row, 1));
-    popover->popdown();
-    chosen.emit(text);
-    field->grab_focus();
+    chosen.emit(std::string(BookListModel::text(gtk_combo_box_get_model(gobj()), &row, 1)));
+}
+
+bool GenreChooser::onFieldKey(GdkEventKey* event) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (event->keyval != GDK_KEY_F4 || modifiers != 0)
+        return false;
+    popup();
+    return true;
 }

@@ -2,57 +2,64 @@
 
 #include <string>
 
+#include <glibmm/extraclassinit.h>
 #include <glibmm/refptr.h>
-#include <gtkmm/box.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/treemodel.h>
 
 #include "core/GenreSet.h"
 
 namespace Gtk {
 class Entry;
-class MenuButton;
-class Popover;
-class ScrolledWindow;
-class TreePath;
 class TreeView;
-class TreeViewColumn;
 } // namespace Gtk
 
-// The genre field with its choices: an entry, and beside it a button that opens the choices
-// as a list in a popover. The list draws only the choices in view, so that filling, refilling
-// and opening cost about the same with thousands of genres as with a handful; a menu builds an
-// item for every choice and cannot be taller than a window may be.
-class GenreChooser : public Gtk::Box {
+// The genre field: the toolkit's combo box with an editable entry, so that the keyboard and
+// assistive technology meet an ordinary combo box. Alt+Down and F4 in the field open the
+// choices, the arrow keys move among them, Enter or a click chooses one and Escape closes them.
+// The choices open as a list rather than a menu: a list of rows of one height, which draws only
+// the rows in view, so that opening it and replacing its choices cost about the same with
+// thousands of genres as with a handful, where a menu builds an item for every choice. To
+// assistive technology the combo box says whether its list is open (expandable, expanded), and
+// the list is a list of items, one per choice, with the choice's text.
+class GenreChooser : public Glib::ExtraClassInit, public Gtk::ComboBox {
 public:
     GenreChooser();
+    ~GenreChooser() override;
 
     Gtk::Entry& entry();
     // Replaces the choices. Each shows its text repaired where it is not UTF-8 and keeps its
-    // exact bytes. The button is off until there are choices.
+    // exact bytes. The drop-down button is off while there are none.
     void setChoices(GenreSet genres);
     // The choices as the list shows them: the shown text in column 0, the exact bytes in 1.
     Glib::RefPtr<Gtk::TreeModel> choices() const;
+    // The list in which the choices open, once the combo box shows them as a list (the toolkit
+    // makes it when the combo box takes its style); null before.
+    Gtk::TreeView* choiceList();
     // Chooses a choice by its place, as a click on it in the list does.
     void choose(int index);
     // A choice was made; its exact bytes come with it.
     sigc::signal<void, const std::string&>& signalChosen();
 
 private:
-    // The list lets go of its choices.
-    void letGo();
-    // Shows the choices in a new list, when the popover opens after they changed: the list
-    // costs in proportion to the choices, and most refills are never looked at.
+    // Gives the list its rows of one height once the toolkit has made it, and the choices.
+    void onStyleUpdated();
+    // Hands the choices to the combo box, unless it has them.
     void showChoices();
-    void onRowActivated(const Gtk::TreePath& path, Gtk::TreeViewColumn* column);
+    // Lets the list count its rows' height.
+    void prepareList();
+    // The text the field takes for a chosen row: the row's shown text.
+    Glib::ustring onFormatEntryText(const Gtk::TreeModel::Path& path);
+    void onChanged();
+    // F4 in the field opens the choices, as Alt+Down does.
+    bool onFieldKey(GdkEventKey* event);
 
-    Gtk::Entry* field;
-    Gtk::MenuButton* button;
-    Gtk::Popover* popover;
-    Gtk::ScrolledWindow* scroller;
-    Gtk::TreeView* list;
+    // The text cell that the toolkit made for the combo box, out of use but still known to it.
+    GtkCellRenderer* toolkitCell;
     Glib::RefPtr<Gtk::TreeModel> model;
-    // Whether the list shows other choices than model.
-    bool listStale;
+    // Whether the combo box has taken its style, and so shows the choices as a list; until
+    // then it holds no model.
+    bool styled;
     GenreSet shownGenres;
     sigc::signal<void, const std::string&> chosen;
 };

@@ -124,6 +124,12 @@ Gtk::Widget* GtkGui::buildFieldRow() {
         fieldLabel->set_mnemonic_widget(*fields[i]);
         fields[i]->get_accessible()->set_name(_(labels[i]));
         labelColumn->pack_start(*fieldLabel, Gtk::PACK_EXPAND_WIDGET, 0);
+        // The genre field is the entry of a combo box, which its label names as well.
+        if (fields[i] == &genreChooser->entry()) {
+            fieldLabel->set_mnemonic_widget(*genreChooser);
+            fields[i]->add_mnemonic_label(*fieldLabel);
+            genreChooser->get_accessible()->set_name(_("genre"));
+        }
     }
     // The genre field is its chooser's entry; the chooser is what the column holds.
     for (Gtk::Widget* field :

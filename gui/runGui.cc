@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -15,7 +16,38 @@
 #include "gui/GtkGui.h"
 #include "gui/SessionEnd.h"
 
+namespace {
+
+// The names by which the desktop tells which program a window is, and so shows its name and
+// icon: the Wayland app_id, which the toolkit takes from the program's name when there is no
+// application object, is the desktop entry's name, and the X11 class is the entry's
+// StartupWMClass. The command line has been read under the name the program was started by,
+// which its help and messages use; a --name or --class given there stays.
+void nameForTheDesktop(const char* startedAs) {
+    gchar* base = g_path_get_basename(startedAs);
+    const std::string started(base);
+    g_free(base);
+    const char* name = g_get_prgname();
+    if (name && started == name) {
+        // The window's title, which the toolkit takes from the application's name, stays the
+        // name the program was started by.
+        g_set_application_name(started.c_str());
+        g_set_prgname(FOLIANTO_DESKTOP_ID);
+    }
+    // Unless told otherwise, the toolkit made the class from the name, its first letter
+    // capitalised.
+    std::string madeClass = started;
+    if (!madeClass.empty())
+        madeClass[0] = g_ascii_toupper(madeClass[0]);
+    const char* programClass = gdk_get_program_class();
+    if (!programClass || madeClass == programClass)
+        gdk_set_program_class("Folianto");
+}
+
+} // namespace
+
 void runGui(Controller* controller, int argc, char** argv) {
+    nameForTheDesktop(argv[0]);
     // The toolkit would end the process itself when it cannot reach a display; as an error it
     // takes the program's own way out instead, after one line for the user.
     if (!gtk_init_check(&argc, &argv)) {

@@ -25,13 +25,12 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
-#include <gtkmm/menubutton.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/treeview.h>
 
 #include "bench/GeneratedCatalogue.h"
 #include "bench/Memory.h"
 #include "core/Controller.h"
+#include "gui/GenreChooser.h"
 #include "gui/GtkGui.h"
 #include "gui/runGui.h"
 
@@ -61,8 +60,8 @@ public:
                 fields.push_back(entry);
             if (auto button = dynamic_cast<Gtk::Button*>(widget))
                 buttons.push_back(button);
-            if (auto choices = dynamic_cast<Gtk::MenuButton*>(widget))
-                genres = choices;
+            if (auto chooser = dynamic_cast<GenreChooser*>(widget))
+                genres = chooser;
         }
         // A refill may show the rows in a new list; the window draws whatever list it holds.
         gui.signal_draw().connect_notify(
@@ -97,28 +96,28 @@ public:
         std::exit(1);
     }
 
-    // Milliseconds from opening the genre choices to an idle main loop; they are closed again
-    // afterwards.
+    // Milliseconds from opening the genre choices to an idle main loop with their list drawn;
+    // they are closed again afterwards.
     double openGenres() {
         bool shown = false;
-        auto drawn = genres->get_popover()->signal_draw().connect_notify(
+        auto drawn = genres->choiceList()->signal_draw().connect_notify(
             [&shown](const Cairo::RefPtr<Cairo::Context>&) { shown = true; }, true);
         auto start = Clock::now();
-        genres->set_active(true);
+        genres->popup();
         while (!shown)
             Gtk::Main::iteration(true);
         while (Gtk::Main::events_pending())
             Gtk::Main::iteration(false);
         drawn.disconnect();
         const double opened = millisecondsSince(start);
-        genres->set_active(false);
+        genres->popdown();
         while (Gtk::Main::events_pending())
             Gtk::Main::iteration(false);
         return opened;
     }
 
     GtkGui gui;
-    Gtk::MenuButton* genres = nullptr;
+    GenreChooser* genres = nullptr;
     std::vector<Gtk::Entry*> fields;
     std::vector<Gtk::Button*> buttons;
     bool drawn = false;

@@ -6,6 +6,14 @@
 #                                    technology: each text field's name and labelled-by
 #                                    target, the list's name, row count and cell texts
 #   atspi_client.py select PID ROW   selects a row of the list, as a screen reader user can
+#   atspi_client.py genre PID        prints the genre field as a combo box: its name, its label
+#                                    and its states, then each child's role and name and whether
+#                                    it names the combo box its parent, then the items of its
+#                                    list of choices, the focused one marked
+#   atspi_client.py choice PID TEXT  prints the centre of the shown choice with that text on the
+#                                    screen, for a click
+# While it listens, it prints each opening and closing of a combo box ("expanded 1" or
+# "expanded 0") as it hears it.
 import sys
 
 import pyatspi
@@ -21,6 +29,9 @@ EVENTS = [
 def heard(event):
     try:
         event.source.name
+        if event.type == "object:state-changed:expanded" and \
+                event.source.getRole() == pyatspi.ROLE_COMBO_BOX:
+            print("expanded %d" % event.detail1, flush=True)
     except Exception:
         pass
 
@@ -88,6 +99,63 @@ def select(pid, row):
           parts["table"].queryTable().addRowSelection(row) else "not selected")
 
 
+def find(node, wanted):
+    if node is None:
+        return None
+    if wanted(node):
+        return node
+    for i in range(node.childCount):
+        found = find(node.getChildAtIndex(i), wanted)
+        if found is not None:
+            return found
+    return None
+
+
+def state_names(node):
+    return ",".join(sorted(pyatspi.stateToString(state) for state in node.getState().getStates()))
+
+
+def genre_field(pid):
+    app = application(pid)
+    return find(app, lambda node: node.getRole() == pyatspi.ROLE_COMBO_BOX) if app else None
+
+
+def choices(combo):
+    listed = [combo.getChildAtIndex(i) for i in range(combo.childCount)]
+    for node in listed:
+        if node is not None and node.getRole() == pyatspi.ROLE_LIST:
+            return [node.getChildAtIndex(i) for i in range(node.childCount)]
+    return []
+
+
+def genre(pid):
+    combo = genre_field(pid)
+    if combo is None:
+        print("no combo box")
+        return
+    print("combo\t" + one_line(combo.name) + "\t" + one_line(labelled_by(combo)) + "\t" +
+          state_names(combo))
+    for i in range(combo.childCount):
+        child = combo.getChildAtIndex(i)
+        print("child\t" + child.getRoleName() + "\t" + one_line(child.name) + "\t" +
+              ("its part" if child.parent == combo else "elsewhere"))
+    for item in choices(combo):
+        if item is not None and item.getRole() == pyatspi.ROLE_LIST_ITEM:
+            focused = item.getState().contains(pyatspi.STATE_FOCUSED)
+            print("item\t" + one_line(item.name) + ("\tfocused" if focused else ""))
+
+
+def choice(pid, text):
+    combo = genre_field(pid)
+    for item in choices(combo) if combo else []:
+        if item is not None and item.getRole() == pyatspi.ROLE_LIST_ITEM and item.name == text \
+                and item.getState().contains(pyatspi.STATE_SHOWING):
+            box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print("%d %d" % (box.x + box.width // 2, box.y + box.height // 2))
+            return
+    print("no choice")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "listen":
         pyatspi.Registry.registerEventListener(heard, *EVENTS)
@@ -97,3 +165,7 @@ if __name__ == "__main__":
         query(int(sys.argv[2]))
     elif sys.argv[1] == "select":
         select(int(sys.argv[2]), int(sys.argv[3]))
+    elif sys.argv[1] == "genre":
+        genre(int(sys.argv[2]))
+    elif sys.argv[1] == "choice":
+        choice(int(sys.argv[2]), sys.argv[3])

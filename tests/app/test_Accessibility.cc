@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -112,8 +113,74 @@ protected:
         return lines;
     }
 
+    // The genre field as a screen reader reads it.
+    struct GenreField {
+        std::string name, label;
+        Texts states;
+        // Each child's role and name and whether it is the combo box's own, and the texts of
+        // the choices, the focused one's place.
+        std::vector<Texts> children;
+        Texts items;
+        int focused = -1;
+        bool has(const std::string& state) const {
+            return std::find(states.begin(), states.end(), state) != states.end();
+        }
+    };
+    GenreField genre() {
+        GenreField field;
+        std::istringstream text(output(std::string(CLIENT) + " genre " + std::to_string(pid)));
+        for (std::string line; std::getline(text, line);) {
+            Texts parts = split(line, '\t');
+            if (parts[0] == "combo" && parts.size() == 4) {
+                field.name = parts[1];
+                field.label = parts[2];
+                field.states = split(parts[3], ',');
+            } else if (parts[0] == "child" && parts.size() == 4) {
+                field.children.push_back({parts[1], parts[2], parts[3]});
+            } else if (parts[0] == "item" && parts.size() >= 2) {
+                if (parts.size() == 3)
+                    field.focused = static_cast<int>(field.items.size());
+                field.items.push_back(parts[1]);
+            }
+        }
+        return field;
+    }
+    // The genre field once its choices are open or closed, as assistive technology hears it.
+    GenreField genreWhen(bool expanded) {
+        GenreField field;
+        EXPECT_TRUE(eventually([&] {
+            field = genre();
+            return field.has("expanded") == expanded;
+        })) << "the genre choices are not " << (expanded ? "open" : "closed") << "; " << state();
+        return field;
+    }
+    // The openings and closings of the genre choices that the listening client heard.
+    Texts heard() {
+        Texts events;
+        for (const std::string& line : split(readFile(outputs.file("listener")), '\n'))
+            if (line.rfind("expanded ", 0) == 0)
+                events.push_back(line);
+        return events;
+    }
+    static Texts split(const std::string& text, char separator) {
+        Texts parts;
+        std::size_t start = 0, at;
+        while ((at = text.find(separator, start)) != std::string::npos) {
+            parts.push_back(text.substr(start, at - start));
+            start = at + 1;
+        }
+        parts.push_back(text.substr(start));
+        return parts;
+    }
+
     pid_t busPid = -1, launcher = -1, listener = -1;
 };
+
+// A catalogue whose genres, in their order, are "", "Gen\x80re", "Novel", "Science fiction".
+std::string genreCatalogue() {
+    return beowulf + "Carmen\nProsper M\xe9rim\xe9\nGen\x80re\n1845\n" + dune + emma;
+}
+const Texts genresAsShown = {"", "Gen\xef\xbf\xbdre", "Novel", "Science fiction"};
 
 TEST_F(AccessibilityTest, TextsThatAreNotUtf8AreReadRepairedAndDeletedExactly) {
     const std::vector<Texts> books = {{"ab\xc3", "\xff\xfe", "\xc3", "Gen\x80re"},
@@ -161,6 +228,112 @@ TEST_F(AccessibilityTest, TextsThatAreNotUtf8AreReadRepairedAndDeletedExactly) {
     EXPECT_TRUE(file() == saved) << "not the other two books byte for byte";
     ++figures.cases;
     figures.bytes += content.size();
+}
+
+// The genre field is a combo box named "genre", labelled by its label, with its list of the
+// choices and its entry inside; Alt+Down and F4 open the list, whose items are the choices'
+// texts, and Escape closes it, each heard as the combo box expanding and collapsing.
+TEST_F(AccessibilityTest, TheGenreFieldIsAComboBoxWhoseChoicesOpenAndClose) {
+    writeFile(dir.file("books.txt"), genreCatalogue());
+    start();
+    mainWindowOnly();
+    listed(4);
+    const GenreField closed = genre();
+    EXPECT_EQ(closed.name, "genre");
+    EXPECT_EQ(closed.label, "genre: ");
+    EXPECT_TRUE(closed.has("expandable"));
+    EXPECT_FALSE(closed.has("expanded"));
+    EXPECT_EQ(closed.children, (std::vector<Texts>{{"list", "genre choices", "its part"},
+                                                   {"text", "genre: ", "its part"}}));
+    for (const char* opening : {"alt+Down", "F4"}) {
+        moveTo(genreField);
+        keys(opening);
+        const GenreField open = genreWhen(true);
+        EXPECT_EQ(open.items, genresAsShown) << opening;
+        // The first choice has the focus, for the arrows to move on from.
+        EXPECT_EQ(open.focused, 0) << opening;
+        keys("Escape");
+        genreWhen(false);
+    }
+    EXPECT_TRUE(eventually([&] { return heard().size() >= 4; }));
+    EXPECT_EQ(heard(), (Texts{"expanded 1", "expanded 0", "expanded 1", "expanded 0"}));
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), genreCatalogue());
+}
+
+// The keys of a combo box in the genre field of the real window: one that opens the choices,
+// the arrows, and one that chooses or closes; then "add entry" saves what the field holds.
+struct GenreKeys {
+    const char* name;
+    const char* opening;
+    const char* arrows;
+    const char* closing;
+    // What the field holds exactly once the choices are closed.
+    std::string held;
+};
+
+void PrintTo(const GenreKeys& keys, std::ostream* out) {
+    *out << keys.opening << ", " << keys.arrows << ", " << keys.closing;
+}
+
+class GenreKeysTest : public AccessibilityTest, public ::testing::WithParamInterface<GenreKeys> {};
+
+TEST_P(GenreKeysTest, ChooseOrLeaveTheFieldAsItWas) {
+    const GenreKeys& c = GetParam();
+    writeFile(dir.file("books.txt"), genreCatalogue());
+    start();
+    mainWindowOnly();
+    listed(4);
+    type({"New book", "", "typed", ""});
+    moveTo(genreField);
+    keys(c.opening);
+    genreWhen(true);
+    keys(c.arrows);
+    keys(c.closing);
+    genreWhen(false);
+    press(add);
+    handled();
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), genreCatalogue() + "New book\n\n" + c.held + "\n\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GenreKeysTest,
+    ::testing::Values(GenreKeys{"AltDownDownEnter", "alt+Down", "Down", "Return", "Gen\x80re"},
+                      GenreKeys{"F4ArrowsEnter", "F4", "Down Down Down Up", "Return", "Novel"},
+                      GenreKeys{"F4EndEnter", "F4", "End", "KP_Enter", "Science fiction"},
+                      GenreKeys{"EscapeKeepsWhatWasTyped", "alt+Down", "Down Down", "Escape",
+                                "typed"}),
+    [](const ::testing::TestParamInfo<GenreKeys>& info) { return info.param.name; });
+
+// A click on a choice that is not UTF-8 puts its exact bytes into the field, shown repaired;
+// the choices opened again and closed with Escape leave those bytes as they are.
+TEST_F(AccessibilityTest, AClickedChoiceGoesIntoTheFieldByteForByte) {
+    writeFile(dir.file("books.txt"), genreCatalogue());
+    start();
+    mainWindowOnly();
+    listed(4);
+    type({"New book", "", "typed", ""});
+    moveTo(genreField);
+    keys("alt+Down");
+    genreWhen(true);
+    std::istringstream centre(output(std::string(CLIENT) + " choice " + std::to_string(pid) +
+                                     " '" + genresAsShown[1] + "'"));
+    int x = -1, y = -1;
+    ASSERT_TRUE(centre >> x >> y) << "the choice is not on the screen";
+    xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    genreWhen(false);
+    keys("F4");
+    genreWhen(true);
+    keys("Down Escape");
+    genreWhen(false);
+    press(add);
+    handled();
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), genreCatalogue() + "New book\n\nGen\x80re\n\n");
 }
 
 } // namespace

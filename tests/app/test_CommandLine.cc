@@ -30,7 +30,7 @@ TEST_F(ProgramTest, HelpAndVersionPrintOnStandardOutputAndTouchNoFile) {
         Texts printed;
     };
     // The help: what the program does, where its catalogue is, its options and the toolkit's.
-    const Texts help = {"Usage:",      "folianto",  "catalogue", "books.txt in the current folder",
+    const Texts help = {"Usage:\n  folianto [", "catalogue", "books.txt in the current folder",
                         "--help",      "--version", "--display", "--class",
                         "GTK+ Options"};
     for (const Case& c :

@@ -115,9 +115,71 @@ void useAccessibilityBus(const SessionBus& bus) {
     ::unsetenv("NO_AT_BRIDGE");
 }
 
+// A key's value in the desktop entry; empty when it has none.
+std::string desktopEntry(const std::string& key) {
+    std::istringstream entry(readFile(DESKTOP_ENTRY));
+    for (std::string line; std::getline(entry, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+// The desktop entry's name, under which the desktop looks it up.
+std::string desktopId() {
+    return std::filesystem::path(DESKTOP_ENTRY).stem().string();
+}
+
 } // namespace
 
 using SessionTest = ProgramTest;
+
+// The window's app_id is the desktop entry's name, as the program tells the compositor (its
+// side of the Wayland protocol, which the client library prints when asked); its title is the
+// program's name, as without the app_id.
+TEST_F(SessionTest, OnWaylandTheWindowIsKnownByTheDesktopEntrysName) {
+    Compositor compositor(outputs.file("weston.log"));
+    ASSERT_TRUE(eventually([&] { return compositor.up(); }))
+        << readFile(outputs.file("weston.log"));
+    compositor.reach();
+    ::setenv("WAYLAND_DEBUG", "client", 1);
+    writeFile(dir.file("books.txt"), beowulf + dune);
+    start();
+    ::unsetenv("WAYLAND_DEBUG");
+    // What the program asked of its window, each request's arguments as they went.
+    auto asked = [&](const std::string& request) {
+        if (!std::filesystem::exists(outputs.file("stderr")))
+            return std::string();
+        const std::string sent = readFile(outputs.file("stderr"));
+        const std::string call = "xdg_toplevel@";
+        for (std::size_t at = sent.find(call); at != std::string::npos;
+             at = sent.find(call, at + 1)) {
+            const std::size_t open = sent.find('.', at) + 1;
+            if (sent.compare(open, request.size() + 1, request + "(") == 0)
+                return sent.substr(open + request.size() + 1,
+                                   sent.find(')', open) - open - request.size() - 1);
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(eventually([&] { return !asked("set_app_id").empty(); })) << state();
+    EXPECT_EQ(asked("set_app_id"), '"' + desktopId() + '"');
+    EXPECT_EQ(asked("set_title"), "\"folianto\"");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + dune);
+}
+
+// The window's X11 class is the desktop entry's StartupWMClass; its title is the program's name.
+TEST_F(SessionTest, OnX11TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
+    ASSERT_EQ(desktopEntry("StartupWMClass"), "Folianto");
+    writeFile(dir.file("books.txt"), beowulf + dune);
+    start();
+    mainWindowOnly();
+    EXPECT_EQ(output("xprop -id " + window + " WM_CLASS WM_NAME"),
+              "WM_CLASS(STRING) = \"" + desktopId() + "\", \"" + desktopEntry("StartupWMClass") +
+                  "\"\nWM_NAME(STRING) = \"folianto\"\n");
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+}
 
 TEST_F(SessionTest, EachSignalAfterADeleteEndsAsQuitDoes) {
     struct Case {

@@ -22,7 +22,6 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -227,19 +226,19 @@ protected:
     std::string file() const {
         return readFile(dir.file("books.txt"));
     }
-    // What the list of the genre choices shows, opened as a click on its button opens it.
+    // What the list of the genre choices shows, opened as the combo box opens it.
     Texts shownChoices(bool leaveOpen = false) {
-        auto button = all<Gtk::MenuButton>(*window).at(0);
-        button->set_active(true);
+        combo->popup();
         settle();
+        EXPECT_TRUE(combo->property_popup_shown().get_value());
         Texts shown;
-        for (const auto& row : all<Gtk::TreeView>(*button->get_popover()).at(0)->get_model()->children()) {
+        for (const auto& row : combo->choiceList()->get_model()->children()) {
             Glib::ustring text;
             row.get_value(0, text);
             shown.push_back(text);
         }
         if (!leaveOpen) {
-            button->set_active(false);
+            combo->popdown();
             settle();
         }
         return shown;
@@ -299,8 +298,7 @@ TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
     EXPECT_EQ(buttonBox->get_spacing(), 10);
     Texts buttons;
     for (auto button : all<Gtk::Button>(*window))
-        if (button->get_parent() != combo && !dynamic_cast<Gtk::MenuButton*>(button))
-            buttons.push_back(button->get_label());
+        buttons.push_back(button->get_label());
     EXPECT_EQ(buttons,
               (Texts{"search", "add entry", "update entry", "delete entry", "about...", "_Quit"}));
     auto bottom = dynamic_cast<Gtk::Box*>(parts[4])->get_children();
@@ -812,7 +810,19 @@ TEST_F(GtkGuiTest, AFewChangedRowsChangeInPlaceAndManyComeInANewList) {
     EXPECT_EQ(gone[0], shown);
 }
 
-// Each field is named by its label for assistive technology, and the label points at it.
+// The label an accessible object is labelled by; null when there is none or more than one.
+AtkObject* labelOf(AtkObject* accessible) {
+    AtkRelationSet* relations = atk_object_ref_relation_set(accessible);
+    AtkRelation* by = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+    GPtrArray* targets = by ? atk_relation_get_target(by) : nullptr;
+    AtkObject* label =
+        targets && targets->len == 1 ? ATK_OBJECT(g_ptr_array_index(targets, 0)) : nullptr;
+    g_object_unref(relations);
+    return label;
+}
+
+// Each field is named by its label for assistive technology, and the label points at it; the
+// genre field is the entry of a combo box named "genre", which the label points at.
 TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
     open();
     auto labels = all<Gtk::Label>(*window);
@@ -824,18 +834,35 @@ TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
             if (label->get_text() == name)
                 named = label;
         ASSERT_NE(named, nullptr) << name;
-        EXPECT_EQ(named->get_mnemonic_widget(), fields[i]) << name;
-        AtkRelationSet* relations =
-            atk_object_ref_relation_set(fields[i]->get_accessible()->gobj());
-        AtkRelation* by =
-            atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
-        ASSERT_NE(by, nullptr) << name;
-        GPtrArray* targets = atk_relation_get_target(by);
-        ASSERT_EQ(targets->len, 1u);
-        EXPECT_EQ(g_ptr_array_index(targets, 0), named->get_accessible()->gobj()) << name;
-        g_object_unref(relations);
+        EXPECT_EQ(named->get_mnemonic_widget(),
+                  i == 2 ? static_cast<Gtk::Widget*>(combo) : fields[i])
+            << name;
+        EXPECT_EQ(labelOf(fields[i]->get_accessible()->gobj()), named->get_accessible()->gobj())
+            << name;
     }
     EXPECT_EQ(std::string(list()->get_accessible()->get_name()), "books");
+
+    AtkObject* genre = combo->get_accessible()->gobj();
+    EXPECT_EQ(atk_object_get_role(genre), ATK_ROLE_COMBO_BOX);
+    EXPECT_STREQ(atk_object_get_name(genre), "genre");
+    AtkObject* label = labelOf(genre);
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(atk_object_get_name(label), "genre: ");
+    // Its parts: the list of the choices, then the field.
+    ASSERT_EQ(atk_object_get_n_accessible_children(genre), 2);
+    AtkObject* choices = atk_object_ref_accessible_child(genre, 0);
+    AtkObject* field = atk_object_ref_accessible_child(genre, 1);
+    EXPECT_EQ(atk_object_get_role(choices), ATK_ROLE_LIST);
+    EXPECT_EQ(choices, combo->choiceList()->get_accessible()->gobj());
+    EXPECT_EQ(atk_object_get_parent(choices), genre);
+    // A list still when its rows are replaced, which the toolkit makes a table of.
+    window->setGenres({"a", "b"});
+    EXPECT_EQ(atk_object_get_role(choices), ATK_ROLE_LIST);
+    EXPECT_EQ(atk_object_get_n_accessible_children(choices), 2 + 1) << "the rows and a header";
+    EXPECT_EQ(field, fields[2]->get_accessible()->gobj());
+    EXPECT_EQ(atk_object_get_parent(field), genre);
+    g_object_unref(choices);
+    g_object_unref(field);
 }
 
 TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
