@@ -260,6 +260,9 @@ std::size_t TextDatabase::remove(const Book& book) {
 }
 
 void TextDatabase::save() {
+    // Nothing to write when nothing changed here since this database wrote the file it finds.
+    if (identity.written && removedHere.empty() && !changedOnDisk(messages::saveFailed))
+        return;
     store(nullptr);
 }
 
@@ -322,6 +325,7 @@ bool TextDatabase::store(const Book* adding) {
             throw Database::Error(messages::saveFailed);
         // Unknown, the next save reads the file again: no harm but the time.
         identity = writtenKnown ? identityOf(written) : FileIdentity{};
+        identity.written = true;
         removedHere.clear();
     } catch (...) {
         // The user is told the book was not saved, so it is not kept either.

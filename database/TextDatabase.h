@@ -16,7 +16,7 @@ struct stat;
 
 // The catalogue held in memory and mirrored in a text file of four lines per book. The file
 // is read when the database is built, rewritten after every book added, and rewritten once
-// more when the database is destroyed.
+// more when the database is destroyed, unless its last save left nothing new to write.
 //
 // Other programs may save the same file meanwhile: another window on it, a sync tool that
 // renames its copy over it. Each save therefore checks, under an advisory lock on the file's
@@ -42,6 +42,8 @@ public:
 
     bool add(const Book& book) override;
     std::size_t remove(const Book& book) override;
+    // Writes nothing when nothing was deleted here since this database's last save and the
+    // file is still the one that save wrote.
     void save() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
@@ -60,6 +62,8 @@ private:
         std::uint64_t inode = 0;
         std::int64_t size = 0;
         std::int64_t modifiedNs = 0;
+        // Written by this database's last save, rather than read.
+        bool written = false;
     };
 
     static FileIdentity identityOf(const struct stat& status);
