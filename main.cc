@@ -6,9 +6,13 @@
 #include "core/Controller.h"
 #include "core/Messages.h"
 #include "gui/CommandLine.h"
+#include "gui/SessionEnd.h"
 #include "gui/runGui.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: the session's signals are read by the main loop, and none
+    // cuts off the last save.
+    SessionEnd::holdSignals();
     // Past a file-size limit a write is to fail, so that the save can report it and keep the
     // old file, rather than end the program.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -23,6 +27,9 @@ int main(int argc, char** argv) {
     try {
         Controller controller;
         runGui(&controller, argc, argv);
+        // The catalogue could not be saved at the end: standard output says so.
+        if (!controller.savedAtClose())
+            status = 1;
     } catch (...) {
         std::ofstream log("log.txt", std::ios::app);
         log << messages::unexpectedError;
