@@ -76,8 +76,8 @@ protected:
 
 TEST_F(ControllerTest, AttachingFillsGenresThenTheList) {
     start();
-    EXPECT_EQ(gui.take(),
-              (Calls{"setGenres('','Novel','Science fiction')", "showBooks(Beowulf,Dune,Emma)"}));
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
+                                 "showBooks(Beowulf,Dune,Emma)"}));
 }
 
 TEST_F(ControllerTest, StartsWithoutAFileOrOnAnEmptyOne) {
@@ -150,8 +150,8 @@ TEST_F(ControllerTest, RemovingAlwaysRefreshesAndEmptiesTheListAfterTheLastBook)
     EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma)"}));
     controller->remove(Book("Beowulf", "", "", ""));
     controller->remove(Book("Emma", "", "", ""));
-    EXPECT_EQ(gui.take(),
-              (Calls{"setGenres('Novel')", "showBooks(Emma)", "setGenres()", "showBooks()"}));
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('Novel')", "showBooks(Emma)", "setGenres()",
+                                 "showBooks()"}));
     // A removal reaches the file when the catalogue is saved at the end.
     EXPECT_NE(file(), "");
     controller.reset();
