@@ -54,7 +54,13 @@ using FinalSaveTest = ProgramTest;
 // twice. The final save of a large catalogue takes longer than those moments, and it runs to
 // its end whenever the second signal comes.
 TEST_F(FinalSaveTest, ASecondSignalDuringTheFinalSaveWaitsForItsEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitized program reads and saves several times slower: a quarter of the books
+    // still keep it saving past the longest gap, and the whole run within its time.
+    constexpr int books = 50000, deleted = 12345;
+#else
     constexpr int books = 200000, deleted = 123456;
+#endif
     const std::string before = catalogue(books), after = catalogue(books, deleted);
     struct Pair {
         int first, second;
@@ -69,7 +75,9 @@ TEST_F(FinalSaveTest, ASecondSignalDuringTheFinalSaveWaitsForItsEnd) {
         writeFile(dir.file("books.txt"), before);
         start();
         mainWindowOnly();
-        type({"Volume 123456", "", "", ""});
+        char title[32];
+        std::snprintf(title, sizeof title, "Volume %06d", deleted);
+        type({title, "", "", ""});
         press(remove);
         handled();
         ASSERT_EQ(file().size(), before.size()) << "the delete was saved at once";
