@@ -8,9 +8,13 @@
 #include "gui/CommandLine.h"
 #include "gui/TextDomain.h"
 #include "gui/TransferCommand.h"
+#include "gui/SessionEnd.h"
 #include "gui/runGui.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: the session's signals are read by the main loop, and none
+    // cuts off the last save.
+    SessionEnd::holdSignals();
     // Past a file-size limit a write is to fail, so that the save can report it and keep the
     // old file, rather than end the program.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -23,12 +27,18 @@ int main(int argc, char** argv) {
     if (!commandLine.proceeds())
         return commandLine.exitStatus();
     // An import or an export opens no window and needs no display.
-    if (!commandLine.importFile().empty() || !commandLine.exportFile().empty())
+    if (!commandLine.importFile().empty() || !commandLine.exportFile().empty()) {
+        // Ctrl+C stops it as it stops any command; the catalogue stays whole either way.
+        SessionEnd::releaseSignals();
         return TransferCommand::run(commandLine);
+    }
     int status = 0;
     try {
         Controller controller;
         runGui(&controller, argc, argv);
+        // The catalogue could not be saved at the end: standard output says so.
+        if (!controller.savedAtClose())
+            status = 1;
     } catch (...) {
         std::ofstream log("log.txt", std::ios::app);
         log << messages::unexpectedError;

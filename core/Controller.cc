@@ -35,11 +35,24 @@ void Controller::search(const Book& query) {
     BookSet result = openDatabase().search(query);
     gui->showBooks(result);
     dispose(result);
+    bool everyFieldEmpty = true;
+    for (const auto& key : Book::keys())
+        everyFieldEmpty = everyFieldEmpty && query.at(key).empty();
+    if (everyFieldEmpty)
+        shownQuery.reset();
+    else
+        shownQuery = query;
 }
 
 void Controller::add(const Book& book) {
-    if (openDatabase().add(book))
+    Database& catalogue = openDatabase();
+    try {
+        catalogue.add(book);
+    } catch (const Database::Error&) {
         refresh();
+        throw;
+    }
+    refresh();
 }
 
 void Controller::remove(const Book& book) {
@@ -60,16 +73,53 @@ void Controller::update(const Book&) {
 bool Controller::reload() {
     if (!database || !database->reload())
         return false;
-    refresh();
+    if (!shownQuery) {
+        refresh();
+        return true;
+    }
+    refreshGenres();
+    const Book query = *shownQuery;
+    try {
+        search(query);
+    } catch (...) {
+        // The other program's books are shown all the same.
+        refresh();
+        throw;
+    }
     return true;
 }
 
+void Controller::save() {
+    if (!database)
+        return;
+    try {
+        database->save();
+    } catch (const Database::Error&) {
+        refresh();
+        throw;
+    }
+}
+
 void Controller::close() {
+    if (!database)
+        return;
+    try {
+        database->save();
+    } catch (const Database::Error&) {
+        closedUnsaved = true;
+    }
+    // Its own save, in the destructor, has nothing left to write after a save that went
+    // through; after one that failed, it tries once more and reports on standard output.
     delete database;
     database = nullptr;
 }
 
+bool Controller::savedAtClose() const {
+    return !closedUnsaved;
+}
+
 void Controller::refresh() {
+    shownQuery.reset();
     settle();
     BookSet all = openDatabase().books();
     refreshGenres();

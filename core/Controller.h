@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <thread>
 
 #include "core/Book.h"
@@ -25,8 +26,12 @@ public:
 
     // The operations below let every failure of the database through to the caller. Without a
     // database, search, add and remove throw Database::Error("unable to open database").
+    // A search with at least one field filled in is run again whenever a reload changes the
+    // catalogue, until the display shows the whole catalogue again.
     void search(const Book& query);
-    // A title already in the catalogue is refused silently.
+    // A title already in the catalogue is refused silently. The display is refreshed whether
+    // the book went in or not, and when the save failed: the save may have taken in what
+    // another program saved.
     void add(const Book& book);
     void remove(const Book& book);
     // Adds the books whose titles are not in the catalogue yet, in one save, and refreshes
@@ -36,12 +41,19 @@ public:
     void update(const Book& book);
 
     // Takes in what another program saved to the catalogue file and, when the catalogue
-    // changed, refreshes the display; true then. Lets Database::Error through.
+    // changed, refreshes the display (a search shown is run again, waiting through the
+    // search's waiter); true then. Lets Database::Error through, and what the search throws,
+    // after showing the whole catalogue.
     bool reload();
+    // Saves the catalogue now, while the display is still up; without a database there is
+    // nothing to save. When the save fails, the display is refreshed (the save may have taken
+    // in another program's books) and Database::Error goes to the caller.
+    void save();
     // Saves the catalogue for the last time and lets go of the database, as the destructor
-    // does (a failure is reported on standard output); for a run that cannot end normally,
-    // such as one whose display has gone.
+    // does (a failure is reported on standard output, and by savedAtClose); how a run ends.
     void close();
+    // False when close found a catalogue that could not be saved.
+    bool savedAtClose() const;
 
     void refresh();
     void refreshGenres();
@@ -59,4 +71,7 @@ private:
     Gui* gui;
     Database* database;
     std::thread disposal;
+    // The query of the search the display shows; none while it shows the whole catalogue.
+    std::optional<Book> shownQuery;
+    bool closedUnsaved = false;
 };

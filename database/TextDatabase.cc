@@ -304,6 +304,9 @@ std::size_t TextDatabase::remove(const Book& book) {
 }
 
 void TextDatabase::save() {
+    // Nothing to write when nothing changed here since this database wrote the file it finds.
+    if (identity.written && removedHere.empty() && !changedOnDisk(messages::saveFailed))
+        return;
     store(nullptr);
 }
 
@@ -395,6 +398,7 @@ bool TextDatabase::store(const Arrival& arrival) {
             if (saved) {
                 // Unknown, the next save reads the file again: no harm but the time.
                 identity = writtenKnown ? identityOf(written) : FileIdentity{};
+                identity.written = true;
                 break;
             }
             if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)

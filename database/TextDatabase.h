@@ -16,7 +16,7 @@ struct stat;
 
 // The catalogue held in memory and mirrored in a text file of four lines per book. The file
 // is read when the database is built, rewritten after every book added, and rewritten once
-// more when the database is destroyed.
+// more when the database is destroyed, unless its last save left nothing new to write.
 //
 // Other programs may save the same file meanwhile: another window on it, a sync tool that
 // renames its copy over it or rewrites it in place. Each save therefore checks, under an
@@ -61,6 +61,8 @@ public:
     // is; of a title held already, the book held stays.
     std::size_t addAll(BookSet& books) override;
     std::size_t remove(const Book& book) override;
+    // Writes nothing when nothing was deleted here since this database's last save and the
+    // file is still the one that save wrote.
     void save() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
@@ -91,6 +93,8 @@ private:
 
         // Both known and alike.
         bool same(const FileIdentity& other) const;
+        // Written by this database's last save, rather than read.
+        bool written = false;
     };
 
     using Deadline = std::chrono::steady_clock::time_point;

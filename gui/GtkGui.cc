@@ -177,7 +177,7 @@ Gtk::Widget* GtkGui::buildBottomRow() {
     quitButton = Gtk::manage(new Gtk::Button(_("_Quit"), true));
     quitButton->set_image_from_icon_name("application-exit", Gtk::ICON_SIZE_BUTTON);
     quitButton->set_always_show_image(true);
-    quitButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::hide));
+    quitButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onQuit));
     bottomRow->pack_start(*aboutButton, Gtk::PACK_SHRINK, 10);
     bottomRow->pack_start(*quitButton, Gtk::PACK_EXPAND_WIDGET, 0);
     return bottomRow;
@@ -319,6 +319,32 @@ void GtkGui::onShown() {
         fileWatch = std::make_unique<FileWatch>("books.txt", [this] { onFileChanged(); });
 }
 
+void GtkGui::onQuit() {
+    // A search waiting in a nested main loop holds the catalogue: the window goes at once,
+    // which stops it, and the end of the run saves. After a quit whose save failed, the end
+    // of the run tries once more, and says so on standard output when it fails again.
+    if (searching || quitFailed) {
+        hide();
+        return;
+    }
+    const auto typed = typedNow();
+    try {
+        controller->save();
+    } catch (const std::exception& error) {
+        quitFailed = true;
+        putBack(typed);
+        showMessage(error.what());
+        return;
+    }
+    hide();
+}
+
+bool GtkGui::on_delete_event(GdkEventAny*) {
+    onQuit();
+    // The window is hidden by onQuit when the run ends, and stays otherwise.
+    return true;
+}
+
 void GtkGui::onSearch() {
     std::string failure;
     bool failed = false;
@@ -327,6 +353,7 @@ void GtkGui::onSearch() {
         // the main loop keeps running with only the quit button usable, and quitting stops
         // the search.
         MainLoopWaiter waiter(*this, *quitButton);
+        searching = true;
         try {
             controller->search(readEntries());
         } catch (const boost::regex_error& error) {
@@ -336,6 +363,7 @@ void GtkGui::onSearch() {
             failed = true;
             failure = error.what();
         }
+        searching = false;
     }
     // A search stopped because the window is closing needs no message.
     if (failed && get_visible())
@@ -344,8 +372,11 @@ void GtkGui::onSearch() {
 
 void GtkGui::onAdd() {
     // The fields keep what the user typed when the book could not be taken.
+    const auto typed = typedNow();
     if (attempt([this] { controller->add(readEntries()); }))
         clearEntries();
+    else
+        putBack(typed);
 }
 
 void GtkGui::onUpdate() {
@@ -375,21 +406,15 @@ void GtkGui::onSelectionChanged() {
                  std::string(BookListModel::text(listModel->gobj(), selected.gobj(), column)));
 }
 
-void GtkGui::onFileChanged() {
-    struct Typed {
-        Glib::ustring text;
-        int cursor;
-        FieldValue value;
-    };
+std::array<GtkGui::Typed, 4> GtkGui::typedNow() const {
     std::array<Typed, 4> typed;
     for (std::size_t field = 0; field < fields.size(); ++field)
         typed[field] = {fields[field]->get_text(), fields[field]->get_position(),
                         fieldValues[field]};
-    try {
-        controller->reload();
-    } catch (const Database::Error&) {
-        // A file that cannot be read now is the next save's to report.
-    }
+    return typed;
+}
+
+void GtkGui::putBack(const std::array<Typed, 4>& typed) {
     for (std::size_t field = 0; field < fields.size(); ++field) {
         fieldValues[field] = typed[field].value;
         if (fields[field]->get_text() != typed[field].text) {
@@ -397,6 +422,31 @@ void GtkGui::onFileChanged() {
             fields[field]->set_position(typed[field].cursor);
         }
     }
+}
+
+void GtkGui::onFileChanged() {
+    const auto typed = typedNow();
+    std::string failure;
+    bool failed = false;
+    {
+        // A search shown is run again as a click runs it: in its own process, with the same
+        // time limit, the main loop running meanwhile with only the quit button usable.
+        MainLoopWaiter waiter(*this, *quitButton);
+        searching = true;
+        try {
+            controller->reload();
+        } catch (const Database::Error&) {
+            // A file that cannot be read now is the next save's to report.
+        } catch (const std::exception& error) {
+            failed = true;
+            failure = error.what();
+        }
+        searching = false;
+        // Before the keys typed during a wait reach the fields.
+        putBack(typed);
+    }
+    if (failed && get_visible())
+        showMessage(failure);
 }
 
 Book GtkGui::readEntries() const {

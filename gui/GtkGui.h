@@ -50,6 +50,11 @@ private:
 
     // Starts watching "books.txt" when the window is first shown.
     void onShown();
+    // Quit and closing the window: the catalogue is saved with the window still up. When
+    // that fails the message box says so and the window stays, so that the user can make
+    // room and quit again; the next quit ends the run whatever its save gives.
+    void onQuit();
+    bool on_delete_event(GdkEventAny* event) override;
     void onSearch();
     void onAdd();
     void onUpdate();
@@ -57,7 +62,8 @@ private:
     void onAbout();
     void onSelectionChanged();
     // "books.txt" changed on disk while the window was idle: the controller takes the change
-    // in and refreshes the window; the fields keep what the user is typing.
+    // in and refreshes the window, running the search shown again as a click on "search"
+    // does; the fields keep what the user is typing.
     void onFileChanged();
     // A genre chosen from the choices goes into the field with its exact bytes.
     void onGenreChosen(const std::string& genre);
@@ -105,7 +111,19 @@ private:
         std::string shown;
     };
     std::array<FieldValue, 4> fieldValues;
+    // What the fields hold as the user typed it, with the cursors, to be put back after a
+    // refresh, which empties the genre field.
+    struct Typed {
+        Glib::ustring text;
+        int cursor;
+        FieldValue value;
+    };
+    std::array<Typed, 4> typedNow() const;
+    void putBack(const std::array<Typed, 4>& typed);
     std::unique_ptr<FileWatch> fileWatch;
     // CSV and TSV files dropped on the window are offered for import.
     std::unique_ptr<FileDrop> fileDrop;
+    // A search is waiting (MainLoopWaiter): Quit then stops it and ends the run at once.
+    bool searching = false;
+    bool quitFailed = false;
 };

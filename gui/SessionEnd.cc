@@ -1,6 +1,7 @@
 #include "gui/SessionEnd.h"
 
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,12 +27,37 @@ namespace {
 // Xlib's error handler takes no user data: the one object that serves the display.
 SessionEnd* serving = nullptr;
 
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&set, number);
+    return set;
+}
+
 } // namespace
 
-SessionEnd::SessionEnd(std::function<void()> quit, std::function<void()> lastSave)
+void SessionEnd::holdSignals() {
+    // A signal blocked in every thread stays pending until it is read from a signalfd; GLib's
+    // own signal sources cannot be used for this, as they put the default action back once
+    // they are removed, and a signal's default action ends the whole process from any thread.
+    const sigset_t set = endingSignals();
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void SessionEnd::releaseSignals() {
+    const sigset_t set = endingSignals();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+SessionEnd::SessionEnd(std::function<void()> quit, std::function<bool()> lastSave)
     : quit(std::move(quit)), lastSave(std::move(lastSave)) {
-    for (int number : {SIGTERM, SIGHUP, SIGINT})
-        sources.push_back(g_unix_signal_add(number, &SessionEnd::onSignal, this));
+    const sigset_t set = endingSignals();
+    // In case the caller did not hold them yet; only this thread's hold is added here.
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signalFd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd >= 0)
+        sources.push_back(g_unix_fd_add(signalFd, G_IO_IN, &SessionEnd::onSignal, this));
 
     GdkDisplay* display = gdk_display_get_default();
     int fd = -1;
@@ -66,10 +92,17 @@ SessionEnd::~SessionEnd() {
 #endif
     if (serving == this)
         serving = nullptr;
+    // A signal that comes later stays pending, held, until the process has ended.
+    if (signalFd >= 0)
+        ::close(signalFd);
 }
 
-gboolean SessionEnd::onSignal(gpointer self) {
+gboolean SessionEnd::onSignal(gint fd, GIOCondition, gpointer self) {
     auto end = static_cast<SessionEnd*>(self);
+    signalfd_siginfo info;
+    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        // Every signal waiting is read: one quit answers them all.
+    }
     end->quit();
     // A message box waiting for its answer would keep the run from ending until someone
     // answers it, and the session does not wait: it is answered as if closed.
@@ -94,13 +127,14 @@ int SessionEnd::onDisplayIOError(_XDisplay*) {
 void SessionEnd::displayLost() {
     // Nothing of the window can be torn down without its display: the catalogue is saved,
     // a failure reported on standard output, and the process ends here.
+    bool saved = false;
     try {
-        lastSave();
+        saved = lastSave();
     } catch (...) {
         std::ofstream log("log.txt", std::ios::app);
         log << messages::unexpectedError;
     }
     std::cout.flush();
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(saved ? 0 : 1);
 }

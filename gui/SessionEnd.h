@@ -8,27 +8,41 @@
 struct _XDisplay;
 
 // The ways a desktop session ends a run. SIGTERM (logout, shutdown), SIGHUP (the terminal
-// closed) and SIGINT (Ctrl+C) end it as the Quit button does: the signal is taken in by the
-// main loop, not inside a signal handler. When the connection to the display is lost, X11 or
-// Wayland, nothing can be shown any more and the toolkit would end the process at once; the
-// catalogue is saved first and the process ends with status 0.
+// closed) and SIGINT (Ctrl+C) end it as the Quit button does: the signal is read from a
+// descriptor by the main loop, never taken in a signal handler, and a signal that arrives
+// while the catalogue is being saved for the last time waits until the save is done, so that
+// a second one (a session's end sends SIGTERM, then SIGHUP; Ctrl+C pressed twice) cannot cut
+// it off. When the connection to the display is lost, X11 or Wayland, nothing can be shown
+// any more and the toolkit would end the process at once; the catalogue is saved first and
+// the process ends with status 0, or 1 when that save failed.
 class SessionEnd {
 public:
-    // quit does what the Quit button does; lastSave saves the catalogue for the last time.
-    SessionEnd(std::function<void()> quit, std::function<void()> lastSave);
+    // Holds the three signals for the whole process: called first thing in main, before any
+    // thread starts, so that every thread inherits the hold and none of them takes a signal
+    // with its default action, which would end the process.
+    static void holdSignals();
+    // Lets them act again, as they do by default, for a run that has no main loop to read them
+    // (an import or an export, whose save is crash-safe by itself).
+    static void releaseSignals();
+
+    // quit does what the Quit button does; lastSave saves the catalogue for the last time
+    // and answers whether it was saved.
+    SessionEnd(std::function<void()> quit, std::function<bool()> lastSave);
     ~SessionEnd();
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
 
 private:
-    static gboolean onSignal(gpointer self);
+    static gboolean onSignal(gint fd, GIOCondition condition, gpointer self);
     static gboolean onDisplayHangUp(gint fd, GIOCondition condition, gpointer self);
     static int onDisplayIOError(_XDisplay* display);
     [[noreturn]] void displayLost();
 
     std::function<void()> quit;
-    std::function<void()> lastSave;
+    std::function<bool()> lastSave;
     std::vector<guint> sources;
+    // The held signals as they arrive (signalfd), or -1.
+    int signalFd = -1;
     bool x11 = false;
     int (*previousIOErrorHandler)(_XDisplay*) = nullptr;
 };

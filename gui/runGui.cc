@@ -63,11 +63,14 @@ void runGui(Controller* controller, int argc, char** argv) {
     auto window = std::make_unique<GtkGui>(controller);
     controller->setGui(window.get());
     {
-        // A signal from the session ends the run as the Quit button does; a lost display
-        // saves the catalogue before the process ends. (After the first refresh: the signals'
-        // source starts a thread of the toolkit's, which a start that runs out of memory in
-        // that refresh must not reach first.)
-        SessionEnd sessionEnd([&window] { window->hide(); }, [controller] { controller->close(); });
+        // A signal from the session ends the run as the Quit button does (one that came
+        // earlier has waited, held since main began); a lost display saves the catalogue
+        // before the process ends.
+        SessionEnd sessionEnd([&window] { window->hide(); },
+                              [controller] {
+                                  controller->close();
+                                  return controller->savedAtClose();
+                              });
         Gtk::Main::run(*window);
     }
     endRun(*controller, [&window] { window.reset(); });

@@ -10,6 +10,7 @@ class Controller;
 void runGui(Controller* controller, int argc, char** argv);
 
 // Ends a run: the window goes (destroyWindow) while the controller saves the catalogue and
-// lets it go (close) in a thread of its own. With a large catalogue each takes about as long,
-// and the user waits for the program to end.
+// lets it go (close) in a thread of its own. After Quit has saved, close finds nothing left to
+// write; with a large catalogue the window and the catalogue take about as long to go, and
+// the user waits for the program to end.
 void endRun(Controller& controller, const std::function<void()>& destroyWindow);

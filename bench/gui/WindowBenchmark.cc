@@ -96,6 +96,17 @@ public:
         std::exit(1);
     }
 
+    // Presses Quit: the catalogue is saved with the window up, which then hides.
+    void quit() {
+        for (auto button : buttons)
+            if (button->get_label() == "_Quit") {
+                button->clicked();
+                return;
+            }
+        std::fprintf(stderr, "no quit button\n");
+        std::exit(1);
+    }
+
     // Milliseconds from opening the genre choices to an idle main loop with their list drawn;
     // they are closed again afterwards.
     double openGenres() {
@@ -197,10 +208,10 @@ void measure(std::size_t size, const Options& options) {
                 genres.add(window->openGenres());
             }
         }
-        // Quitting: the window hidden, then the window and the catalogue go, the catalogue
-        // saved on the way, as the program ends.
+        // Quitting: Quit saves the catalogue and hides the window, then the window and the
+        // catalogue go, as the program ends.
         start = Clock::now();
-        window->gui.hide();
+        window->quit();
         while (Gtk::Main::events_pending())
             Gtk::Main::iteration(false);
         endRun(*controller, [&window] { window.reset(); });

@@ -5,7 +5,9 @@
 #   delete  puts the title into the "book: " field, activates "delete entry" and waits until the
 #           list no longer shows the title;
 #   add     the same with "add entry", waiting until the list shows it;
-#   listed  waits until the list shows the title, without touching the window.
+#   listed  waits until the list shows the title, without touching the window;
+#   unlisted  waits until the list no longer shows the title, without touching the window;
+#   absent  fails when the list shows the title now, without waiting.
 import sys
 import time
 
@@ -59,6 +61,13 @@ app = wait_for(application, "the window does not come up on the accessibility bu
 action, title = sys.argv[2], sys.argv[3]
 if action == "listed":
     wait_for(lambda: listed(app, title), "the list does not show " + title)
+    sys.exit(0)
+if action == "unlisted":
+    wait_for(lambda: not listed(app, title), "the list still shows " + title)
+    sys.exit(0)
+if action == "absent":
+    if listed(app, title):
+        sys.exit("atspi_window: the list shows " + title)
     sys.exit(0)
 if action == "delete":
     wait_for(lambda: listed(app, title), "the list does not show " + title)

@@ -187,14 +187,17 @@ TEST_F(ProgramTest, AFileMadeReadOnlyWhileRunningIsReportedAtQuitAndKeepsItsCont
     type({"Anathem", "Neal Stephenson", "", ""});
     press(add);
     answerMessage();
+    // So is the save at Quit, and the window stays; the second Quit ends the run unsaved.
     quit();
-    EXPECT_EQ(exitStatus(), 0);
+    answerMessage();
+    quit();
+    EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(readFile(outputs.file("stdout")),
               "unable to save database\nunable to guarantee data consistensy");
     EXPECT_EQ(file(), before);
     EXPECT_EQ(dir.listing(), "books.txt");
     figures.cases += 1;
-    figures.clicks += 3;
+    figures.clicks += 4;
 }
 
 TEST_F(ProgramTest, ALogThatCannotBeWrittenChangesNothingElse) {

@@ -129,6 +129,12 @@ std::string desktopId() {
     return std::filesystem::path(DESKTOP_ENTRY).stem().string();
 }
 
+// Another program saves the catalogue as a sync tool delivers it: a new file renamed over it.
+void saveElsewhere(const TempDir& dir, const std::string& content) {
+    writeFile(dir.file("elsewhere"), content);
+    std::filesystem::rename(dir.file("elsewhere"), dir.file("books.txt"));
+}
+
 } // namespace
 
 using SessionTest = ProgramTest;
@@ -241,7 +247,8 @@ TEST_F(SessionTest, TheXServerEndedWithASaveThatFailsSaysSoOnStandardOutput) {
     // The user may no longer write the catalogue.
     ASSERT_EQ(::chmod(dir.file("books.txt").c_str(), 0444), 0);
     ASSERT_EQ(::kill(server.processId(), SIGKILL), 0);
-    EXPECT_EQ(exitStatus(), 0);
+    // A run that could not save does not end as one that did.
+    EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(file(), beowulf + dune + emma);
     EXPECT_EQ(readFile(outputs.file("stdout")),
               "unable to save database\nunable to guarantee data consistensy");
@@ -291,6 +298,61 @@ TEST_F(SessionTest, ABookSavedByASecondWindowIsListedInTheFirstWithoutAClick) {
     quit();
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_EQ(file(), beowulf + emma + "Half\n\nPoetry\n\n" + "Zazie\n\n\n\n");
+}
+
+TEST_F(SessionTest, ASearchShownIsRunAgainWhenAnotherProgramSaves) {
+    SessionBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no session bus";
+    useAccessibilityBus(bus);
+    writeFile(dir.file("books.txt"), beowulf + dune + emma);
+    start();
+    mainWindowOnly();
+    ASSERT_EQ(atspi(pid, "listed", "Emma"), 0) << state();
+    type({"^D", "", "", ""});
+    press(search);
+    ASSERT_EQ(atspi(pid, "unlisted", "Emma"), 0) << "the search does not show its result";
+    saveElsewhere(dir, beowulf + "Daisy\n\n\n\n" + dune + emma + "Zazie\n\n\n\n");
+    // The other program's book that the search finds is listed, and only what it finds.
+    EXPECT_EQ(atspi(pid, "listed", "Daisy"), 0) << "the reload is not shown";
+    EXPECT_EQ(atspi(pid, "listed", "Dune"), 0);
+    for (const char* title : {"Beowulf", "Emma", "Zazie"})
+        EXPECT_EQ(atspi(pid, "absent", title), 0) << title << " is listed after the reload";
+    // An empty search shows the whole catalogue, and a reload after it the whole one again.
+    type({"", "", "", ""});
+    press(search);
+    ASSERT_EQ(atspi(pid, "listed", "Zazie"), 0);
+    saveElsewhere(dir,
+                  beowulf + "Daisy\n\n\n\n" + dune + emma + "Walden\n\n\n\n" + "Zazie\n\n\n\n");
+    EXPECT_EQ(atspi(pid, "listed", "Walden"), 0);
+    EXPECT_EQ(atspi(pid, "listed", "Emma"), 0);
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST_F(SessionTest, AnAddRefusedAsTheOtherProgramsTitleListsTheOtherProgramsBook) {
+    SessionBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no session bus";
+    useAccessibilityBus(bus);
+    writeFile(dir.file("books.txt"), beowulf + emma);
+    start();
+    mainWindowOnly();
+    ASSERT_EQ(atspi(pid, "listed", "Emma"), 0) << state();
+    // The user types a book and reaches "add entry"; the window is stopped before it sees
+    // the other program's save, and the click waits for it with the keys before it.
+    type({"Zazie", "typed here", "", ""});
+    moveTo(add);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const std::string theirs = "Zazie\nQueneau\nNovel\nmetro\n";
+    saveElsewhere(dir, beowulf + emma + theirs);
+    xdotool("windowfocus --sync " + window);
+    keys("space");
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    // The add is refused (the title is the other program's now) and the list shows its book.
+    EXPECT_EQ(atspi(pid, "listed", "Queneau"), 0) << "the other program's book is not listed";
+    EXPECT_EQ(atspi(pid, "absent", "typed here"), 0);
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(file(), beowulf + emma + theirs);
 }
 
 } // namespace program

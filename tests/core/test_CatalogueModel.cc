@@ -188,12 +188,15 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
             SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + history.str());
 
             if (action <= 3) { // add entry
-                if (holdsLineBreak(book)) {
-                    EXPECT_THROW(controller->add(book), Database::Error);
-                    EXPECT_EQ(gui.showBooksCalls + gui.setGenresCalls, 0);
-                } else if (model.count(title)) {
-                    controller->add(book);
-                    EXPECT_EQ(gui.showBooksCalls + gui.setGenresCalls, 0);
+                if (holdsLineBreak(book) || model.count(title)) {
+                    // Refused, or failed: the list shows the catalogue again, unchanged.
+                    if (holdsLineBreak(book))
+                        EXPECT_THROW(controller->add(book), Database::Error);
+                    else
+                        controller->add(book);
+                    ASSERT_EQ(gui.showBooksCalls, 1);
+                    EXPECT_TRUE(sameBooks(gui.shown, asSet(model)));
+                    EXPECT_EQ(gui.genres, genresOf(model));
                 } else {
                     controller->add(book);
                     model.emplace(title, book);

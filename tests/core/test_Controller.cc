@@ -9,7 +9,10 @@
 #include "core/Controller.h"
 #include "core/Database.h"
 #include "core/Gui.h"
+#include "core/SearchWaiter.h"
+#include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
@@ -101,7 +104,9 @@ TEST_F(ControllerTest, AddingAHeldTitleIsRefusedSilently) {
     start();
     gui.take();
     controller->add(Book("Dune", "someone else", "Poetry", "x"));
-    EXPECT_EQ(gui.take(), Calls{});
+    // No message; the list is shown again, as the save may have taken in another's books.
+    EXPECT_EQ(gui.take(),
+              (Calls{"setGenres('','Novel','Science fiction')", "showBooks(Beowulf,Dune,Emma)"}));
     controller.reset();
     EXPECT_NE(file().find("Dune\nFrank Herbert\nScience fiction\n\n"), std::string::npos);
     EXPECT_EQ(file().find("Poetry"), std::string::npos);
@@ -126,7 +131,9 @@ TEST_F(ControllerTest, AFailedAddReachesTheCallerAndChangesNothing) {
             EXPECT_STREQ(error.what(), "unable to save database");
         }
     }
-    EXPECT_EQ(gui.take(), Calls{});
+    // Each failure shows the catalogue again, unchanged.
+    const Calls shown = {"setGenres('','Novel','Science fiction')", "showBooks(Beowulf,Dune,Emma)"};
+    EXPECT_EQ(gui.take(), (Calls{shown[0], shown[1], shown[0], shown[1]}));
     EXPECT_EQ(file(), before);
     // Neither book stayed in the catalogue.
     controller->search(Book());
@@ -252,4 +259,99 @@ TEST_F(ControllerTest, CloseSavesForTheLastTime) {
     EXPECT_THROW(controller->add(Book("Anathem", "", "", "")), Database::Error);
     controller.reset();
     EXPECT_EQ(file(), catalogue);
+}
+
+TEST_F(ControllerTest, AReloadRunsTheSearchShownAgainUntilTheWholeCatalogueIsShown) {
+    start();
+    controller->search(Book("^D|^Z", "", "", ""));
+    gui.take();
+    saveElsewhere(dir, file() + "Zazie\nQueneau\nNovel\nmetro\n");
+    EXPECT_TRUE(controller->reload());
+    EXPECT_EQ(gui.take(),
+              (Calls{"setGenres('','Novel','Science fiction')", "showBooks(Dune,Zazie)"}));
+    // A search with every field empty shows the whole catalogue, and so does a reload then.
+    controller->search(Book());
+    gui.take();
+    saveElsewhere(dir, "Anathem\n\n\n\n" + file());
+    EXPECT_TRUE(controller->reload());
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
+                                 "showBooks(Anathem,Beowulf,Dune,Emma,Zazie)"}));
+    // So does one after a refresh, such as a delete's.
+    controller->search(Book("^A", "", "", ""));
+    controller->remove(Book("Beowulf", "", "", ""));
+    gui.take();
+    saveElsewhere(dir, file() + "Zola\n\n\n\n");
+    EXPECT_TRUE(controller->reload());
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
+                                 "showBooks(Anathem,Dune,Emma,Zazie,Zola)"}));
+}
+
+// A waiter whose every wait is stopped, as quitting stops a search.
+class StoppingWaiter : public SearchWaiter {
+public:
+    StoppingWaiter() {
+        SearchWaiter::install(this);
+    }
+    ~StoppingWaiter() override {
+        SearchWaiter::install(nullptr);
+    }
+    Event wait(int, Clock::time_point) override {
+        return Event::stopped;
+    }
+};
+
+TEST_F(ControllerTest, ASearchThatFailsOnAReloadLetsItsFailureThroughAfterTheWholeCatalogue) {
+    start();
+    controller->search(Book("^D", "", "", ""));
+    gui.take();
+    saveElsewhere(dir, file() + "Zazie\n\n\n\n");
+    {
+        StoppingWaiter stopping;
+        EXPECT_THROW(controller->reload(), SearchProcess::Stopped);
+    }
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
+                                 "setGenres('','Novel','Science fiction')",
+                                 "showBooks(Beowulf,Dune,Emma,Zazie)"}));
+    // The search is forgotten with it.
+    saveElsewhere(dir, file() + "Zola\n\n\n\n");
+    EXPECT_TRUE(controller->reload());
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
+                                 "showBooks(Beowulf,Dune,Emma,Zazie,Zola)"}));
+}
+
+TEST_F(ControllerTest, SaveLetsItsFailureThroughAfterShowingWhatItTookIn) {
+    start();
+    controller->remove(Book("Dune", "", "", ""));
+    saveElsewhere(dir, std::string(catalogue) + "Zazie\nQueneau\nNovel\nmetro\n");
+    gui.take();
+    {
+        FileSizeLimit limit(16);
+        EXPECT_THROW(controller->save(), Database::Error);
+    }
+    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma,Zazie)"}));
+    controller->save();
+    EXPECT_EQ(gui.take(), Calls{});
+    EXPECT_EQ(file(), std::string("Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n") +
+                          "Zazie\nQueneau\nNovel\nmetro\n");
+}
+
+TEST_F(ControllerTest, CloseTellsWhetherTheLastSaveWentThrough) {
+    for (bool room : {true, false}) {
+        start();
+        controller->remove(Book("Dune", "", "", ""));
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!room)
+                limit = std::make_unique<FileSizeLimit>(16);
+            CapturedOutput out;
+            controller->close();
+            EXPECT_EQ(out.text(),
+                      room ? "" : "unable to save database\nunable to guarantee data consistensy");
+        }
+        EXPECT_EQ(controller->savedAtClose(), room);
+        EXPECT_EQ(file(),
+                  room ? "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n" : catalogue);
+        controller.reset();
+        writeFile(dir.file("books.txt"), catalogue);
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <iostream>
 #include <memory>
@@ -123,6 +125,39 @@ TEST_F(TextDatabaseTest, FailedFinalSaveIsReportedOnStandardOutput) {
     EXPECT_EQ(output.text(), "unable to save database\nunable to guarantee data consistensy");
     EXPECT_EQ(readFile(path), twoBooks);
     EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+TEST_F(TextDatabaseTest, ASaveWithNothingNewToWriteLeavesTheFileAlone) {
+    const auto inode = [this] {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    auto database = open(twoBooks);
+    const auto read = inode();
+    // The file as read is written once, then its own save is what the file holds.
+    database->save();
+    const auto written = inode();
+    EXPECT_NE(written, read);
+    database->save();
+    EXPECT_EQ(inode(), written);
+    // A delete is something to write; another program's save is something to take in.
+    database->remove(Book("Dune", "", "", ""));
+    database->save();
+    const auto afterDelete = inode();
+    EXPECT_NE(afterDelete, written);
+    EXPECT_EQ(readFile(path), "Emma\nJane Austen\nNovel\nfirst\n");
+    writeFile(dir.file("elsewhere"), twoBooks);
+    ASSERT_EQ(::rename(dir.file("elsewhere").c_str(), path.c_str()), 0);
+    const auto theirs = inode();
+    database->save();
+    EXPECT_NE(inode(), theirs);
+    EXPECT_EQ(readFile(path), twoBooks);
+    // Nor does the final save write again.
+    const auto last = inode();
+    database.reset();
+    EXPECT_EQ(inode(), last);
+    EXPECT_EQ(readFile(path), twoBooks);
 }
 
 TEST_F(TextDatabaseTest, ReadErrorIsNoShortCatalogue) {

@@ -555,6 +555,38 @@ TEST_F(GtkGuiTest, QuitHidesTheWindow) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
+TEST_F(GtkGuiTest, AQuitThatCannotSaveSaysSoAndKeepsTheWindowUntilTheNextQuit) {
+    open();
+    type({"Dune", "", "", ""});
+    click("delete entry");
+    const Texts typedBefore = {"Anathem", "Neal Stephenson", "Science fiction", "2008"};
+    type(typedBefore);
+    {
+        FileSizeLimit limit(16);
+        click("_Quit");
+        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error("unable to save database")});
+        EXPECT_TRUE(window->get_visible());
+        EXPECT_EQ(typed(), typedBefore);
+        EXPECT_EQ(rows(), (Texts{wholeCatalogue[0], wholeCatalogue[2]}));
+        EXPECT_EQ(file(), catalogue);
+        // The second quit ends the run, which is then to try once more.
+        click("_Quit");
+        EXPECT_FALSE(window->get_visible());
+        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    }
+    EXPECT_EQ(file(), catalogue);
+}
+
+TEST_F(GtkGuiTest, AQuitThatSavesHidesTheWindowAfterTheSave) {
+    open();
+    type({"Dune", "", "", ""});
+    click("delete entry");
+    click("_Quit");
+    EXPECT_FALSE(window->get_visible());
+    EXPECT_EQ(file(), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
 // What the hostile-input cases below ran, for the record of the run.
 struct HostileFigures {
     int cases = 0;
