@@ -19,22 +19,24 @@
 namespace {
 
 // The names by which the desktop tells which program a window is, and so shows its name and
-// icon: the Wayland app_id, which the toolkit takes from the program's name when there is no
-// application object, is the desktop entry's name, and the X11 class is the entry's
-// StartupWMClass. The command line has been read under the name the program was started by,
-// which its help and messages use; a --name or --class given there stays.
-void nameForTheDesktop(const char* startedAs) {
+// icon: the Wayland app_id, which GTK takes from the program's name (g_get_prgname) when there
+// is no GtkApplication, is to be the desktop entry's name, and the X11 class (WM_CLASS) the
+// entry's StartupWMClass. The command line has been read under the name the program was
+// started by, which its help and messages use. Returns that name when the window is to be
+// shown under the entry's name, or nothing when a --name given on the command line stays.
+std::string nameForTheDesktop(const char* startedAs) {
     gchar* base = g_path_get_basename(startedAs);
     const std::string started(base);
     g_free(base);
+    std::string renamed;
     const char* name = g_get_prgname();
     if (name && started == name) {
-        // The window's title, which the toolkit takes from the application's name, stays the
-        // name the program was started by.
+        // The window's title, which GTK takes from the application's name, stays the name the
+        // program was started by.
         g_set_application_name(started.c_str());
-        g_set_prgname(FOLIANTO_DESKTOP_ID);
+        renamed = started;
     }
-    // Unless told otherwise, the toolkit made the class from the name, its first letter
+    // Unless told otherwise (--class), GDK made the class from the name, its first letter
     // capitalised.
     std::string madeClass = started;
     if (!madeClass.empty())
@@ -42,12 +44,24 @@ void nameForTheDesktop(const char* startedAs) {
     const char* programClass = gdk_get_program_class();
     if (!programClass || madeClass == programClass)
         gdk_set_program_class("Folianto");
+    return renamed;
+}
+
+// Shows the window, built under the desktop entry's name, under that name. GDK reads the
+// program's name for WM_CLASS when the window is realized and for the app_id when it is
+// shown. Then the name is the one the program was started by again: it is the application's
+// name on the accessibility bus, as GTK's accessible of the application answers with
+// g_get_prgname whenever it is asked.
+void showUnderDesktopName(Gtk::Window& window, const std::string& started) {
+    if (started.empty())
+        return;
+    window.signal_show().connect([started] { g_set_prgname(started.c_str()); }, true);
 }
 
 } // namespace
 
 void runGui(Controller* controller, int argc, char** argv) {
-    nameForTheDesktop(argv[0]);
+    const std::string started = nameForTheDesktop(argv[0]);
     // The toolkit would end the process itself when it cannot reach a display; as an error it
     // takes the program's own way out instead, after one line for the user.
     if (!gtk_init_check(&argc, &argv)) {
@@ -60,7 +74,10 @@ void runGui(Controller* controller, int argc, char** argv) {
         throw std::runtime_error("cannot open display");
     }
     Gtk::Main kit(argc, argv, true);
+    if (!started.empty())
+        g_set_prgname(FOLIANTO_DESKTOP_ID);
     auto window = std::make_unique<GtkGui>(controller);
+    showUnderDesktopName(*window, started);
     controller->setGui(window.get());
     {
         // A signal from the session ends the run as the Quit button does (one that came

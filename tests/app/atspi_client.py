@@ -6,7 +6,8 @@
 #                                    technology: each text field's name and labelled-by
 #                                    target, the list's name, row count and cell texts
 #   atspi_client.py select PID ROW   selects a row of the list, as a screen reader user can
-#   atspi_client.py genre PID        prints the genre field as a combo box: its name, its label
+#   atspi_client.py genre PID        prints the application's name, then the genre field as a
+#                                    combo box: its name, its label
 #                                    and its states, then each child's role and name and whether
 #                                    it names the combo box its parent, then the items of its
 #                                    list of choices, the focused one marked
@@ -133,6 +134,7 @@ def genre(pid):
     if combo is None:
         print("no combo box")
         return
+    print("application\t" + one_line(application(pid).name))
     print("combo\t" + one_line(combo.name) + "\t" + one_line(labelled_by(combo)) + "\t" +
           state_names(combo))
     for i in range(combo.childCount):

@@ -117,6 +117,8 @@ protected:
     struct GenreField {
         std::string name, label;
         Texts states;
+        // The name of the program on the bus, as a screen reader names it.
+        std::string application;
         // Each child's role and name and whether it is the combo box's own, and the texts of
         // the choices, the focused one's place.
         std::vector<Texts> children;
@@ -131,7 +133,9 @@ protected:
         std::istringstream text(output(std::string(CLIENT) + " genre " + std::to_string(pid)));
         for (std::string line; std::getline(text, line);) {
             Texts parts = split(line, '\t');
-            if (parts[0] == "combo" && parts.size() == 4) {
+            if (parts[0] == "application" && parts.size() == 2) {
+                field.application = parts[1];
+            } else if (parts[0] == "combo" && parts.size() == 4) {
                 field.name = parts[1];
                 field.label = parts[2];
                 field.states = split(parts[3], ',');
@@ -239,6 +243,9 @@ TEST_F(AccessibilityTest, TheGenreFieldIsAComboBoxWhoseChoicesOpenAndClose) {
     mainWindowOnly();
     listed(4);
     const GenreField closed = genre();
+    // The program is known by its own name, though its window is known to the desktop by the
+    // desktop entry's.
+    EXPECT_EQ(closed.application, "folianto");
     EXPECT_EQ(closed.name, "genre");
     EXPECT_EQ(closed.label, "genre: ");
     EXPECT_TRUE(closed.has("expandable"));
