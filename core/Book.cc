@@ -36,6 +36,13 @@ const std::array<std::string, 4>& Book::keys() {
     return names;
 }
 
+bool Book::sameValues(const Book& other) const {
+    for (const auto& key : keys())
+        if (at(key) != other.at(key))
+            return false;
+    return true;
+}
+
 std::string Book::get(const std::string& key) const {
     return at(key);
 }

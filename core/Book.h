@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,15 @@ public:
     // The same, taking the texts over rather than copying them.
     Book(std::string&& book, std::string&& author, std::string&& genre, std::string&& misc);
 
-    // The four field names, in the order of the catalogue file's lines.
+    // Where each field stands in keys(), the order of the catalogue file's lines:
+    // keys()[Book::genre] is the genre's name, "genre".
+    static constexpr std::size_t title = 0;
+    static constexpr std::size_t author = 1;
+    static constexpr std::size_t genre = 2;
+    static constexpr std::size_t misc = 3;
+
+    // The four field names, in the order of the catalogue file's lines: "book", "author",
+    // "genre" and "misc".
     static const std::array<std::string, 4>& keys();
 
     // A copy of the value stored under key; throws InvalidKeyError for any other key.
@@ -28,6 +37,9 @@ public:
 
     // The same value without the copy, for the hot paths (ordering, search, file writing).
     const std::string& at(const std::string& key) const;
+
+    // Whether both hold the same four values (a set of books tells them apart by title only).
+    bool sameValues(const Book& other) const;
 
     // Reads one record of the catalogue file (four lines) into an existing book; defined
     // with the file's writer.

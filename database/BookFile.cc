@@ -7,10 +7,10 @@
 
 std::ostream& operator<<(std::ostream& out, const Book& book) {
     const auto& keys = Book::keys();
-    return out << book.at(keys[0]) << '\n'
-               << book.at(keys[1]) << '\n'
-               << book.at(keys[2]) << '\n'
-               << book.at(keys[3]);
+    return out << book.at(keys[Book::title]) << '\n'
+               << book.at(keys[Book::author]) << '\n'
+               << book.at(keys[Book::genre]) << '\n'
+               << book.at(keys[Book::misc]);
 }
 
 std::istream& operator>>(std::istream& in, Book& book) {

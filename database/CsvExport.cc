@@ -63,13 +63,13 @@ void CsvExport::write(const BookSet& books, Format format, std::ostream& out) {
     // Book Id, then Title and Author; Bookshelves is the 17th column, My Review the 20th.
     for (const auto& book : books) {
         out.write("\"\",", 3);
-        writeValue(out, book.at(keys[0]), buffer);
+        writeValue(out, book.at(keys[Book::title]), buffer);
         out.put(',');
-        writeValue(out, book.at(keys[1]), buffer);
+        writeValue(out, book.at(keys[Book::author]), buffer);
         out.write(",,,,,,,,,,,,,,", 14);
-        writeValue(out, book.at(keys[2]), buffer);
+        writeValue(out, book.at(keys[Book::genre]), buffer);
         out.write(",,,", 3);
-        writeValue(out, book.at(keys[3]), buffer);
+        writeValue(out, book.at(keys[Book::misc]), buffer);
         out.write(",,,,\r\n", 6);
     }
 }

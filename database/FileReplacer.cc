@@ -14,15 +14,6 @@
 
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 std::string inDirectory(const std::string& directory, const std::string& name) {
     return (directory == "/" ? "" : directory) + "/" + name;
 }
@@ -49,6 +40,15 @@ mode_t creationMode() {
 } // namespace
 
 FileReplacer::FileReplacer(SystemCalls& calls) : calls(calls) {}
+
+std::string FileReplacer::directoryOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
 
 std::string FileReplacer::temporaryPrefix(const std::string& path) {
     return inDirectory(directoryOf(path), "." + baseNameOf(path) + ".saving-");

@@ -39,6 +39,10 @@ public:
     // (a loop, a link that cannot be read). A missing file is its own path.
     std::string resolveLinks(const std::string& path);
 
+    // The folder that holds path: "." for a bare name, "/" for a name in the root. The
+    // temporary files, the lock and the sweep of leftovers all go there.
+    static std::string directoryOf(const std::string& path);
+
     // The prefix of the temporary files a save leaves beside the file while it runs.
     static std::string temporaryPrefix(const std::string& path);
 

@@ -3,12 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <stdexcept>
 #include <string>
 
 #include "core/Database.h"
+#include "database/CatalogueReader.h"
 #include "database/FileReplacer.h"
+#include "database/GenreCounts.h"
 #include "database/SearchProcess.h"
 
 class SystemCalls;
@@ -108,9 +109,6 @@ private:
     // Unreadable when it cannot be opened or read, or is not a regular file. Never blocks on a
     // pipe or a device.
     Reading readFile(BookSet& books, FileIdentity& identity, const Deadline* deadline);
-    // The file's bytes and its status as they were read; false when it cannot be read.
-    // moved says whether its size or time changed while it was read.
-    bool readContent(std::string& content, struct stat& status, bool& moved);
     // Keeps the file as last read beside target ("books.txt~") when it held lines the reader
     // could not take; false when that failed.
     bool keepUntaken(const std::string& target);
@@ -132,20 +130,15 @@ private:
     // the file holds with the same values (a book changed there stays); true when that changed
     // it.
     bool takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity);
-    // The advisory lock shared by every save of the file: a descriptor to close, or -1 when
-    // the file system offers none.
-    int lockDirectory(const std::string& target);
-    void unlockDirectory(int fd);
     // Removes the temporary files that saves cut off earlier left beside target.
     void removeLeftovers(const std::string& target);
-    // Keeps the genres in use as a book with this genre comes (+1) or goes (-1).
-    void countGenre(const std::string& genre, int change);
 
     std::string fileName;
     Settling settling;
     BookSet catalogue;
     BookSet results;
     SystemCalls& calls;
+    CatalogueReader reader;
     SearchProcess searchProcess;
     FileReplacer replacer;
     FileIdentity identity;
@@ -155,10 +148,6 @@ private:
     // The file as last read, when it held lines that the reader could not take (a record cut
     // off at the end, a second record with a title already read); empty otherwise.
     std::string untakenFile;
-    // The genres in use and how many books have each, kept as books come and go, so that
-    // each refresh need not go through every book; counted afresh after a load or a merge.
-    std::map<std::string, std::size_t> genreCounts;
-    GenreSet genresInUse;
-    bool genresCounted = false;
+    GenreCounts genreCounts;
     bool saveAtEnd = true;
 };

@@ -63,7 +63,8 @@ Catalogue catalogueOf(const std::vector<Values>& records) {
 
 Values valuesOf(const Book& book) {
     const auto& keys = Book::keys();
-    return {book.at(keys[0]), book.at(keys[1]), book.at(keys[2]), book.at(keys[3])};
+    return {book.at(keys[Book::title]), book.at(keys[Book::author]), book.at(keys[Book::genre]),
+            book.at(keys[Book::misc])};
 }
 
 std::string printable(const std::string& text) {

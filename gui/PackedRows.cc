@@ -27,8 +27,8 @@ PackedRows::Texts::~Texts() {
 
 PackedRows::Row PackedRows::Texts::pack(const Book& book) {
     const Keys& keys = Book::keys();
-    return pack(std::array<std::string_view, columns>{book.at(keys[0]), book.at(keys[1]),
-                                                     book.at(keys[2]), book.at(keys[3])});
+    return pack(std::array<std::string_view, columns>{book.at(keys[Book::title]), book.at(keys[Book::author]),
+                                                     book.at(keys[Book::genre]), book.at(keys[Book::misc])});
 }
 
 PackedRows::Row PackedRows::Texts::pack(const std::array<std::string_view, columns>& values) {
@@ -230,7 +230,7 @@ bool PackedRows::findEdits(const BookSet& books, std::size_t limit,
         else if (row == rows.size())
             order = 1;
         else
-            order = text(rows[row], 0).compare(book->at(keys[0]));
+            order = text(rows[row], 0).compare(book->at(keys[Book::title]));
         if (order < 0) {
             edits.push_back({Change::removed, row++, nullptr});
         } else if (order > 0) {

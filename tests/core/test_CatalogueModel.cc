@@ -12,6 +12,7 @@
 #include "core/Controller.h"
 #include "core/Database.h"
 #include "core/Gui.h"
+#include "core/SameBooks.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
@@ -151,16 +152,6 @@ bool expectedSearch(const Model& model, const Book& query, BookSet& found) {
     return true;
 }
 
-bool sameBooks(const BookSet& a, const BookSet& b) {
-    if (a.size() != b.size())
-        return false;
-    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-        for (const auto& key : Book::keys())
-            if (x->get(key) != y->get(key))
-                return false;
-    return true;
-}
-
 } // namespace
 
 TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
@@ -195,13 +186,13 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
                     else
                         controller->add(book);
                     ASSERT_EQ(gui.showBooksCalls, 1);
-                    EXPECT_TRUE(sameBooks(gui.shown, asSet(model)));
+                    EXPECT_TRUE(SameBooks()(gui.shown, asSet(model)));
                     EXPECT_EQ(gui.genres, genresOf(model));
                 } else {
                     controller->add(book);
                     model.emplace(title, book);
                     ASSERT_EQ(gui.showBooksCalls, 1);
-                    EXPECT_TRUE(sameBooks(gui.shown, asSet(model)));
+                    EXPECT_TRUE(SameBooks()(gui.shown, asSet(model)));
                     EXPECT_EQ(gui.genres, genresOf(model));
                     // Every successful add is on disk at once.
                     EXPECT_EQ(readFile("books.txt"), fileOf(model));
@@ -210,7 +201,7 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
                 controller->remove(book);
                 model.erase(title);
                 ASSERT_EQ(gui.showBooksCalls, 1);
-                EXPECT_TRUE(sameBooks(gui.shown, asSet(model)));
+                EXPECT_TRUE(SameBooks()(gui.shown, asSet(model)));
                 EXPECT_EQ(gui.genres, genresOf(model));
             } else if (action <= 7) { // search
                 Book query(texts.pattern(), texts.pattern(), texts.pattern(), texts.pattern());
@@ -218,7 +209,7 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
                 if (expectedSearch(model, query, expected)) {
                     controller->search(query);
                     ASSERT_EQ(gui.showBooksCalls, 1);
-                    EXPECT_TRUE(sameBooks(gui.shown, expected));
+                    EXPECT_TRUE(SameBooks()(gui.shown, expected));
                 } else {
                     EXPECT_THROW(controller->search(query), boost::regex_error);
                     EXPECT_EQ(gui.showBooksCalls, 0);
@@ -237,7 +228,7 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
                     ++booksLost;
                 controller = std::make_unique<Controller>();
                 controller->setGui(&gui);
-                EXPECT_TRUE(sameBooks(gui.shown, asSet(model)));
+                EXPECT_TRUE(SameBooks()(gui.shown, asSet(model)));
                 EXPECT_EQ(gui.genres, genresOf(model));
             }
             if (HasFatalFailure() || HasNonfatalFailure())

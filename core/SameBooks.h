@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/BookSet.h"
+
+// Whether two sets hold the same books with the same four values each, in the same order: a
+// set's own comparison tells books apart by title only.
+struct SameBooks {
+    bool operator()(const BookSet& a, const BookSet& b) const;
+};
