@@ -19,6 +19,18 @@ constexpr std::size_t largestBlock = 1 << 20;
 // From how many books on the packing takes two threads.
 constexpr std::size_t threadedCount = 4096;
 
+// Starts thread running run; false when the system gives no thread (std::thread's
+// constructor then throws std::system_error).
+template <typename Run>
+bool startThread(std::thread& thread, Run run) {
+    try {
+        thread = std::thread(std::move(run));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 } // namespace
 
 PackedRows::Texts::~Texts() {
@@ -27,8 +39,9 @@ PackedRows::Texts::~Texts() {
 
 PackedRows::Row PackedRows::Texts::pack(const Book& book) {
     const Keys& keys = Book::keys();
-    return pack(std::array<std::string_view, columns>{book.at(keys[Book::title]), book.at(keys[Book::author]),
-                                                     book.at(keys[Book::genre]), book.at(keys[Book::misc])});
+    return pack(std::array<std::string_view, columns>{
+        book.at(keys[Book::title]), book.at(keys[Book::author]), book.at(keys[Book::genre]),
+        book.at(keys[Book::misc])});
 }
 
 PackedRows::Row PackedRows::Texts::pack(const std::array<std::string_view, columns>& values) {
@@ -113,45 +126,17 @@ void PackedRows::assign(const BookSet& books, const std::function<void()>& meanw
 // copying their texts, and two threads walk it in half the time.
 void PackedRows::packHalves(const BookSet& books, const std::function<void()>& meanwhile) {
     const std::size_t count = books.size(), half = count / 2;
-    struct Half {
-        std::vector<Row> rows;
-        Texts texts;
-        bool failed = false;
-    };
     Half front, back;
-    auto packFront = [&books, half, &front] {
-        try {
-            front.rows.reserve(books.size());
-            auto book = books.begin();
-            for (std::size_t i = 0; i < half; ++i, ++book)
-                front.rows.push_back(front.texts.pack(*book));
-        } catch (const std::bad_alloc&) {
-            front.failed = true;
-        }
-    };
-    auto packBack = [&books, half, &back] {
-        try {
-            back.rows.reserve(books.size() - half);
-            auto book = books.end();
-            for (std::size_t i = books.size(); i-- > half;)
-                back.rows.push_back(back.texts.pack(*--book));
-        } catch (const std::bad_alloc&) {
-            back.failed = true;
-        }
-    };
+    auto packFront = [&books, half, &front] { packForwards(books, half, front); };
+    auto packBack = [&books, half, &back] { packBackwards(books, half, back); };
     std::thread frontThread, backThread;
-    try {
-        // A small set is packed sooner than two threads start.
-        if (count < threadedCount)
-            throw std::system_error(std::make_error_code(std::errc::operation_would_block));
-        frontThread = std::thread(packFront);
-        backThread = std::thread(packBack);
-    } catch (const std::system_error&) {
-        // No threads to be had: what is left is packed here, before anything reads it.
-        if (!frontThread.joinable())
-            packFront();
+    // A small set is packed sooner than two threads start. Without a thread, its half is
+    // packed here, before anything reads it.
+    bool threaded = count >= threadedCount && startThread(frontThread, packFront);
+    if (!threaded)
+        packFront();
+    if (!threaded || !startThread(backThread, packBack))
         packBack();
-    }
     // Always called before this function returns, so that everything it refers to lives.
     bool failed = false;
     packingCount = count;
@@ -161,14 +146,45 @@ void PackedRows::packHalves(const BookSet& books, const std::function<void()>& m
         if (backThread.joinable())
             backThread.join();
         failed = front.failed || back.failed;
-        if (!failed) {
-            // The front rows have room for all.
-            front.rows.insert(front.rows.end(), back.rows.rbegin(), back.rows.rend());
-            rows = std::move(front.rows);
-            texts.take(front.texts);
-            texts.take(back.texts);
-        }
+        if (!failed)
+            takeHalves(front, back);
     };
+    runMeanwhile(meanwhile);
+    if (failed)
+        throw std::bad_alloc();
+}
+
+void PackedRows::packForwards(const BookSet& books, std::size_t half, Half& front) {
+    try {
+        front.rows.reserve(books.size());
+        auto book = books.begin();
+        for (std::size_t i = 0; i < half; ++i, ++book)
+            front.rows.push_back(front.texts.pack(*book));
+    } catch (const std::bad_alloc&) {
+        front.failed = true;
+    }
+}
+
+void PackedRows::packBackwards(const BookSet& books, std::size_t half, Half& back) {
+    try {
+        back.rows.reserve(books.size() - half);
+        auto book = books.end();
+        for (std::size_t i = books.size(); i-- > half;)
+            back.rows.push_back(back.texts.pack(*--book));
+    } catch (const std::bad_alloc&) {
+        back.failed = true;
+    }
+}
+
+void PackedRows::takeHalves(Half& front, Half& back) {
+    // The front rows have room for all.
+    front.rows.insert(front.rows.end(), back.rows.rbegin(), back.rows.rend());
+    rows = std::move(front.rows);
+    texts.take(front.texts);
+    texts.take(back.texts);
+}
+
+void PackedRows::runMeanwhile(const std::function<void()>& meanwhile) {
     try {
         if (meanwhile)
             meanwhile();
@@ -179,8 +195,6 @@ void PackedRows::packHalves(const BookSet& books, const std::function<void()>& m
         throw;
     }
     finishPacking();
-    if (failed)
-        throw std::bad_alloc();
 }
 
 void PackedRows::finishPacking() const {

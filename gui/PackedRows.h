@@ -82,7 +82,22 @@ private:
     const Row& rowAt(std::size_t row) const;
     static std::string_view text(const Row& row, int column);
     void finishPacking() const;
+    // The rows and blocks that one half of the books is packed into, apart from the other's.
+    struct Half {
+        std::vector<Row> rows;
+        Texts texts;
+        bool failed = false; // out of memory
+    };
+    // Packs the books into rows, in two threads where the system gives them; meanwhile runs
+    // as assign says.
     void packHalves(const BookSet& books, const std::function<void()>& meanwhile);
+    // The books before half, forwards; the books from half on, backwards from the last.
+    static void packForwards(const BookSet& books, std::size_t half, Half& front);
+    static void packBackwards(const BookSet& books, std::size_t half, Half& back);
+    // Makes the rows the front's and then the back's, in the books' order.
+    void takeHalves(Half& front, Half& back);
+    // Runs meanwhile, then waits for the packing; when meanwhile throws, leaves no rows.
+    void runMeanwhile(const std::function<void()>& meanwhile);
     bool findEdits(const BookSet& books, std::size_t limit, std::vector<Edit>& edits) const;
     void applyEdits(const std::vector<Edit>& edits, const Announce& announce);
     void compact();
