@@ -269,12 +269,12 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
     using Clock = std::chrono::steady_clock;
     std::string content;
     struct stat status {};
-    bool moved = false;
     for (;;) {
         struct stat after {};
         if (!reader.read(fileName, content, status, after))
             return Reading::Unreadable;
-        moved = !identityOf(after).same(identityOf(status)) ||
+        // Its size or time changed while it was read.
+        bool moved = !identityOf(after).same(identityOf(status)) ||
                 content.size() != static_cast<std::size_t>(status.st_size);
         // Since when the file has been as it is now: its last modification counts.
         Clock::time_point since = Clock::now() - (moved ? Clock::duration::zero() : ageOf(status));

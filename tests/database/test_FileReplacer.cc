@@ -377,3 +377,23 @@ TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
 }
+
+// The folder that the temporary files, the lock and the sweep of leftovers go to.
+struct FolderCase {
+    const char* path;
+    const char* folder;
+};
+
+class FolderOfPath : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderOfPath, IsWhatStandsBeforeTheLastSlash) {
+    EXPECT_EQ(FileReplacer::directoryOf(GetParam().path), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FolderOfPath,
+                         ::testing::Values(FolderCase{"books.txt", "."},
+                                           FolderCase{"/books.txt", "/"},
+                                           FolderCase{"/home/u/books.txt", "/home/u"},
+                                           FolderCase{"shelf/books.txt", "shelf"},
+                                           FolderCase{"./books.txt", "."},
+                                           FolderCase{"a//books.txt", "a/"}));
