@@ -384,6 +384,10 @@ struct FolderCase {
     const char* folder;
 };
 
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << '"' << c.path << '"';
+}
+
 class FolderOfPath : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(FolderOfPath, IsWhatStandsBeforeTheLastSlash) {
