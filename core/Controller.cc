@@ -11,7 +11,8 @@
 
 Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
 
-Controller::Controller(std::chrono::milliseconds searchTimeLimit) : gui(nullptr), database(nullptr) {
+Controller::Controller(std::chrono::milliseconds searchTimeLimit)
+    : gui(nullptr), database(nullptr) {
     try {
         database = new TextDatabase("books.txt", searchTimeLimit);
     } catch (const Database::Error&) {
@@ -38,8 +39,8 @@ void Controller::setSearchWaiter(SearchWaiter* waiter) {
 
 void Controller::search(const Book& query) {
     settle();
-    BookSet result = searchWaiter ? openDatabase().search(query, *searchWaiter)
-                                  : openDatabase().search(query);
+    BookSet result =
+        searchWaiter ? openDatabase().search(query, *searchWaiter) : openDatabase().search(query);
     gui->showBooks(result);
     dispose(result);
     bool everyFieldEmpty = true;

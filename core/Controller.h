@@ -50,8 +50,8 @@ public:
 
     // Takes in what another program saved to the catalogue file and, when the catalogue
     // changed, refreshes the display (a search shown is run again, waiting through the
-    // search's waiter, setSearchWaiter); true then. Lets Database::Error through, and what the search throws,
-    // after showing the whole catalogue.
+    // search's waiter, setSearchWaiter); true then. Lets Database::Error through, and what the
+    // search throws, after showing the whole catalogue.
     bool reload();
     // Saves the catalogue now, while the display is still up; without a database there is
     // nothing to save. When the save fails, the display is refreshed (the save may have taken

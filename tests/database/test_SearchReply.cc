@@ -45,8 +45,8 @@ class SearchReplyGarbled : public ::testing::TestWithParam<Garbled> {};
 } // namespace
 
 TEST(SearchReply, PositionsComeBackAsTheMatchGaveThem) {
-    for (const Positions& positions : {Positions{}, Positions{0}, Positions{0, 2, 4},
-                                       Positions{9}}) {
+    for (const Positions& positions :
+         {Positions{}, Positions{0}, Positions{0, 2, 4}, Positions{9}}) {
         EXPECT_EQ(SearchReply::decode(replyOf(positions), 10), positions);
     }
 }
@@ -81,11 +81,9 @@ TEST(SearchReply, FailuresComeBackAsTheMatchThrewThem) {
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "too complex");
     }
-    EXPECT_THROW(SearchReply::decode(SearchReply::encode([]() -> Positions {
-                                         throw std::bad_alloc();
-                                     }),
-                                     3),
-                 std::bad_alloc);
+    EXPECT_THROW(
+        SearchReply::decode(SearchReply::encode([]() -> Positions { throw std::bad_alloc(); }), 3),
+        std::bad_alloc);
     try {
         SearchReply::decode(SearchReply::encode([]() -> Positions { throw 42; }), 3);
         FAIL() << "no failure";
