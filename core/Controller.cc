@@ -9,9 +9,12 @@
 #include "core/Messages.h"
 #include "database/TextDatabase.h"
 
-Controller::Controller() : gui(nullptr), database(nullptr) {
+Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
+
+Controller::Controller(std::chrono::milliseconds searchTimeLimit)
+    : gui(nullptr), database(nullptr) {
     try {
-        database = new TextDatabase("books.txt");
+        database = new TextDatabase("books.txt", searchTimeLimit);
     } catch (const Database::Error&) {
         // The window says so once it is attached (setGui).
     }
@@ -30,9 +33,14 @@ void Controller::setGui(Gui* gui) {
         gui->showMessage(messages::noDatabase);
 }
 
+void Controller::setSearchWaiter(SearchWaiter* waiter) {
+    searchWaiter = waiter;
+}
+
 void Controller::search(const Book& query) {
     settle();
-    BookSet result = openDatabase().search(query);
+    BookSet result =
+        searchWaiter ? openDatabase().search(query, *searchWaiter) : openDatabase().search(query);
     gui->showBooks(result);
     dispose(result);
     bool everyFieldEmpty = true;
@@ -150,7 +158,7 @@ void Controller::dispose(BookSet& books) {
     }
 }
 
-Database& Controller::openDatabase() {
+TextDatabase& Controller::openDatabase() {
     if (!database)
         throw Database::Error(messages::noDatabase);
     return *database;

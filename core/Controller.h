@@ -1,21 +1,26 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <thread>
 
 #include "core/Book.h"
 #include "core/BookSet.h"
 
-class Database;
 class Gui;
+class SearchWaiter;
+class TextDatabase;
 
 // Stands between the window and the catalogue: turns the window's requests into calls on the
 // database and answers through the display. Owns the database, not the display.
 class Controller {
 public:
-    // Opens the catalogue "books.txt" in the current directory. When that file can be neither
-    // read nor created, the controller goes on without a database.
+    // Opens the catalogue "books.txt" in the current directory, its searches stopped after
+    // TextDatabase::searchTimeLimit. When that file can be neither read nor created, the
+    // controller goes on without a database.
     Controller();
+    // The same, its searches stopped after searchTimeLimit.
+    explicit Controller(std::chrono::milliseconds searchTimeLimit);
     // Deletes the database, which saves the catalogue.
     ~Controller();
     Controller(const Controller&) = delete;
@@ -23,6 +28,9 @@ public:
 
     // Attaches the display and fills it; without a database, tells the user so instead.
     void setGui(Gui* gui);
+    // The searches from now on, a reload's included, wait through waiter, which must outlive
+    // that use; nullptr (the default) makes them poll, with nothing else running meanwhile.
+    void setSearchWaiter(SearchWaiter* waiter);
 
     // The operations below let every failure of the database through to the caller. Without a
     // database, search, add and remove throw Database::Error("unable to open database").
@@ -42,8 +50,8 @@ public:
 
     // Takes in what another program saved to the catalogue file and, when the catalogue
     // changed, refreshes the display (a search shown is run again, waiting through the
-    // search's waiter); true then. Lets Database::Error through, and what the search throws,
-    // after showing the whole catalogue.
+    // search's waiter, setSearchWaiter); true then. Lets Database::Error through, and what the
+    // search throws, after showing the whole catalogue.
     bool reload();
     // Saves the catalogue now, while the display is still up; without a database there is
     // nothing to save. When the save fails, the display is refreshed (the save may have taken
@@ -59,7 +67,7 @@ public:
     void refreshGenres();
 
 private:
-    Database& openDatabase();
+    TextDatabase& openDatabase();
     // Lets go of a copy the display has taken in, in a thread of its own: freeing a large
     // catalogue's copy book by book costs as much as making it, and the user need not wait
     // for it. The previous copy is gone first, so that at most one is being freed.
@@ -69,7 +77,10 @@ private:
     void settle();
 
     Gui* gui;
-    Database* database;
+    // The text database the controller creates, kept as itself rather than as a Database: its
+    // searches take the waiter.
+    TextDatabase* database;
+    SearchWaiter* searchWaiter = nullptr;
     std::thread disposal;
     // The query of the search the display shows; none while it shows the whole catalogue.
     std::optional<Book> shownQuery;

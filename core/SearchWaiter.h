@@ -2,9 +2,10 @@
 
 #include <chrono>
 
-// How a search that runs in a process of its own is waited for. The default polls the
-// descriptor; the window installs one that keeps its main loop running meanwhile, so that it
-// redraws and its quit button still works.
+// How a search that runs in a process of its own is waited for. Whoever runs the search
+// passes one in: PollingWaiter polls the descriptor with nothing else running; the window's
+// MainLoopWaiter keeps GLib's main loop running meanwhile, so that the window redraws and its
+// quit button still works.
 class SearchWaiter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -22,9 +23,4 @@ public:
 
     // Returns as soon as one of the events has happened.
     virtual Event wait(int fd, Clock::time_point deadline) = 0;
-
-    // The waiter that searches use now: the one installed last, or the polling default.
-    static SearchWaiter& current();
-    // Makes waiter the one searches use; nullptr restores the default.
-    static void install(SearchWaiter* waiter);
 };

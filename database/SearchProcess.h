@@ -12,8 +12,9 @@ class Search;
 class SearchWaiter;
 
 // Runs a search where the program can stop it: the patterns are built and matched in a child
-// process, which sends back the positions of the matching books. The caller waits through a
-// SearchWaiter; at the time limit, or when the waiter reports a stop, the child is killed.
+// process, which sends back the positions of the matching books (SearchReply). The caller
+// waits through the SearchWaiter it passes in; at the time limit, or when the waiter reports a
+// stop, the child is killed.
 // Whatever happens to the child, the caller's catalogue is never touched by it.
 class SearchProcess {
 public:

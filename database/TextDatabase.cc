@@ -12,7 +12,6 @@
 
 #include "core/Messages.h"
 #include "core/SameBooks.h"
-#include "core/SearchWaiter.h"
 #include "database/BookFile.h"
 #include "database/CatalogueReader.h"
 #include "database/FolderLock.h"
@@ -54,6 +53,11 @@ bool holdsLineBreak(const Book& book) {
 
 TextDatabase::TextDatabase(const std::string& fileName)
     : TextDatabase(fileName, SystemCalls::real()) {}
+
+TextDatabase::TextDatabase(const std::string& fileName, std::chrono::milliseconds searchTimeLimit)
+    : TextDatabase(fileName) {
+    searchProcess = SearchProcess(&Search::matches, searchTimeLimit);
+}
 
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
     : TextDatabase(fileName, calls, Settling()) {}
@@ -343,11 +347,15 @@ void TextDatabase::removeLeftovers(const std::string& target) {
 }
 
 BookSet TextDatabase::search(const Book& query) {
+    return search(query, polling);
+}
+
+BookSet TextDatabase::search(const Book& query, SearchWaiter& waiter) {
     const Search search(query);
     if (search.empty())
         return catalogue;
     results.clear();
-    results = searchProcess.run(search, catalogue, SearchWaiter::current());
+    results = searchProcess.run(search, catalogue, waiter);
     return results;
 }
 

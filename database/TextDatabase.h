@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Database.h"
+#include "core/PollingWaiter.h"
 #include "database/CatalogueReader.h"
 #include "database/FileReplacer.h"
 #include "database/GenreCounts.h"
@@ -42,7 +43,8 @@ public:
 
     // The expression engine bounds the work of each match, but not of a whole search, and in
     // some constructs not even of one: its building and matching run in a process of their
-    // own, which is stopped with SearchTooLong after this long.
+    // own, which is stopped with SearchTooLong after this long, unless the database is built
+    // with another limit.
     static constexpr std::chrono::seconds searchTimeLimit = SearchProcess::defaultTimeLimit;
 
     using SearchTooLong = SearchProcess::TooLong;
@@ -50,6 +52,8 @@ public:
     // Loads the file, creating it empty when it is missing; throws Database::Error when it
     // can be neither read nor created.
     explicit TextDatabase(const std::string& fileName);
+    // The same, with searches stopped after searchTimeLimit.
+    TextDatabase(const std::string& fileName, std::chrono::milliseconds searchTimeLimit);
     // The same, with the file saved through the given system calls.
     TextDatabase(const std::string& fileName, SystemCalls& calls);
     // The same, with other times for a file to settle.
@@ -67,8 +71,11 @@ public:
     void save() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
-    // Waits through SearchWaiter::current(); see SearchProcess for what it throws.
+    // Waits by polling (PollingWaiter), with nothing else running; see SearchProcess for what
+    // it throws.
     BookSet search(const Book& query) override;
+    // The same, waiting through waiter.
+    BookSet search(const Book& query, SearchWaiter& waiter);
     BookSet books() override;
     GenreSet genres() override;
     bool reload() override;
@@ -140,6 +147,7 @@ private:
     SystemCalls& calls;
     CatalogueReader reader;
     SearchProcess searchProcess;
+    PollingWaiter polling;
     FileReplacer replacer;
     FileIdentity identity;
     // The books removed here since the file was last written here, as this database held

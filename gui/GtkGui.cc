@@ -353,6 +353,7 @@ void GtkGui::onSearch() {
         // the main loop keeps running with only the quit button usable, and quitting stops
         // the search.
         MainLoopWaiter waiter(*this, *quitButton);
+        controller->setSearchWaiter(&waiter);
         searching = true;
         try {
             controller->search(readEntries());
@@ -364,6 +365,7 @@ void GtkGui::onSearch() {
             failure = error.what();
         }
         searching = false;
+        controller->setSearchWaiter(nullptr);
     }
     // A search stopped because the window is closing needs no message.
     if (failed && get_visible())
@@ -432,6 +434,7 @@ void GtkGui::onFileChanged() {
         // A search shown is run again as a click runs it: in its own process, with the same
         // time limit, the main loop running meanwhile with only the quit button usable.
         MainLoopWaiter waiter(*this, *quitButton);
+        controller->setSearchWaiter(&waiter);
         searching = true;
         try {
             controller->reload();
@@ -442,6 +445,7 @@ void GtkGui::onFileChanged() {
             failure = error.what();
         }
         searching = false;
+        controller->setSearchWaiter(nullptr);
         // Before the keys typed during a wait reach the fields.
         putBack(typed);
     }

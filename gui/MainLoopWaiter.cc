@@ -7,12 +7,9 @@
 #include <gtkmm/window.h>
 
 MainLoopWaiter::MainLoopWaiter(Gtk::Window& window, Gtk::Widget& keptSensitive)
-    : window(window), kept(keptSensitive) {
-    SearchWaiter::install(this);
-}
+    : window(window), kept(keptSensitive) {}
 
 MainLoopWaiter::~MainLoopWaiter() {
-    SearchWaiter::install(nullptr);
     keyPresses.disconnect();
     keyReleases.disconnect();
     for (Gtk::Widget* widget : disabled)

@@ -13,12 +13,13 @@ class Widget;
 class Window;
 } // namespace Gtk
 
-// While it lives, searches wait through it: the toolkit's main loop keeps running, so the
-// window redraws and its quit button (the one widget kept sensitive) still works; hiding the
-// window stops the search. Everything else in the window is insensitive during a wait, so no
-// other action can reach the catalogue before the search has ended. Keys typed meanwhile are
-// held back and handed to the window once the search has ended, as if it had not waited (the
-// quit button's mnemonic alone acts at once).
+// A search waits through it when its caller passes it in (Controller::setSearchWaiter). GLib's
+// main loop keeps running, so the window redraws and its quit button still works: that button
+// is the one widget kept sensitive. Hiding the window stops the search. Everything else in the
+// window is insensitive during a wait, so no other action can reach the catalogue before the
+// search has ended. Keys typed meanwhile are held back and handed to the window once the
+// waiter is destroyed, as if the search had not waited; the quit button's mnemonic alone acts
+// at once.
 class MainLoopWaiter : public SearchWaiter {
 public:
     MainLoopWaiter(Gtk::Window& window, Gtk::Widget& keptSensitive);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -289,12 +290,6 @@ TEST_F(ControllerTest, AReloadRunsTheSearchShownAgainUntilTheWholeCatalogueIsSho
 // A waiter whose every wait is stopped, as quitting stops a search.
 class StoppingWaiter : public SearchWaiter {
 public:
-    StoppingWaiter() {
-        SearchWaiter::install(this);
-    }
-    ~StoppingWaiter() override {
-        SearchWaiter::install(nullptr);
-    }
     Event wait(int, Clock::time_point) override {
         return Event::stopped;
     }
@@ -305,10 +300,10 @@ TEST_F(ControllerTest, ASearchThatFailsOnAReloadLetsItsFailureThroughAfterTheWho
     controller->search(Book("^D", "", "", ""));
     gui.take();
     saveElsewhere(dir, file() + "Zazie\n\n\n\n");
-    {
-        StoppingWaiter stopping;
-        EXPECT_THROW(controller->reload(), SearchProcess::Stopped);
-    }
+    StoppingWaiter stopping;
+    controller->setSearchWaiter(&stopping);
+    EXPECT_THROW(controller->reload(), SearchProcess::Stopped);
+    controller->setSearchWaiter(nullptr);
     EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
                                  "setGenres('','Novel','Science fiction')",
                                  "showBooks(Beowulf,Dune,Emma,Zazie)"}));
@@ -317,6 +312,31 @@ TEST_F(ControllerTest, ASearchThatFailsOnAReloadLetsItsFailureThroughAfterTheWho
     EXPECT_TRUE(controller->reload());
     EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
                                  "showBooks(Beowulf,Dune,Emma,Zazie,Zola)"}));
+}
+
+TEST_F(ControllerTest, SearchesStopAtTheGivenLimitAndWaitThroughTheGivenWaiter) {
+    // Titles on which this pattern costs the engine about a second each.
+    std::string runaway;
+    for (int i = 0; i < 200; ++i)
+        runaway += std::string(21, 'a') + " " + std::to_string(1000 + i) + "\n\n\n\n";
+    writeFile(dir.file("books.txt"), runaway);
+    controller = std::make_unique<Controller>(std::chrono::milliseconds(100));
+    controller->setGui(&gui);
+    gui.take();
+    const Book query("(a*)*(?!)", "", "", "");
+    try {
+        controller->search(query);
+        FAIL() << "the search was not stopped";
+    } catch (const SearchProcess::TooLong& error) {
+        EXPECT_STREQ(error.what(), "the search was stopped after 100 milliseconds: the pattern "
+                                   "takes too long to match");
+    }
+    StoppingWaiter stopping;
+    controller->setSearchWaiter(&stopping);
+    EXPECT_THROW(controller->search(query), SearchProcess::Stopped);
+    controller->setSearchWaiter(nullptr);
+    controller->search(Book("1199$", "", "", ""));
+    EXPECT_EQ(gui.take(), Calls{"showBooks(" + std::string(21, 'a') + " 1199)"});
 }
 
 TEST_F(ControllerTest, SaveLetsItsFailureThroughAfterShowingWhatItTookIn) {

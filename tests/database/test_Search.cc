@@ -87,19 +87,20 @@ TEST_F(SearchTest, InvalidPatternThrowsAndChangesNothing) {
 TEST(SearchRunaway, IsStoppedAndTheNextSearchWorks) {
     // Each of these titles costs the engine about a second with this pattern, and the
     // engine's own bound never stops it: without a bound of its own the search runs for
-    // minutes.
+    // minutes. The database is given a short limit, and its message names it.
     TempDir dir;
     std::string content;
     for (int i = 0; i < 200; ++i)
         content += std::string(21, 'a') + " " + std::to_string(1000 + i) + "\n\n\n\n";
     writeFile(dir.file("books.txt"), content);
-    TextDatabase database(dir.file("books.txt"));
+    TextDatabase database(dir.file("books.txt"), std::chrono::milliseconds(100));
     try {
         database.search(Book("(a*)*(?!)", "", "", ""));
         FAIL() << "the search was not stopped";
     } catch (const TextDatabase::SearchTooLong& error) {
         EXPECT_STREQ(error.what(),
-                     "the search was stopped after 10 seconds: the pattern takes too long to match");
+                     "the search was stopped after 100 milliseconds: the pattern takes too long "
+                     "to match");
     }
     EXPECT_EQ(database.books().size(), 200u);
     EXPECT_EQ(database.search(Book("1199$", "", "", "")).size(), 1u);

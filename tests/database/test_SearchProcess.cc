@@ -315,7 +315,7 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
                         boost::regex_search(book.at(key), match, expression);
                 return std::vector<std::size_t>();
             },
-            1s);
+            200ms);
         EXPECT_THROW(direct.run(Search(Book("D.ne", "", "", "")), catalogue(), polling),
                      SearchProcess::TooLong)
             << c.pattern;

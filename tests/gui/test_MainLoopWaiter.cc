@@ -80,9 +80,7 @@ TEST_F(MainLoopWaiterTest, HidingTheWindowStopsAHangingMatcher) {
     const SearchProcess process(&hang, std::chrono::hours(1));
     {
         MainLoopWaiter waiter(window, quit);
-        EXPECT_EQ(&SearchWaiter::current(), &waiter);
-        EXPECT_THROW(process.run(query, catalogue, SearchWaiter::current()),
-                     SearchProcess::Stopped);
+        EXPECT_THROW(process.run(query, catalogue, waiter), SearchProcess::Stopped);
     }
     ticker.disconnect();
     EXPECT_GT(ticks, 0);
@@ -91,7 +89,6 @@ TEST_F(MainLoopWaiterTest, HidingTheWindowStopsAHangingMatcher) {
     // Afterwards everything is as it was.
     EXPECT_TRUE(entry.get_sensitive());
     EXPECT_TRUE(other.get_sensitive());
-    EXPECT_NE(&SearchWaiter::current(), static_cast<SearchWaiter*>(nullptr));
 }
 
 TEST_F(MainLoopWaiterTest, TheTimeLimitStopsAHangingMatcherWithTheLoopRunning) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a search's child process sends back to the program through its pipe: the positions of
+// the matching books, or the failure of the match, as bytes. The child encodes and the program
+// decodes; both are the same build of the program, so numbers go in the machine's own order.
+class SearchReply {
+public:
+    // Runs match and encodes what it returned, or what it threw: a Search::Unsupported, a
+    // boost::regex_error (its code, its place in the pattern, its text), std::bad_alloc, any
+    // other std::exception (its text), or anything else.
+    static std::string encode(const std::function<std::vector<std::size_t>()>& match);
+    // The positions a reply holds, for a catalogue of the given number of books; throws what
+    // the match threw, as it threw it (anything not a std::exception as
+    // SearchProcess::Failed). A reply that is cut off, or holds positions outside the
+    // catalogue or out of order, throws SearchProcess::Failed.
+    static std::vector<std::size_t> decode(const std::string& reply, std::size_t books);
+};
