@@ -128,8 +128,10 @@ void BookList::showBooks(const BookSet& books) {
     Gtk::TreeView* view = nullptr;
     Glib::RefPtr<Gtk::TreeModel> model;
     try {
-        model = BookListModel::create(
-            books, [this, &view](const Glib::RefPtr<Gtk::TreeModel>& rows) { view = newList(rows); });
+        model =
+            BookListModel::create(books, [this, &view](const Glib::RefPtr<Gtk::TreeModel>& rows) {
+                view = newList(rows);
+            });
     } catch (...) {
         // The new list is in no container yet; the one shown stays.
         delete view;

@@ -81,9 +81,6 @@ private:
     Gtk::Entry* miscEntry;
     GenreChooser* genreChooser;
     Gtk::Button* quitButton;
-    // The list of books, which holds the tree views (a plain member: it goes, letting go of
-    // its rows, before the window's children do).
-    BookList bookList;
     // The four fields in book order, and for each the value last put there by the window with
     // the text it shows for it.
     std::array<Gtk::Entry*, 4> fields;
@@ -107,4 +104,7 @@ private:
     // A search is waiting (MainLoopWaiter): Quit then stops it and ends the run at once.
     bool searching = false;
     bool quitFailed = false;
+    // The list of books, which holds the tree views. A plain member, and the last: it goes
+    // first, letting go of its rows before the rest of the window does.
+    BookList bookList;
 };

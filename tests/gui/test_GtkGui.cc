@@ -170,7 +170,8 @@ TEST_F(GtkGuiTest, AddTakesANewBookAndEmptiesTheFields) {
     EXPECT_EQ(rows()[0], "Anathem|Neal Stephenson|Science fiction|2008");
     EXPECT_EQ(rows().size(), 4u);
     EXPECT_EQ(typed(), noTexts);
-    EXPECT_PRED_FORMAT2(sameBytes, file().substr(0, 45), "Anathem\nNeal Stephenson\nScience fiction\n2008\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file().substr(0, 45),
+                        "Anathem\nNeal Stephenson\nScience fiction\n2008\n");
 
     // A title already held is refused without a word, and the fields are emptied all the same.
     type({"Dune", "someone else", "Poetry", ""});
@@ -384,7 +385,8 @@ TEST_F(GtkGuiTest, AQuitThatSavesHidesTheWindowAfterTheSave) {
     click("delete entry");
     click("_Quit");
     EXPECT_FALSE(window->get_visible());
-    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
@@ -527,7 +529,8 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
     window.reset();
     controller.reset();
-    EXPECT_PRED_FORMAT2(sameBytes, file(), record(books[0]) + record(copy) + record(books[2]) + record(books[3]));
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        record(books[0]) + record(copy) + record(books[2]) + record(books[3]));
 }
 
 // What the window hands the toolkit for display, and so to assistive technology, is UTF-8

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include <gtest/gtest.h>
 #include <glibmm/main.h>
+#include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
 
 bool Dialog::operator==(const Dialog& other) const {

@@ -34,13 +34,12 @@ std::string shown(std::string_view bytes, std::size_t start, std::size_t end) {
 
 } // namespace
 
-::testing::AssertionResult sameBytes(const char* actualExpression,
-                                     const char* expectedExpression, std::string_view actual,
-                                     std::string_view expected) {
+::testing::AssertionResult sameBytes(const char* actualExpression, const char* expectedExpression,
+                                     std::string_view actual, std::string_view expected) {
     if (actual == expected)
         return ::testing::AssertionSuccess();
-    const auto differing = std::mismatch(actual.begin(), actual.end(), expected.begin(),
-                                         expected.end());
+    const auto differing =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
     const std::size_t offset = static_cast<std::size_t>(differing.first - actual.begin());
     const std::size_t start = offset > around ? offset - around : 0;
     const std::size_t end = offset + around;

@@ -9,6 +9,5 @@
 //   EXPECT_PRED_FORMAT2(sameBytes, file(), "Emma\nJane Austen\nNovel\n1815\n");
 // On failure it prints both sizes, the first offset at which they differ, and the bytes
 // around that offset on each side, escaped (\n, \xNN), so that a long file's difference shows.
-::testing::AssertionResult sameBytes(const char* actualExpression,
-                                     const char* expectedExpression, std::string_view actual,
-                                     std::string_view expected);
+::testing::AssertionResult sameBytes(const char* actualExpression, const char* expectedExpression,
+                                     std::string_view actual, std::string_view expected);
