@@ -6,7 +6,6 @@
 
 #include <boost/regex/pattern_except.hpp>
 #include <glib/gi18n-lib.h>
-#include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>

@@ -137,6 +137,28 @@ TEST_F(GtkGuiTest, OpensWithTheCatalogueAndRoomForItsRows) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
+// A column the user dragged wider keeps its width in the lists that show the next refills:
+// a new one, and the one kept aside when it comes back.
+TEST_F(GtkGuiTest, DraggedColumnWidthsStayThroughNewAndSpareLists) {
+    open();
+    Gtk::TreeView* first = list();
+    const int dragged = first->get_column(1)->get_fixed_width() + 57;
+    first->get_column(1)->set_fixed_width(dragged);
+    type({"Emma", "", "", ""});
+    click("search");
+    ASSERT_EQ(rows(), (Texts{"Emma|Jane Austen|Novel|1815"}));
+    ASSERT_NE(list(), first) << "the search's rows come in a new list";
+    EXPECT_EQ(list()->get_column(1)->get_fixed_width(), dragged);
+    list()->get_column(2)->set_fixed_width(dragged + 1);
+    type(noTexts);
+    click("search");
+    ASSERT_EQ(rows(), wholeCatalogue);
+    EXPECT_EQ(list(), first) << "the whole catalogue comes back in the list kept aside";
+    EXPECT_EQ(list()->get_column(1)->get_fixed_width(), dragged);
+    EXPECT_EQ(list()->get_column(2)->get_fixed_width(), dragged + 1);
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
 TEST_F(GtkGuiTest, SearchListsTheMatchesAndKeepsTheFields) {
     open();
     struct Case {
