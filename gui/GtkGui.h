@@ -7,11 +7,10 @@
 
 #include <glibmm/refptr.h>
 #include <glibmm/ustring.h>
-#include <gtkmm/treemodel.h>
-#include <gtkmm/treeselection.h>
 #include <gtkmm/window.h>
 
 #include "core/Gui.h"
+#include "gui/BookList.h"
 
 class Controller;
 class FileDrop;
@@ -21,8 +20,6 @@ class GenreChooser;
 namespace Gtk {
 class Button;
 class Entry;
-class ScrolledWindow;
-class TreeView;
 } // namespace Gtk
 
 // The program's window: four fields for one book's texts, the action buttons and the list
@@ -41,11 +38,10 @@ public:
     void showMessage(const std::string& text) override;
 
 private:
-    // The parts of the window, from the top: the labelled fields, the action buttons, the
-    // list of books, and the row with the about and quit buttons.
+    // The parts of the window, from the top: the labelled fields, the action buttons, then
+    // (after the list of books) the row with the about and quit buttons.
     Gtk::Widget* buildFieldRow();
     Gtk::Widget* buildActionButtons();
-    Gtk::Widget* buildList();
     Gtk::Widget* buildBottomRow();
 
     // Starts watching "books.txt" when the window is first shown.
@@ -60,7 +56,8 @@ private:
     void onUpdate();
     void onDelete();
     void onAbout();
-    void onSelectionChanged();
+    // A row selected in the list puts its book into the fields.
+    void onBookSelected(const std::array<std::string, 4>& texts);
     // "books.txt" changed on disk while the window was idle: the controller takes the change
     // in and refreshes the window, running the search shown again as a click on "search"
     // does; the fields keep what the user is typing.
@@ -78,31 +75,12 @@ private:
     // Runs a controller request; a failure is shown in the message box. True when the request
     // went through.
     bool attempt(const std::function<void()>& request);
-    // Fixes the list's column widths from the header titles and from the widest texts of its
-    // rows, if any.
-    void sizeColumns(Gtk::TreeView& view);
-    // A list over the model, with the column widths of the present one.
-    Gtk::TreeView* newList(const Glib::RefPtr<Gtk::TreeModel>& model);
-    // Gives the list the column widths of the present one, which the user may have dragged.
-    void takeColumnWidths(Gtk::TreeView& list) const;
-    // Shows the list in place of the present one, which goes aside.
-    void showList(Gtk::TreeView* list);
-    void dropSpareList();
-
     Controller* controller;
     Gtk::Entry* bookEntry;
     Gtk::Entry* authorEntry;
     Gtk::Entry* miscEntry;
     GenreChooser* genreChooser;
     Gtk::Button* quitButton;
-    // The rows the list shows (BookListModel).
-    Glib::RefPtr<Gtk::TreeModel> listModel;
-    Glib::RefPtr<Gtk::TreeSelection> selection;
-    Gtk::TreeView* treeView;
-    // The list shown before the present one, with its rows, in no container.
-    Gtk::TreeView* spareList;
-    Gtk::ScrolledWindow* scrolledWindow;
-    bool columnsSizedFromBooks;
     // The four fields in book order, and for each the value last put there by the window with
     // the text it shows for it.
     std::array<Gtk::Entry*, 4> fields;
@@ -126,4 +104,7 @@ private:
     // A search is waiting (MainLoopWaiter): Quit then stops it and ends the run at once.
     bool searching = false;
     bool quitFailed = false;
+    // The list of books, which holds the tree views. A plain member, and the last: it goes
+    // first, letting go of its rows before the rest of the window does.
+    BookList bookList;
 };

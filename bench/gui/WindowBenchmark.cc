@@ -33,6 +33,7 @@
 #include "gui/GenreChooser.h"
 #include "gui/GtkGui.h"
 #include "gui/runGui.h"
+#include "tests/support/WidgetTree.h"
 
 namespace {
 
@@ -42,20 +43,11 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void collect(Gtk::Widget* widget, std::vector<Gtk::Widget*>& widgets) {
-    widgets.push_back(widget);
-    if (auto container = dynamic_cast<Gtk::Container*>(widget))
-        for (auto child : container->get_children())
-            collect(child, widgets);
-}
-
 // The window as a user works it: its fields, its buttons by label, its list.
 class Window {
 public:
     explicit Window(Controller& controller) : gui(&controller) {
-        std::vector<Gtk::Widget*> widgets;
-        collect(&gui, widgets);
-        for (auto widget : widgets) {
+        for (auto widget : widgetTree(gui)) {
             if (auto entry = dynamic_cast<Gtk::Entry*>(widget))
                 fields.push_back(entry);
             if (auto button = dynamic_cast<Gtk::Button*>(widget))

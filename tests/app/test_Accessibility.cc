@@ -16,6 +16,7 @@
 #include <glib.h>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/SameBytes.h"
 
 namespace program {
 namespace {
@@ -266,7 +267,7 @@ TEST_F(AccessibilityTest, TheGenreFieldIsAComboBoxWhoseChoicesOpenAndClose) {
     EXPECT_EQ(heard(), (Texts{"expanded 1", "expanded 0", "expanded 1", "expanded 0"}));
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), genreCatalogue());
+    EXPECT_PRED_FORMAT2(sameBytes, file(), genreCatalogue());
 }
 
 // The keys of a combo box in the genre field of the real window: one that opens the choices,
@@ -303,7 +304,7 @@ TEST_P(GenreKeysTest, ChooseOrLeaveTheFieldAsItWas) {
     handled();
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), genreCatalogue() + "New book\n\n" + c.held + "\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), genreCatalogue() + "New book\n\n" + c.held + "\n\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -340,7 +341,7 @@ TEST_F(AccessibilityTest, AClickedChoiceGoesIntoTheFieldByteForByte) {
     handled();
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), genreCatalogue() + "New book\n\nGen\x80re\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), genreCatalogue() + "New book\n\nGen\x80re\n\n");
 }
 
 } // namespace

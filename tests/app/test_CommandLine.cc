@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/SameBytes.h"
 
 namespace program {
 
@@ -78,7 +79,7 @@ TEST_F(ProgramTest, AnOptionItDoesNotKnowIsOneLineOnStandardErrorAndStatus2) {
         EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.named;
         // Not even the catalogue is rewritten.
         EXPECT_EQ(dir.listing(), "books.txt") << c.named;
-        EXPECT_EQ(file(), dune + beowulf) << c.named;
+        EXPECT_PRED_FORMAT2(sameBytes, file(), dune + beowulf) << c.named;
     }
 }
 
@@ -112,7 +113,7 @@ TEST_F(ProgramTest, WithoutADisplayItSaysWhichAndEndsWithStatus1AfterTheLog) {
         EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
         EXPECT_EQ(readFile(dir.file("log.txt")), "earlieran unexpected error occured") << c.name;
         // The catalogue is saved all the same, in title order.
-        EXPECT_EQ(file(), beowulf + emma) << c.name;
+        EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma) << c.name;
         EXPECT_EQ(dir.listing(), "books.txt log.txt") << c.name;
     }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/SameBytes.h"
 
 namespace program {
 
@@ -82,8 +83,9 @@ TEST_F(ProgramTest, QuitAndCloseRequestBothSaveInTitleOrder) {
         else
             quit();
         EXPECT_EQ(exitStatus(), 0);
-        EXPECT_EQ(file(), "Anathem\nNeal Stephenson\n\n\n" + beowulf + emma +
-                              "Zazie\nQueneau\nNovel\nmetro\n")
+        EXPECT_PRED_FORMAT2(sameBytes, file(),
+                            "Anathem\nNeal Stephenson\n\n\n" + beowulf + emma +
+                                "Zazie\nQueneau\nNovel\nmetro\n")
             << (byCloseRequest ? "close request" : "quit button");
         EXPECT_EQ(dir.listing(), "books.txt");
     }
@@ -98,7 +100,7 @@ TEST_F(ProgramTest, IgnoresArgumentsThatAreNoOptions) {
     handled();
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), beowulf + dune);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + dune);
     EXPECT_EQ(dir.listing(), "books.txt");
 }
 
@@ -117,7 +119,7 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
     type({"Anathem", "Neal Stephenson", "Science fiction", "2008"});
     press(add);
     answerMessage();
-    EXPECT_EQ(file(), before);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), before);
     // With the limit lifted, the same click saves the book: the fields kept its texts.
     struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
@@ -125,7 +127,8 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
     ASSERT_TRUE(eventually([&] { return file() != before; }));
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), "Anathem\nNeal Stephenson\nScience fiction\n2008\n" + before);
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Anathem\nNeal Stephenson\nScience fiction\n2008\n" + before);
     EXPECT_EQ(dir.listing(), "books.txt");
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
 }
@@ -194,7 +197,7 @@ TEST_F(ProgramTest, AFileMadeReadOnlyWhileRunningIsReportedAtQuitAndKeepsItsCont
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(readFile(outputs.file("stdout")),
               "unable to save database\nunable to guarantee data consistensy");
-    EXPECT_EQ(file(), before);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), before);
     EXPECT_EQ(dir.listing(), "books.txt");
     figures.cases += 1;
     figures.clicks += 4;
@@ -224,7 +227,7 @@ TEST_F(ProgramTest, ALogThatCannotBeWrittenChangesNothingElse) {
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         setToolkitEnvironment(server.display());
         // The catalogue is saved all the same (in place where the directory takes no file).
-        EXPECT_EQ(file(), beowulf + emma) << c.name;
+        EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma) << c.name;
         EXPECT_EQ(dir.listing(), c.logPresent ? "books.txt log.txt" : "books.txt") << c.name;
         if (c.logPresent) {
             EXPECT_EQ(readFile(dir.file("log.txt")), "earlier") << c.name;
@@ -263,7 +266,7 @@ TEST_F(ProgramTest, ManyClicksInQuickSuccessionLeaveTheFileAsAModelSays) {
     std::string expected;
     for (const std::string& title : model)
         expected += title == "Beowulf" ? beowulf : title == "Dune" ? dune : title + "\n\n\n\n";
-    EXPECT_EQ(file(), expected);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), expected);
     EXPECT_EQ(dir.listing(), "books.txt");
     ++figures.cases;
     figures.clicks += clicks;
@@ -277,7 +280,7 @@ TEST_F(ProgramTest, AFailureThatEndsTheRunIsLoggedAfterTheCatalogueIsSaved) {
     start();
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlieran unexpected error occured");
-    EXPECT_EQ(file(), beowulf + emma);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma);
 }
 
 TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogueIsSaved) {
@@ -360,7 +363,7 @@ TEST_F(ProgramTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
     EXPECT_EQ(dir.listing(), "books.txt notes.txt");
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), beowulf + dune + emma);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + dune + emma);
     EXPECT_EQ(readFile(dir.file("notes.txt")), "mine");
 }
 

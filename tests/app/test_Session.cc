@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/SameBytes.h"
 
 namespace program {
 
@@ -171,7 +172,7 @@ TEST_F(SessionTest, OnWaylandTheWindowIsKnownByTheDesktopEntrysName) {
     EXPECT_EQ(asked("set_title"), "\"folianto\"");
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), beowulf + dune);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + dune);
 }
 
 // The window's X11 class is the desktop entry's StartupWMClass; its title is the program's name.
@@ -211,10 +212,10 @@ TEST_F(SessionTest, EachSignalAfterADeleteEndsAsQuitDoes) {
             })) << "no message box";
         }
         // The delete is still only in the window's catalogue.
-        ASSERT_EQ(file(), beowulf + dune + emma);
+        ASSERT_PRED_FORMAT2(sameBytes, file(), beowulf + dune + emma);
         ASSERT_EQ(::kill(pid, c.signal), 0);
         EXPECT_EQ(exitStatus(), 0) << c.name;
-        EXPECT_EQ(file(), beowulf + emma)
+        EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma)
             << c.name << (c.duringMessageBox ? " during a message box" : "");
         EXPECT_EQ(dir.listing(), "books.txt") << c.name;
     }
@@ -227,10 +228,10 @@ TEST_F(SessionTest, TheXServerEndedAfterADeleteSavesFirst) {
     type({"Dune", "", "", ""});
     press(remove);
     handled();
-    ASSERT_EQ(file(), beowulf + dune + emma);
+    ASSERT_PRED_FORMAT2(sameBytes, file(), beowulf + dune + emma);
     ASSERT_EQ(::kill(server.processId(), SIGKILL), 0);
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), beowulf + emma);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma);
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
 }
 
@@ -249,7 +250,7 @@ TEST_F(SessionTest, TheXServerEndedWithASaveThatFailsSaysSoOnStandardOutput) {
     ASSERT_EQ(::kill(server.processId(), SIGKILL), 0);
     // A run that could not save does not end as one that did.
     EXPECT_EQ(exitStatus(), 1);
-    EXPECT_EQ(file(), beowulf + dune + emma);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + dune + emma);
     EXPECT_EQ(readFile(outputs.file("stdout")),
               "unable to save database\nunable to guarantee data consistensy");
     EXPECT_EQ(dir.listing(), "books.txt");
@@ -269,10 +270,10 @@ TEST_F(SessionTest, TheWaylandCompositorEndedAfterADeleteSavesFirst) {
     writeFile(dir.file("books.txt"), beowulf + dune + emma);
     start();
     ASSERT_EQ(atspi(pid, "delete", "Dune"), 0) << state();
-    ASSERT_EQ(file(), beowulf + dune + emma);
+    ASSERT_PRED_FORMAT2(sameBytes, file(), beowulf + dune + emma);
     compositor.weston.end(SIGKILL);
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), beowulf + emma);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma);
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
 }
 
@@ -297,7 +298,7 @@ TEST_F(SessionTest, ABookSavedByASecondWindowIsListedInTheFirstWithoutAClick) {
     press(add);
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), beowulf + emma + "Half\n\nPoetry\n\n" + "Zazie\n\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma + "Half\n\nPoetry\n\n" + "Zazie\n\n\n\n");
 }
 
 TEST_F(SessionTest, ASearchShownIsRunAgainWhenAnotherProgramSaves) {
@@ -352,7 +353,7 @@ TEST_F(SessionTest, AnAddRefusedAsTheOtherProgramsTitleListsTheOtherProgramsBook
     EXPECT_EQ(atspi(pid, "absent", "typed here"), 0);
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), beowulf + emma + theirs);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma + theirs);
 }
 
 } // namespace program

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/SameBytes.h"
 
 namespace program {
 
@@ -125,7 +126,7 @@ TEST_F(TransferTest, ExportWritesTheCatalogueInTitleOrderAndLeavesBooksTxt) {
     ASSERT_EQ(::stat(dir.file("books.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(file(), emma + dune);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), emma + dune);
     EXPECT_EQ(dir.listing(), "books.txt out.csv");
 }
 
@@ -161,7 +162,7 @@ TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
     EXPECT_EQ(runWithoutDisplay({"--import", outputs.file("export.csv")}), 0) << err();
     std::cout << out();
     EXPECT_NE(out().find(": 0 already present, 0 values with"), std::string::npos) << out();
-    EXPECT_EQ(file(), hardCatalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), hardCatalogue);
 }
 
 struct Malformed {
@@ -187,7 +188,7 @@ TEST_P(MalformedImportTest, IsRefusedWholeWithFileLineAndReason) {
     std::cout << err();
     EXPECT_EQ(err(), "folianto: in.csv" + c.message + "\n");
     EXPECT_EQ(out(), "");
-    EXPECT_EQ(file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,8 +299,9 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
     EXPECT_EQ(out(), language.importedTwo);
     EXPECT_EQ(runWithoutDisplay({"--import", "one.csv"}), 0) << err();
     EXPECT_EQ(out(), language.importedOne);
-    EXPECT_EQ(file(), "Dune\nFrank Herbert\n\nSpice and sand\nEmma\nJane Austen\nnovels\n\n"
-                      "Zazie\n\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Dune\nFrank Herbert\n\nSpice and sand\nEmma\nJane Austen\nnovels\n\n"
+                        "Zazie\n\n\n\n");
     writeFile(dir.file("books.txt"), emma);
     EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
     EXPECT_EQ(out(), language.exported);
@@ -317,7 +319,7 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
         EXPECT_EQ(err(), c.message);
         EXPECT_EQ(out(), "");
     }
-    EXPECT_EQ(file(), emma);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), emma);
     EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
     for (const std::string& words : language.help)
         EXPECT_NE(out().find(words), std::string::npos) << "no \"" << words << "\" in\n" << out();
@@ -364,10 +366,10 @@ TEST_F(TransferTest, ImportBesideAnOpenWindowKeepsItsUnsavedDeletes) {
     const std::string summary = output(import);
     std::cout << summary;
     EXPECT_NE(summary.find("Imported 1 book from "), std::string::npos) << summary;
-    EXPECT_EQ(file(), dune + emma + "Zazie\nRaymond Queneau\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune + emma + "Zazie\nRaymond Queneau\n\n\n");
     quit();
     EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(file(), dune + "Zazie\nRaymond Queneau\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune + "Zazie\nRaymond Queneau\n\n\n");
 }
 
 } // namespace program

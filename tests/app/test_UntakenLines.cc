@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/SameBytes.h"
 
 namespace program {
 
@@ -25,8 +26,8 @@ TEST_F(ProgramTest, LinesTheReaderCannotTakeAreKeptBesideTheCatalogue) {
         handled();
         quit();
         EXPECT_EQ(exitStatus(), 0) << c.name;
-        EXPECT_EQ(file(), c.saved) << c.name;
-        EXPECT_EQ(readFile(dir.file("books.txt~")), c.edited) << c.name;
+        EXPECT_PRED_FORMAT2(sameBytes, file(), c.saved) << c.name;
+        EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt~")), c.edited) << c.name;
         EXPECT_EQ(dir.listing(), "books.txt books.txt~") << c.name;
     }
 }

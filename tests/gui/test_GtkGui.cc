@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <boost/regex.hpp>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <atk/atk.h>
-#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
@@ -21,236 +16,34 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/main.h>
-#include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/treeview.h>
 
 #include "core/Controller.h"
-#include "database/TextDatabase.h"
 #include "gui/GenreChooser.h"
 #include "gui/GtkGui.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WidgetTree.h"
+#include "tests/support/WindowHarness.h"
 #include "tests/support/WorkingDirectory.h"
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-// Every widget below the given one, depth first, in packing order.
-void collect(Gtk::Widget* widget, std::vector<Gtk::Widget*>& widgets) {
-    widgets.push_back(widget);
-    if (auto container = dynamic_cast<Gtk::Container*>(widget))
-        for (auto child : container->get_children())
-            collect(child, widgets);
-}
-
-template <typename W> std::vector<W*> all(Gtk::Widget& root) {
-    std::vector<Gtk::Widget*> widgets;
-    collect(&root, widgets);
-    std::vector<W*> found;
-    for (auto widget : widgets)
-        if (auto w = dynamic_cast<W*>(widget))
-            found.push_back(w);
-    return found;
-}
-
-void settle() {
-    while (Gtk::Main::events_pending())
-        Gtk::Main::iteration(false);
-}
-
-// Runs the main loop until the condition holds. The limit only keeps a broken run from
-// hanging; it is no timing.
-bool eventually(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Gtk::Main::iteration(false);
-        if (!Gtk::Main::events_pending())
-            ::usleep(5000);
-    }
-    return true;
-}
-
-// Another program adds a book to the catalogue in the current directory, as a second window
-// does: its own database, in a process of its own.
-void addElsewhere(const Book& book) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            TextDatabase database("books.txt");
-            database.add(book);
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-struct Dialog {
-    std::string text;
-    Gtk::MessageType type;
-    bool operator==(const Dialog& other) const {
-        return text == other.text && type == other.type;
-    }
-};
-
-void PrintTo(const Dialog& dialog, std::ostream* out) {
-    *out << (dialog.type == Gtk::MESSAGE_ERROR  ? "error"
-             : dialog.type == Gtk::MESSAGE_INFO ? "info"
-                                                : "other")
-         << " box \"" << dialog.text << '"';
-}
-
-Dialog error(const std::string& text) {
-    return {text, Gtk::MESSAGE_ERROR};
-}
-
-// While it lives, answers every message box that opens, as a user pressing its OK button,
-// and notes what it said.
-class DialogAnswerer {
-public:
-    DialogAnswerer() {
-        connection = Glib::signal_timeout().connect(
-            [this] {
-                for (auto window : Gtk::Window::list_toplevels()) {
-                    auto dialog = dynamic_cast<Gtk::MessageDialog*>(window);
-                    if (!dialog || !dialog->get_visible())
-                        continue;
-                    EXPECT_EQ(dialog->get_transient_for(), nullptr);
-                    seen.push_back({dialog->property_text().get_value().raw(),
-                                    dialog->property_message_type().get_value()});
-                    dialog->response(Gtk::RESPONSE_OK);
-                }
-                return true;
-            },
-            10);
-    }
-    ~DialogAnswerer() {
-        connection.disconnect();
-    }
-    // The boxes answered so far, which are then forgotten.
-    std::vector<Dialog> take() {
-        return std::exchange(seen, {});
-    }
-
-private:
-    sigc::connection connection;
-    std::vector<Dialog> seen;
-};
-
 const char* const catalogue = "Beowulf\n\n\nanonymous\n"
                               "Dune\nFrank Herbert\nScience fiction\n\n"
                               "Emma\nJane Austen\nNovel\n1815\n";
 
-// The window on a real controller and catalogue in a fresh directory, found back through its
-// widget tree as a user sees it.
-class GtkGuiTest : public ::testing::Test {
+// The window over the three books above.
+class GtkGuiTest : public WindowHarness {
 protected:
     void SetUp() override {
         writeFile(dir.file("books.txt"), catalogue);
     }
-    // The window as the program opens it: built, attached, shown.
-    void open() {
-        attach();
-        window->show();
-        settle();
-    }
-    void attach() {
-        build();
-        controller->setGui(window.get());
-    }
-    void build() {
-        controller = std::make_unique<Controller>();
-        window = std::make_unique<GtkGui>(controller.get());
-        auto entries = all<Gtk::Entry>(*window);
-        // The genre field's entry is the chooser's own child.
-        combo = all<GenreChooser>(*window).at(0);
-        ASSERT_EQ(entries.size(), 4u);
-        fields = {entries[0], entries[1], entries[2], entries[3]};
-        ASSERT_EQ(fields[2], &combo->entry());
-    }
-    void click(const std::string& label) {
-        for (auto button : all<Gtk::Button>(*window))
-            if (button->get_label() == label) {
-                button->clicked();
-                settle();
-                return;
-            }
-        FAIL() << "no button " << label;
-    }
-    void type(const Texts& texts) {
-        for (std::size_t i = 0; i < 4; ++i)
-            fields[i]->set_text(texts[i]);
-    }
-    Texts typed() const {
-        Texts texts;
-        for (auto field : fields)
-            texts.push_back(field->get_text());
-        return texts;
-    }
-    // The list as it is now: each refill shows the rows in a new one.
-    Gtk::TreeView* list() const {
-        return all<Gtk::TreeView>(*window).at(0);
-    }
-    // The rows of the list, each as its four texts separated by '|'.
-    Texts rows() const {
-        Texts shown;
-        for (const auto& row : list()->get_model()->children()) {
-            std::string line;
-            for (int column = 0; column < 4; ++column) {
-                Glib::ustring text;
-                row.get_value(column, text);
-                line += (column ? "|" : "") + text.raw();
-            }
-            shown.push_back(line);
-        }
-        return shown;
-    }
-    Texts genreChoices() const {
-        Texts choices;
-        for (const auto& row : combo->choices()->children()) {
-            Glib::ustring text;
-            row.get_value(0, text);
-            choices.push_back(text);
-        }
-        return choices;
-    }
-    std::string file() const {
-        return readFile(dir.file("books.txt"));
-    }
-    // What the list of the genre choices shows, opened as the combo box opens it.
-    Texts shownChoices(bool leaveOpen = false) {
-        combo->popup();
-        settle();
-        EXPECT_TRUE(combo->property_popup_shown().get_value());
-        Texts shown;
-        for (const auto& row : combo->choiceList()->get_model()->children()) {
-            Glib::ustring text;
-            row.get_value(0, text);
-            shown.push_back(text);
-        }
-        if (!leaveOpen) {
-            combo->popdown();
-            settle();
-        }
-        return shown;
-    }
-
-    TempDir dir;
-    WorkingDirectory cwd{dir.path()};
-    std::unique_ptr<Controller> controller;
-    std::unique_ptr<GtkGui> window;
-    std::vector<Gtk::Entry*> fields;
-    GenreChooser* combo = nullptr;
-    DialogAnswerer dialogs;
 };
 
 const Texts wholeCatalogue = {"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|",
@@ -344,6 +137,28 @@ TEST_F(GtkGuiTest, OpensWithTheCatalogueAndRoomForItsRows) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
+// A column the user dragged wider keeps its width in the lists that show the next refills:
+// a new one, and the one kept aside when it comes back.
+TEST_F(GtkGuiTest, DraggedColumnWidthsStayThroughNewAndSpareLists) {
+    open();
+    Gtk::TreeView* first = list();
+    const int dragged = first->get_column(1)->get_fixed_width() + 57;
+    first->get_column(1)->set_fixed_width(dragged);
+    type({"Emma", "", "", ""});
+    click("search");
+    ASSERT_EQ(rows(), (Texts{"Emma|Jane Austen|Novel|1815"}));
+    ASSERT_NE(list(), first) << "the search's rows come in a new list";
+    EXPECT_EQ(list()->get_column(1)->get_fixed_width(), dragged);
+    list()->get_column(2)->set_fixed_width(dragged + 1);
+    type(noTexts);
+    click("search");
+    ASSERT_EQ(rows(), wholeCatalogue);
+    EXPECT_EQ(list(), first) << "the whole catalogue comes back in the list kept aside";
+    EXPECT_EQ(list()->get_column(1)->get_fixed_width(), dragged);
+    EXPECT_EQ(list()->get_column(2)->get_fixed_width(), dragged + 1);
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
 TEST_F(GtkGuiTest, SearchListsTheMatchesAndKeepsTheFields) {
     open();
     struct Case {
@@ -369,7 +184,8 @@ TEST_F(GtkGuiTest, AddTakesANewBookAndEmptiesTheFields) {
     EXPECT_EQ(rows()[0], "Anathem|Neal Stephenson|Science fiction|2008");
     EXPECT_EQ(rows().size(), 4u);
     EXPECT_EQ(typed(), noTexts);
-    EXPECT_EQ(file().substr(0, 45), "Anathem\nNeal Stephenson\nScience fiction\n2008\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file().substr(0, 45),
+                        "Anathem\nNeal Stephenson\nScience fiction\n2008\n");
 
     // A title already held is refused without a word, and the fields are emptied all the same.
     type({"Dune", "someone else", "Poetry", ""});
@@ -398,7 +214,7 @@ TEST_F(GtkGuiTest, AFailedAddIsShownAndKeepsTheFieldsAndTheCatalogue) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error("unable to save database")});
     EXPECT_EQ(typed(), anathem);
     EXPECT_EQ(rows(), wholeCatalogue);
-    EXPECT_EQ(file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
 
     // Once the file can be written, the same click takes the book as typed.
     click("add entry");
@@ -433,7 +249,7 @@ TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
         EXPECT_EQ(rows(), before);
         EXPECT_EQ(typed(), c.query);
     }
-    EXPECT_EQ(file(), readFile(dir.file("books.txt")));
+    EXPECT_PRED_FORMAT2(sameBytes, file(), readFile(dir.file("books.txt")));
 }
 
 TEST_F(GtkGuiTest, DeleteRemovesTheBookWithTheTitleAndEmptiesTheListAtTheEnd) {
@@ -453,7 +269,7 @@ TEST_F(GtkGuiTest, DeleteRemovesTheBookWithTheTitleAndEmptiesTheListAtTheEnd) {
     EXPECT_EQ(genreChoices(), (Texts{"Novel"}));
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
     controller.reset();
-    EXPECT_EQ(file(), "");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "");
 }
 
 TEST_F(GtkGuiTest, UpdateAndAboutAnswerInTheirBoxes) {
@@ -486,7 +302,7 @@ TEST_F(GtkGuiTest, UpdateAndAboutAnswerInTheirBoxes) {
     EXPECT_EQ(lines[3].substr(lines[3].size() - 9), "WARRANTY!");
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[5].substr(0, 8), "file:///");
-    EXPECT_EQ(file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
 }
 
 TEST_F(GtkGuiTest, SelectingARowFillsTheFieldsAndRefillingSelectsNothing) {
@@ -568,13 +384,13 @@ TEST_F(GtkGuiTest, AQuitThatCannotSaveSaysSoAndKeepsTheWindowUntilTheNextQuit) {
         EXPECT_TRUE(window->get_visible());
         EXPECT_EQ(typed(), typedBefore);
         EXPECT_EQ(rows(), (Texts{wholeCatalogue[0], wholeCatalogue[2]}));
-        EXPECT_EQ(file(), catalogue);
+        EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
         // The second quit ends the run, which is then to try once more.
         click("_Quit");
         EXPECT_FALSE(window->get_visible());
         EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
     }
-    EXPECT_EQ(file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
 }
 
 TEST_F(GtkGuiTest, AQuitThatSavesHidesTheWindowAfterTheSave) {
@@ -583,7 +399,8 @@ TEST_F(GtkGuiTest, AQuitThatSavesHidesTheWindowAfterTheSave) {
     click("delete entry");
     click("_Quit");
     EXPECT_FALSE(window->get_visible());
-    EXPECT_EQ(file(), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
@@ -710,7 +527,7 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
     window.reset();
     controller.reset();
-    EXPECT_EQ(file(), content) << "not saved back byte for byte";
+    EXPECT_PRED_FORMAT2(sameBytes, file(), content) << "not saved back byte for byte";
 
     // Deleting by the selected title takes that book and not the one that shows alike; a new
     // title typed over a selection keeps the other three texts exact.
@@ -726,7 +543,8 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
     window.reset();
     controller.reset();
-    EXPECT_EQ(file(), record(books[0]) + record(copy) + record(books[2]) + record(books[3]));
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        record(books[0]) + record(copy) + record(books[2]) + record(books[3]));
 }
 
 // What the window hands the toolkit for display, and so to assistive technology, is UTF-8
@@ -949,7 +767,7 @@ TEST_F(GtkGuiTest, ABookSavedElsewhereIsListedAndTheFieldsKeepWhatIsTyped) {
     type(halfTyped);
     fields[2]->set_position(1);
     addElsewhere(Book("Dune", "Frank Herbert", "Science fiction", ""));
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(mainLoopUntil([&] {
         return rows() == Texts{"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|",
                                "Emma|Jane Austen|Novel|1815"};
     })) << "the window does not list the other program's book";
@@ -959,7 +777,7 @@ TEST_F(GtkGuiTest, ABookSavedElsewhereIsListedAndTheFieldsKeepWhatIsTyped) {
 
     // A file written over in place, not replaced, is taken in as well.
     writeFile(dir.file("books.txt"), "Emma\nJane Austen\nNovel\n1815\n");
-    ASSERT_TRUE(eventually([&] { return rows() == Texts{"Emma|Jane Austen|Novel|1815"}; }));
+    ASSERT_TRUE(mainLoopUntil([&] { return rows() == Texts{"Emma|Jane Austen|Novel|1815"}; }));
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 

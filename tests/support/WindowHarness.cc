@@ -1,0 +1,141 @@
+#include "tests/support/WindowHarness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/main.h>
+#include <gtkmm/treeview.h>
+
+#include "database/TextDatabase.h"
+#include "gui/GenreChooser.h"
+#include "tests/support/WidgetTree.h"
+
+void settle() {
+    while (Gtk::Main::events_pending())
+        Gtk::Main::iteration(false);
+}
+
+bool mainLoopUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Gtk::Main::iteration(false);
+        if (!Gtk::Main::events_pending())
+            ::usleep(5000);
+    }
+    return true;
+}
+
+void addElsewhere(const Book& book) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            TextDatabase database("books.txt");
+            database.add(book);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void WindowHarness::open() {
+    attach();
+    window->show();
+    settle();
+}
+
+void WindowHarness::attach() {
+    build();
+    controller->setGui(window.get());
+}
+
+void WindowHarness::build() {
+    controller = std::make_unique<Controller>();
+    window = std::make_unique<GtkGui>(controller.get());
+    auto entries = all<Gtk::Entry>(*window);
+    // The genre field's entry is the chooser's own child.
+    combo = all<GenreChooser>(*window).at(0);
+    ASSERT_EQ(entries.size(), 4u);
+    fields = {entries[0], entries[1], entries[2], entries[3]};
+    ASSERT_EQ(fields[2], &combo->entry());
+}
+
+void WindowHarness::click(const std::string& label) {
+    for (auto button : all<Gtk::Button>(*window))
+        if (button->get_label() == label) {
+            button->clicked();
+            settle();
+            return;
+        }
+    FAIL() << "no button " << label;
+}
+
+void WindowHarness::type(const Texts& texts) {
+    for (std::size_t i = 0; i < 4; ++i)
+        fields[i]->set_text(texts[i]);
+}
+
+WindowHarness::Texts WindowHarness::typed() const {
+    Texts texts;
+    for (auto field : fields)
+        texts.push_back(field->get_text());
+    return texts;
+}
+
+Gtk::TreeView* WindowHarness::list() const {
+    return all<Gtk::TreeView>(*window).at(0);
+}
+
+WindowHarness::Texts WindowHarness::rows() const {
+    Texts shown;
+    for (const auto& row : list()->get_model()->children()) {
+        std::string line;
+        for (int column = 0; column < 4; ++column) {
+            Glib::ustring text;
+            row.get_value(column, text);
+            line += (column ? "|" : "") + text.raw();
+        }
+        shown.push_back(line);
+    }
+    return shown;
+}
+
+WindowHarness::Texts WindowHarness::genreChoices() const {
+    Texts choices;
+    for (const auto& row : combo->choices()->children()) {
+        Glib::ustring text;
+        row.get_value(0, text);
+        choices.push_back(text);
+    }
+    return choices;
+}
+
+std::string WindowHarness::file() const {
+    return readFile(dir.file("books.txt"));
+}
+
+WindowHarness::Texts WindowHarness::shownChoices(bool leaveOpen) {
+    combo->popup();
+    settle();
+    EXPECT_TRUE(combo->property_popup_shown().get_value());
+    Texts shown;
+    for (const auto& row : combo->choiceList()->get_model()->children()) {
+        Glib::ustring text;
+        row.get_value(0, text);
+        shown.push_back(text);
+    }
+    if (!leaveOpen) {
+        combo->popdown();
+        settle();
+    }
+    return shown;
+}
