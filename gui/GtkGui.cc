@@ -142,7 +142,7 @@ void GtkGui::setGenres(GenreSet genres) {
     if (genres.empty())
         return;
     genreChooser->setChoices(std::move(genres));
-    setField(2, "");
+    setField(Book::genre, "");
 }
 
 void GtkGui::showMessage(const std::string& text) {
@@ -237,7 +237,7 @@ void GtkGui::onAbout() {
 }
 
 void GtkGui::onGenreChosen(const std::string& genre) {
-    setField(2, genre);
+    setField(Book::genre, genre);
 }
 
 void GtkGui::onBookSelected(const std::array<std::string, 4>& texts) {
@@ -291,7 +291,8 @@ void GtkGui::onFileChanged() {
 }
 
 Book GtkGui::readEntries() const {
-    return Book(fieldText(0), fieldText(1), fieldText(2), fieldText(3));
+    return Book(fieldText(Book::title), fieldText(Book::author), fieldText(Book::genre),
+                fieldText(Book::misc));
 }
 
 void GtkGui::clearEntries() {
