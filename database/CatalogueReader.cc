@@ -24,9 +24,9 @@ struct Record {
     std::string_view title;
 };
 
-// The records of a catalogue file as the book reader reads them: a line ends at a line break,
-// a last line without one counts when it holds a character, a record is four lines, and what
-// is left at the end that makes no whole record is dropped; wholeEnd receives where that is.
+// The records of a catalogue file as the book reader reads them. A line ends at a line break;
+// a last line without one counts when it holds a character. A record is four lines. What is
+// left at the end that makes no whole record is dropped, and wholeEnd receives where that is.
 std::vector<Record> recordsOf(const std::string& content, std::size_t from, std::size_t& wholeEnd) {
     std::vector<Record> records;
     // Records as a save writes them hold more than that.

@@ -14,9 +14,9 @@ class SystemCalls;
 // The new content goes to a temporary file beside the target, which is synced and renamed
 // over it. A symbolic link is followed, so the file it points to is replaced and the link
 // stays. A target the user may not write is never replaced. Only where the directory takes
-// no new file but the target is writable is the target rewritten in place: its space is
-// reserved first, so that a full disk fails before the old content is touched, and the old
-// content is written back should the rewrite fail all the same.
+// no new file but the target is writable is the target rewritten in place. Its space is
+// reserved first, so that a full disk fails before the old content is touched. Should the
+// rewrite fail all the same, the old content is written back.
 class FileReplacer {
 public:
     using Writer = std::function<void(std::ostream&)>;

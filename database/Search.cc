@@ -18,7 +18,7 @@ bool isLiteral(const std::string& pattern) {
     return true;
 }
 
-// The engine's own character classification, counting how often the parser asks for a
+// Boost.Regex's own character classification (regex_traits), counting how often the parser asks for a
 // character's meaning. Boost.Regex 1.74, after a possessive repeat followed by comments,
 // never finishes building some patterns ("a++(?#x)b"): its parser then asks for the meaning
 // of one character over and over. Everywhere else it asks a few times per character, so a
@@ -44,7 +44,7 @@ thread_local std::size_t CountingTraits::questionsLeft = 0;
 // and in long patterns of every kind.
 constexpr std::size_t questionsPerCharacter = 256;
 
-// True when the built pattern holds the verb (*SKIP), found among the engine's own states
+// True when the built pattern holds the verb (*SKIP), found among Boost.Regex's compiled states
 // rather than in the text, where a set, a quote, a comment or free spacing can hide it.
 bool holdsSkipVerb(const boost::basic_regex<char, CountingTraits>& built) {
     namespace detail = boost::BOOST_REGEX_DETAIL_NS;
@@ -113,11 +113,11 @@ std::vector<std::size_t> Search::matches(const BookSet& catalogue) const {
             continue;
         }
         const boost::regex expression(pattern, boost::regex::perl);
-        // With the sub-matches kept: the engine's limits on matching work depend on it.
+        // With the sub-matches kept: Boost.Regex's limits on matching work depend on it.
         boost::smatch match;
         for (const Book& book : catalogue) {
-            // Also where an earlier field matched: a field beyond the engine's limits fails
-            // the search whatever the other fields found.
+            // Also where an earlier field matched: a field beyond Boost.Regex's limits fails
+            // the search, whatever the other fields found.
             if (boost::regex_search(book.at(key), match, expression, boost::match_default))
                 found[position] = true;
             ++position;
@@ -133,8 +133,8 @@ std::vector<std::size_t> Search::matches(const BookSet& catalogue) const {
 std::string Search::unsupportedConstruct(const std::string& pattern) {
     if (isLiteral(pattern))
         return std::string();
-    // The pattern is built once with the engine's own parser, counting, so that what the
-    // engine reads is what is checked.
+    // The pattern is built once with Boost.Regex's own parser, counting its questions. What
+    // Boost.Regex reads is then what is checked.
     CountingTraits::questionsLeft = questionsPerCharacter * (pattern.size() + 16);
     try {
         const boost::basic_regex<char, CountingTraits> built(pattern, boost::regex::perl);

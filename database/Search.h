@@ -14,7 +14,7 @@
 // somewhere in the same field of the book.
 class Search {
 public:
-    // A pattern uses a construct on which the expression engine can run for ever.
+    // A pattern uses a construct on which Boost.Regex can run for ever.
     class Unsupported : public std::runtime_error {
     public:
         explicit Unsupported(const std::string& message) noexcept;
@@ -24,15 +24,15 @@ public:
 
     // True when every field is empty: such a query lists the whole catalogue.
     bool empty() const;
-    // True when some pattern needs the expression engine, false when every non-empty one is
+    // True when some pattern needs Boost.Regex, false when every non-empty one is
     // plain text, found by a plain text search.
     bool needsEngine() const;
     // Throws Unsupported, naming the construct, for the first pattern that uses one.
     void refuseUnsupported() const;
     // The positions (from 0, ascending, in catalogue order) of the matching books, once
-    // refuseUnsupported() has passed. An invalid pattern throws boost::regex_error, and a
-    // match beyond the engine's limits on work or memory throws its std::runtime_error; the
-    // fields are tried in book order.
+    // refuseUnsupported() has passed. The fields are tried in book order. An invalid pattern
+    // throws boost::regex_error. A match beyond Boost.Regex's limits on work or memory throws
+    // its std::runtime_error.
     std::vector<std::size_t> matches(const BookSet& catalogue) const;
 
     // The construct of pattern that the search does not support, as the message names it;

@@ -33,7 +33,7 @@ public:
     public:
         Stopped() noexcept;
     };
-    // The child ended without an answer (a crash, for example a stack overflow in the engine).
+    // The child ended without an answer (a crash, for example a stack overflow in Boost.Regex).
     class Failed : public std::runtime_error {
     public:
         explicit Failed(const std::string& message) noexcept;
@@ -42,11 +42,11 @@ public:
     SearchProcess();
     SearchProcess(Matcher matcher, std::chrono::milliseconds timeLimit);
 
-    // The books of catalogue that match. A plain-text query runs here at once; one with
-    // unsupported constructs throws Search::Unsupported, found in the child before any book
-    // is matched (the default matcher's refusal). The engine's own failures come back as it
-    // threw them: boost::regex_error for an invalid pattern, a std::runtime_error with the
-    // engine's text for its limits, std::bad_alloc.
+    // The books of catalogue that match. A plain-text query runs here at once. One with
+    // unsupported constructs throws Search::Unsupported: the child finds them before any book
+    // is matched (the default matcher's refusal). Boost.Regex's own failures come back as it
+    // threw them: boost::regex_error for an invalid pattern, a std::runtime_error with its
+    // text for its limits, std::bad_alloc.
     BookSet run(const Search& search, const BookSet& catalogue, SearchWaiter& waiter) const;
 
 private:

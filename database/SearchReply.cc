@@ -15,7 +15,7 @@ namespace {
 enum Kind : char {
     positionsKind = 'P',    // a count, then that many positions
     regexErrorKind = 'R',   // the error's code, its place in the pattern, its text
-    runtimeErrorKind = 'E', // the text of any other failure of the engine
+    runtimeErrorKind = 'E', // the text of any other failure of Boost.Regex
     unsupportedKind = 'N',  // the text of a refusal of the pattern
     outOfMemoryKind = 'M',
     unknownKind = 'U',

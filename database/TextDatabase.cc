@@ -371,8 +371,8 @@ std::size_t TextDatabase::addAll(BookSet& books) {
     for (const auto& book : books)
         if (holdsLineBreak(book))
             throw Database::Error(messages::lineBreak);
-    // The books' nodes move into the catalogue and, should the save fail or have to merge
-    // again, back again: all of them (swapped) into an empty catalogue, else those that went in.
+    // The books' nodes move into the catalogue. Should the save fail or have to merge again,
+    // they move back: all of them (swapped) into an empty catalogue, else those that went in.
     bool swapped = false;
     std::vector<BookSet::iterator> arrived;
     std::size_t before = 0;

@@ -21,19 +21,21 @@ struct stat;
 // more when the database is destroyed, unless its last save left nothing new to write.
 //
 // Other programs may save the same file meanwhile: another window on it, a sync tool that
-// renames its copy over it or rewrites it in place. Each save therefore checks, under an
-// advisory lock on the file's directory, whether the file is still the one last read or
-// written here; when it is not, it waits until the file has settled, reads it again and
-// writes the merge: the file's books as it holds them, less the books deleted here since the
-// last save that it still holds with the same four values, plus the book being added unless
-// the file holds its title. The catalogue in memory becomes that merge. When the file holds
+// renames its copy over it or rewrites it in place. Each save therefore takes an advisory
+// lock on the file's directory and checks whether the file is still the one last read or
+// written here. When it is not, the save waits until the file has settled, reads it again and
+// writes the merge. The merge is the file's books as it holds them, less the books deleted
+// here since the last save that it still holds with the same four values. The book being
+// added joins them unless the file holds its title. The catalogue in memory becomes that
+// merge. When the file holds
 // lines that the reader could not take, they are kept beside it ("books.txt~") before a save
 // writes over them.
 class TextDatabase : public Database {
 public:
     // When a file that another program changed counts as settled, so that it may be taken in
-    // and written over: once it has looked the same for `quiet` (the time since its last
-    // modification counts) and ends in whole records, or for `quietWhenCutOff` if it does not.
+    // and written over. A file that ends in whole records settles once it has looked the same
+    // for `quiet` (the time since its last modification counts); one that does not, after
+    // `quietWhenCutOff`.
     // A save or a reload that finds it still changing after `bound` gives up.
     struct Settling {
         std::chrono::milliseconds quiet{200};
@@ -41,10 +43,10 @@ public:
         std::chrono::milliseconds bound{5000};
     };
 
-    // The expression engine bounds the work of each match, but not of a whole search, and in
-    // some constructs not even of one: its building and matching run in a process of their
-    // own, which is stopped with SearchTooLong after this long, unless the database is built
-    // with another limit.
+    // Boost.Regex bounds the work of each match, but not of a whole search, and in some
+    // constructs not even of one. So a search builds and matches in a process of its own. That
+    // process is stopped with SearchTooLong after this long, unless the database is built with
+    // another limit.
     static constexpr std::chrono::seconds searchTimeLimit = SearchProcess::defaultTimeLimit;
 
     using SearchTooLong = SearchProcess::TooLong;
@@ -133,9 +135,9 @@ private:
     // Whether the file on disk is no longer the one last read or written; throws
     // Database::Error when its status cannot be had.
     bool changedOnDisk(const std::string& failure);
-    // Makes the catalogue the file's books less the books deleted here since the last save that
-    // the file holds with the same values (a book changed there stays); true when that changed
-    // it.
+    // Makes the catalogue the file's books, less the books deleted here since the last save
+    // that the file holds with the same values. A book changed there stays. True when that
+    // changed the catalogue.
     bool takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity);
     // Removes the temporary files that saves cut off earlier left beside target.
     void removeLeftovers(const std::string& target);
