@@ -15,8 +15,8 @@ namespace Gtk {
 class TreeView;
 } // namespace Gtk
 
-// The window's list of books: a scrolled window holding the tree view shown, with a second
-// one kept aside. A refill that changes a few rows changes them in place; one that changes
+// The window's list of books: a scrolled window holding the GtkTreeView shown, with a second
+// one kept aside. A refill that changes a few rows changes them in place. One that changes
 // many shows a new tree view, or the one aside when that is a few rows away. Columns have
 // fixed widths, sized once from the header titles and the widest texts, then kept from view
 // to view as the user drags them.

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int columns = PackedRows::columns;
 
-// The toolkit's view of the rows: a row's iterator is its position.
+// The rows as a GtkTreeModel that GTK reads: a row's GtkTreeIter is its position.
 struct BookRows {
     GObject parent;
     PackedRows* rows;

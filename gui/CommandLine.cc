@@ -14,8 +14,8 @@ namespace {
 
 enum class Request { none, help, version };
 
-// The parse stops at --help or --version: the toolkit is not started for them, and what
-// follows them on the command line is not looked at.
+// The parse stops at --help or --version. GTK is not started for them, and what follows
+// them on the command line is not looked at.
 gboolean stopFor(Request request, gpointer data, GError** error) {
     *static_cast<Request*>(data) = request;
     g_set_error_literal(error, G_OPTION_ERROR, G_OPTION_ERROR_FAILED, "");
@@ -69,8 +69,8 @@ const char* const transferDescription =
        "  folianto --export backup.csv\n"
        "  folianto --export - --format goodreads > for-another-site.csv");
 
-// Whether the command line asks for an import or an export: the toolkit's options are not
-// read then, and the toolkit is not started.
+// Whether the command line asks for an import or an export. GTK's options
+// (gtk_get_option_group) are not read then, and GTK is not started.
 bool transfers(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)

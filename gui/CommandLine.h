@@ -3,12 +3,12 @@
 #include <string>
 
 // The program's command line. Its own options are --help, --version, --import, --export and
-// --format; the toolkit's (such as --display) are read by the toolkit. Arguments that are not
+// --format; GTK's (such as --display) are read by GTK. Arguments that are not
 // options are ignored. The help and the refusals are in the user's language.
 class CommandLine {
 public:
-    // Reads the options and takes the toolkit's out of argc and argv, starting the toolkit
-    // without opening a display. For --help or --version it prints the help or the version on
+    // Reads the options and takes GTK's out of argc and argv, through GLib's GOptionContext.
+    // This starts GTK without opening a display. For --help or --version it prints the help or the version on
     // standard output; for an option it does not know, one line on standard error. It touches
     // no file.
     CommandLine(int& argc, char**& argv);
@@ -16,7 +16,7 @@ public:
     // Whether the program goes on to open its window.
     bool proceeds() const;
     // The file of --import or --export, when one was given: the program then moves books in
-    // or out with no window (the toolkit is not started for it) and ends. Empty otherwise.
+    // or out with no window (GTK is not started for it) and ends. Empty otherwise.
     const std::string& importFile() const;
     const std::string& exportFile() const;
     // The layout --format names for --export: "folianto" unless given.

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-// The texts the window hands to the toolkit, which takes UTF-8 only, made from catalogue
-// values, which may hold any bytes. Nothing here needs the toolkit.
+// The texts the window hands to GTK, made from catalogue values. GTK takes UTF-8 only, and a
+// value may hold any bytes. Nothing here needs GTK.
 
 // The text with each byte that does not belong to a well-formed UTF-8 character (NUL
-// included) replaced by U+FFFD, as the toolkit itself repairs a text.
+// included) replaced by U+FFFD, as GLib's g_utf8_make_valid repairs a text.
 std::string repairedText(std::string_view text);
 
 // What a cell of the list draws of a text: the text repaired, or for a very long one its

@@ -8,9 +8,9 @@
 #include <glibmm/refptr.h>
 #include <sigc++/connection.h>
 
-// Watches one file, and its folder since a file replaced by a rename is a new one, and calls
-// back shortly after the file changed, once the main loop is idle: never while a message box
-// or another nested wait runs inside a handler. When the file is a symbolic link, the file it
+// Watches one file through GIO's GFileMonitor, and its folder too, since a file replaced by a
+// rename is a new one. It calls back shortly after the file changed, once GLib's main loop is
+// idle: never while a message box or another nested wait runs inside a handler. When the file is a symbolic link, the file it
 // names and that file's folder are watched as well (and again when the link changes).
 class FileWatch {
 public:

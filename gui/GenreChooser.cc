@@ -16,9 +16,9 @@
 
 namespace {
 
-// What the combo box tells assistive technology, and besides what the toolkit tells: that its
-// list can be opened, whether it is open, and each opening and closing as it happens; and that
-// the list is a list.
+// What the combo box tells assistive technology beyond what GTK's GtkComboBoxAccessible tells.
+// Its list can be opened, and whether it is open, with each opening and closing as it happens.
+// The list is a list.
 struct GenreFieldAccessible {
     GtkComboBoxAccessible parent;
 };
@@ -46,9 +46,9 @@ AtkStateSet* genreFieldStates(AtkObject* accessible) {
 }
 
 // The list of the choices to assistive technology: a list named "genre choices", the combo
-// box's part. The toolkit calls a list of rows a table,
-// again whenever its rows are replaced, and names the combo box its parent for the menu it
-// has before it takes its style, not for the list.
+// box's part. GTK's GtkTreeView calls a list of rows a table, and again whenever its rows are
+// replaced. GTK names the combo box the parent of the menu it has before it takes its style,
+// but not of the list.
 void describeChoices(AtkObject* choices, AtkObject* field) {
     if (!choices || !GTK_IS_TREE_VIEW(gtk_accessible_get_widget(GTK_ACCESSIBLE(choices))))
         return;
@@ -99,7 +99,7 @@ void genre_field_accessible_class_init(GenreFieldAccessibleClass* type) {
 void genre_field_accessible_init(GenreFieldAccessible*) {}
 
 // A choice in the open list, to assistive technology: an item of a list, with the choice's
-// text, where the toolkit's list of rows would make it a table cell.
+// text, where GTK's GtkTreeView would make it a table cell.
 struct ChoiceItemAccessible {
     GtkTextCellAccessible parent;
 };
@@ -141,12 +141,12 @@ GenreChooser::GenreChooser()
     : Glib::ObjectBase("GenreChooser"), Glib::ExtraClassInit(genreChooserClassInit),
       Gtk::ComboBox(true), model(BookListModel::create(std::vector<Book>())), styled(false) {
     // The choices open as a list, which draws the rows in view, not as a menu, which builds
-    // an item for every row (a style property of the toolkit's combo box).
+    // an item for every row (GtkComboBox's style property appears-as-list).
     auto listStyle = Gtk::CssProvider::create();
     listStyle->load_from_data("* { -GtkComboBox-appears-as-list: true; }");
     get_style_context()->add_provider(listStyle, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    // The cell that the toolkit gave the combo box for the texts gives way to one that is a
-    // list item to assistive technology; the toolkit keeps a pointer to its own, which stays.
+    // The cell that GTK gave the combo box for the texts gives way to one that is a list item
+    // to assistive technology. GTK keeps a pointer to its own, so that one stays alive.
     toolkitCell = GTK_CELL_RENDERER(g_object_ref(get_first_cell()->gobj()));
     clear();
     // Each choice shows its text in one line; a long one ends in an ellipsis rather than
@@ -156,7 +156,7 @@ GenreChooser::GenreChooser()
     gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(gobj()), cell, TRUE);
     gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(gobj()), cell, "text", 0);
     // The drop-down button beside the field takes the keyboard focus of its own; it says what
-    // it opens (an inner part of the combo box, reached through the toolkit's walk over them).
+    // it opens (an inner part of the combo box, reached through GTK's gtk_container_forall).
     gtk_container_forall(GTK_CONTAINER(gobj()),
                          [](GtkWidget* part, gpointer) {
                              if (GTK_IS_TOGGLE_BUTTON(part))
@@ -170,9 +170,9 @@ GenreChooser::GenreChooser()
     signal_changed().connect(sigc::mem_fun(*this, &GenreChooser::onChanged));
     entry().signal_key_press_event().connect(sigc::mem_fun(*this, &GenreChooser::onFieldKey),
                                              false);
-    // The list lets go of the choices before the combo box goes, as it goes with the window,
-    // and takes them again should the combo box come back: a list that goes with its rows
-    // tells assistive technology of each row's going.
+    // The list lets go of the choices when the combo box is unrealized, as it is with the
+    // window, and takes them again should the combo box be realized again. A list that goes
+    // with its rows tells assistive technology of each row's going.
     signal_unrealize().connect(
         [this] {
             if (Gtk::TreeView* list = choiceList())
@@ -191,7 +191,7 @@ Gtk::Entry& GenreChooser::entry() {
 }
 
 Gtk::TreeView* GenreChooser::choiceList() {
-    // The toolkit makes the list itself, in a window of its own: the list whose column lays out
+    // GTK makes the list itself, in a popup window of its own: the list whose column lays out
     // the combo box's cells. (Not through the combo box's accessible object for its list,
     // which would make the list's own, and have it announce each row as rows come and go.)
     GtkCellArea* cells = gtk_cell_layout_get_area(GTK_CELL_LAYOUT(gobj()));
@@ -247,9 +247,9 @@ void GenreChooser::prepareList() {
     Gtk::TreeView* list = choiceList();
     if (!list)
         return;
-    // The toolkit sizes the list's window from the height the list reports before it is
-    // shown; asked first, the list reports the height of all its rows rather than of those it
-    // has measured so far, and its window stays within the screen.
+    // GTK sizes the list's window from the height the list reports before it is shown.
+    // Asked first, the list reports the height of all its rows rather than of those it has
+    // measured so far. Its window then stays within the screen.
     int minimum = 0, natural = 0;
     list->get_preferred_width(minimum, natural);
     list->get_preferred_height(minimum, natural);

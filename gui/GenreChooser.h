@@ -14,12 +14,12 @@ class Entry;
 class TreeView;
 } // namespace Gtk
 
-// The genre field: the toolkit's combo box with an editable entry, so that the keyboard and
+// The genre field: GTK's GtkComboBox with an editable entry, so that the keyboard and
 // assistive technology meet an ordinary combo box. Alt+Down and F4 in the field open the
 // choices, the arrow keys move among them, Enter or a click chooses one and Escape closes them.
-// The choices open as a list rather than a menu: a list of rows of one height, which draws only
-// the rows in view, so that opening it and replacing its choices cost about the same with
-// thousands of genres as with a handful, where a menu builds an item for every choice. To
+// The choices open as a list of rows of one height rather than as a menu. The list draws only
+// the rows in view, where a menu builds an item for every choice. So opening the choices and
+// replacing them cost about the same with thousands of genres as with a handful. To
 // assistive technology the combo box says whether its list is open (expandable, expanded), and
 // the list is a list of items, one per choice, with the choice's text.
 class GenreChooser : public Glib::ExtraClassInit, public Gtk::ComboBox {
@@ -33,7 +33,7 @@ public:
     void setChoices(GenreSet genres);
     // The choices as the list shows them: the shown text in column 0, the exact bytes in 1.
     Glib::RefPtr<Gtk::TreeModel> choices() const;
-    // The list in which the choices open, once the combo box shows them as a list (the toolkit
+    // The list in which the choices open, once the combo box shows them as a list (GTK
     // makes it when the combo box takes its style); null before.
     Gtk::TreeView* choiceList();
     // Chooses a choice by its place, as a click on it in the list does.
@@ -42,7 +42,7 @@ public:
     sigc::signal<void, const std::string&>& signalChosen();
 
 private:
-    // Gives the list its rows of one height once the toolkit has made it, and the choices.
+    // Gives the list its rows of one height once GTK has made it, and the choices.
     void onStyleUpdated();
     // Hands the choices to the combo box, unless it has them.
     void showChoices();
@@ -54,7 +54,7 @@ private:
     // F4 in the field opens the choices, as Alt+Down does.
     bool onFieldKey(GdkEventKey* event);
 
-    // The text cell that the toolkit made for the combo box, out of use but still known to it.
+    // The text cell that GTK made for the combo box, out of use but still known to it.
     GtkCellRenderer* toolkitCell;
     Glib::RefPtr<Gtk::TreeModel> model;
     // Whether the combo box has taken its style, and so shows the choices as a list; until

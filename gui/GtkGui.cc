@@ -154,8 +154,8 @@ void GtkGui::showMessage(const std::string& text) {
 }
 
 void GtkGui::onShown() {
-    // Only now: the watch starts a thread of the toolkit's, which a start that runs out of
-    // memory in the first refresh must not reach first.
+    // Only now: the watch (GIO's GFileMonitor) starts a thread of GLib's. A start that runs
+    // out of memory in the first refresh must not get that far.
     if (!fileWatch)
         fileWatch = std::make_unique<FileWatch>("books.txt", [this] { onFileChanged(); });
 }
@@ -190,9 +190,8 @@ void GtkGui::onSearch() {
     std::string failure;
     bool failed = false;
     {
-        // A search that needs the expression engine runs in a process of its own; meanwhile
-        // the main loop keeps running with only the quit button usable, and quitting stops
-        // the search.
+        // A search that needs Boost.Regex runs in a process of its own. Meanwhile GTK's main
+        // loop keeps running with only the quit button usable. Quitting stops the search.
         MainLoopWaiter waiter(*this, *quitButton);
         controller->setSearchWaiter(&waiter);
         searching = true;
@@ -269,7 +268,7 @@ void GtkGui::onFileChanged() {
     bool failed = false;
     {
         // A search shown is run again as a click runs it: in its own process, with the same
-        // time limit, the main loop running meanwhile with only the quit button usable.
+        // time limit. Meanwhile GTK's main loop runs with only the quit button usable.
         MainLoopWaiter waiter(*this, *quitButton);
         controller->setSearchWaiter(&waiter);
         searching = true;

@@ -58,9 +58,9 @@ private:
     void onAbout();
     // A row selected in the list puts its book into the fields.
     void onBookSelected(const std::array<std::string, 4>& texts);
-    // "books.txt" changed on disk while the window was idle: the controller takes the change
-    // in and refreshes the window, running the search shown again as a click on "search"
-    // does; the fields keep what the user is typing.
+    // "books.txt" changed on disk while the window was idle. The controller takes the change
+    // in and refreshes the window. It runs the search shown again, as a click on "search"
+    // does. The fields keep what the user is typing.
     void onFileChanged();
     // A genre chosen from the choices goes into the field with its exact bytes.
     void onGenreChosen(const std::string& genre);

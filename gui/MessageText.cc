@@ -18,8 +18,8 @@ template <typename... Values> std::string printed(const char* format, Values... 
     return text.get();
 }
 
-// The expression engine's description of each error code, word for word as Boost.Regex
-// writes it: the engine's limits on a match reach the window as these texts alone.
+// Boost.Regex's description of each error code, word for word as it writes it. Its limits
+// on a match reach the window as these texts alone.
 const char* const engineErrors[] = {
     "Success",
     "No match",
@@ -62,7 +62,7 @@ const std::pair<const char*, const char*> sentences[] = {
     {"cannot read the search: ", N_("cannot read the search: %s")},
 };
 
-// How the engine's message goes on after its description, when it points at a place: the
+// How Boost.Regex's message goes on after its description, when it points at a place: the
 // whole pattern, or a piece of a long one, with its mark where the error lies.
 const char* const wholePattern = "  The error occurred while parsing the regular expression: '";
 const char* const piece = "  The error occurred while parsing the regular expression fragment: '";
@@ -121,7 +121,7 @@ std::string ofPatternError(const boost::regex_error& error) {
     const char* const format = N_("%s  The error occurred while parsing the regular "
                                   "expression: '%s'.");
     const std::string what = error.what();
-    // Without a translation the engine's own words, whatever they are.
+    // Without a translation Boost.Regex's own words, whatever they are.
     if (std::strcmp(_(format), format) == 0)
         return what;
     const auto code = static_cast<std::size_t>(error.code());

@@ -6,17 +6,17 @@
 
 #include "database/CsvReader.h"
 
-// The texts that the catalogue, the expression engine and the import and export write in
+// The texts that the catalogue, Boost.Regex and the import and export write in
 // English, in the user's language (the text domain "folianto"). Under the C locale, in English or
 // in a language without a translation, each comes back as it was, byte for byte.
 namespace messageText {
 
-// A message id as it stands (the texts of core/Messages.h, the engine's limits on a match),
+// A message id as it stands (the texts of core/Messages.h, Boost.Regex's limits on a match),
 // or a sentence of the search's around a part of its own: the construct a refusal names,
 // the number of a time limit.
 std::string translated(const std::string& text);
 
-// The engine's refusal of an invalid pattern: the kind of error its code gives, and the place
+// Boost.Regex's refusal of an invalid pattern (boost::regex_error): the kind of error its code gives, and the place
 // in the pattern that its message points at.
 std::string ofPatternError(const boost::regex_error& error);
 

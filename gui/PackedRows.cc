@@ -122,7 +122,7 @@ void PackedRows::assign(const BookSet& books, const std::function<void()>& meanw
 }
 
 // The first half of the books is packed forwards and the second half backwards, each into
-// rows and blocks of its own, joined at the end: walking a large set of books costs more than
+// rows and blocks of its own, joined at the end. Walking a large set of books costs more than
 // copying their texts, and two threads walk it in half the time.
 void PackedRows::packHalves(const BookSet& books, const std::function<void()>& meanwhile) {
     const std::size_t count = books.size(), half = count / 2;
@@ -264,9 +264,9 @@ bool PackedRows::findEdits(const BookSet& books, std::size_t limit,
     return true;
 }
 
-// Makes the edits in order. While it does, the rows are the rows in place so far followed by
-// the rows from before not yet reached, so that each change is announced on rows that are as
-// it leaves them.
+// Makes the edits in order. Meanwhile the rows are the rows in place so far, then the rows
+// from before not yet reached. So each change is announced on rows that are as it leaves
+// them.
 void PackedRows::applyEdits(const std::vector<Edit>& edits, const Announce& announce) {
     // Everything that can fail comes first, so that a failure changes nothing: the texts of
     // the rows to come, in blocks of their own, and room for all rows.

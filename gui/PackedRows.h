@@ -29,9 +29,9 @@ public:
     void assign(const BookSet& books, const std::function<void()>& meanwhile);
     // Appends one row; throws std::bad_alloc, leaving the rows as they were.
     void append(const Book& book);
-    // Makes the rows exactly these books, announcing each change, when the rows are in title
-    // order (appended rows may not be) and at most limit rows change; otherwise changes
-    // nothing and returns false. Throws std::bad_alloc before it changes anything.
+    // Makes the rows exactly these books, announcing each change. It does so when the rows are
+    // in title order (appended rows may not be) and at most limit rows change. Otherwise it
+    // changes nothing and returns false. Throws std::bad_alloc before it changes anything.
     bool update(const BookSet& books, std::size_t limit, const Announce& announce);
 
     std::size_t size() const;

@@ -38,9 +38,10 @@ sigset_t endingSignals() {
 } // namespace
 
 void SessionEnd::holdSignals() {
-    // A signal blocked in every thread stays pending until it is read from a signalfd; GLib's
-    // own signal sources cannot be used for this, as they put the default action back once
-    // they are removed, and a signal's default action ends the whole process from any thread.
+    // A signal blocked in every thread stays pending until it is read from a signalfd.
+    // GLib's own signal sources (g_unix_signal_add) cannot be used for this: they put the
+    // default action back once they are removed. A signal's default action ends the whole
+    // process, from any thread.
     const sigset_t set = endingSignals();
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
@@ -65,8 +66,8 @@ SessionEnd::SessionEnd(std::function<void()> quit, std::function<bool()> lastSav
     if (display && GDK_IS_X11_DISPLAY(display)) {
         Display* xdisplay = gdk_x11_display_get_xdisplay(display);
         fd = ConnectionNumber(xdisplay);
-        // Xlib finds a broken connection in any call that talks to the server; the toolkit's
-        // handler would end the process there.
+        // Xlib finds a broken connection in any call that talks to the server. GDK's X I/O
+        // error handler would end the process there.
         x11 = true;
         serving = this;
         previousIOErrorHandler = XSetIOErrorHandler(&SessionEnd::onDisplayIOError);
@@ -76,8 +77,8 @@ SessionEnd::SessionEnd(std::function<void()> quit, std::function<bool()> lastSav
     if (display && GDK_IS_WAYLAND_DISPLAY(display))
         fd = wl_display_get_fd(gdk_wayland_display_get_wl_display(display));
 #endif
-    // Ahead of the toolkit's own event source, which on Wayland ends the process as soon as it
-    // reads from a broken connection.
+    // Ahead of GDK's own event source, which on Wayland ends the process as soon as it reads
+    // from a broken connection.
     if (fd >= 0)
         sources.push_back(g_unix_fd_add_full(G_PRIORITY_HIGH, fd, GIOCondition(G_IO_HUP | G_IO_ERR),
                                              &SessionEnd::onDisplayHangUp, this, nullptr));

@@ -8,18 +8,18 @@
 struct _XDisplay;
 
 // The ways a desktop session ends a run. SIGTERM (logout, shutdown), SIGHUP (the terminal
-// closed) and SIGINT (Ctrl+C) end it as the Quit button does: the signal is read from a
-// descriptor by the main loop, never taken in a signal handler, and a signal that arrives
-// while the catalogue is being saved for the last time waits until the save is done, so that
-// a second one (a session's end sends SIGTERM, then SIGHUP; Ctrl+C pressed twice) cannot cut
-// it off. When the connection to the display is lost, X11 or Wayland, nothing can be shown
-// any more and the toolkit would end the process at once; the catalogue is saved first and
-// the process ends with status 0, or 1 when that save failed.
+// closed) and SIGINT (Ctrl+C) end it as the Quit button does. The main loop reads the signal
+// from a descriptor (POSIX signalfd); no signal handler ever takes it. A signal that arrives
+// while the catalogue is being saved for the last time waits until the save is done. So a
+// second one (a session's end sends SIGTERM, then SIGHUP; Ctrl+C pressed twice) cannot cut
+// the save off. When the connection to the display is lost, X11 or Wayland, nothing can be
+// shown any more, and GDK would end the process at once. Instead the catalogue is saved
+// first, and the process ends with status 0, or 1 when that save failed.
 class SessionEnd {
 public:
-    // Holds the three signals for the whole process: called first thing in main, before any
-    // thread starts, so that every thread inherits the hold and none of them takes a signal
-    // with its default action, which would end the process.
+    // Holds (blocks) the three signals for the whole process. Call it first thing in main,
+    // before any thread starts, so that every thread inherits the hold. Then no thread takes
+    // a signal with its default action, which would end the process.
     static void holdSignals();
     // Lets them act again, as they do by default, for a run that has no main loop to read them
     // (an import or an export, whose save is crash-safe by itself).

@@ -31,7 +31,7 @@ void useTextDomain() {
     std::setlocale(LC_ALL, "");
     bindtextdomain(GETTEXT_PACKAGE,
                    runsFromBuildTree() ? FOLIANTO_BUILD_LOCALE_DIR : FOLIANTO_LOCALE_DIR);
-    // The toolkit takes UTF-8 only, whatever the locale's own character set.
+    // GTK takes UTF-8 only, whatever the locale's own character set.
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
     textdomain(GETTEXT_PACKAGE);
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-// The toolkit's own entry buffer keeps at most 65535 bytes and drops the rest of a longer text
-// without a word; this one keeps texts of any length. Positions count characters, as the
+// GTK's own GtkEntryBuffer keeps at most 65535 bytes and drops the rest of a longer text
+// without a word. This one keeps texts of any length. Positions count characters, as the
 // entry's do; the entry only ever puts UTF-8 into it.
 struct WideBuffer {
     GtkEntryBuffer parent;

@@ -4,6 +4,6 @@ namespace Gtk {
 class Entry;
 }
 
-// Gives the entry a text buffer without the toolkit's cap of 65535 bytes, past which the
-// toolkit's own buffer drops the rest of a text without a word.
+// Gives the entry a text buffer without the cap of 65535 bytes of GTK's GtkEntryBuffer. Past
+// that cap, GTK's own buffer drops the rest of a text without a word.
 void giveWideBuffer(Gtk::Entry* entry);

@@ -19,9 +19,9 @@
 namespace {
 
 // The names by which the desktop tells which program a window is, and so shows its name and
-// icon: the Wayland app_id, which GTK takes from the program's name (g_get_prgname) when there
-// is no GtkApplication, is to be the desktop entry's name, and the X11 class (WM_CLASS) the
-// entry's StartupWMClass. The command line has been read under the name the program was
+// icon. The Wayland app_id is to be the desktop entry's name; without a GtkApplication, GTK
+// takes it from the program's name (GLib's g_get_prgname). The X11 class (WM_CLASS) is to be
+// the entry's StartupWMClass. The command line has been read under the name the program was
 // started by, which its help and messages use. Returns that name when the window is to be
 // shown under the entry's name, or nothing when a --name given on the command line stays.
 std::string nameForTheDesktop(const char* startedAs) {
@@ -62,8 +62,9 @@ void showUnderDesktopName(Gtk::Window& window, const std::string& started) {
 
 void runGui(Controller* controller, int argc, char** argv) {
     const std::string started = nameForTheDesktop(argv[0]);
-    // The toolkit would end the process itself when it cannot reach a display; as an error it
-    // takes the program's own way out instead, after one line for the user.
+    // GTK's gtk_init would end the process itself when it cannot reach a display. Through
+    // gtk_init_check that is an error, which takes the program's own way out after one line
+    // for the user.
     if (!gtk_init_check(&argc, &argv)) {
         const char* name = gdk_get_display_arg_name();
         for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
