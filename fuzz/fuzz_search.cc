@@ -1,4 +1,4 @@
-// Fuzz target of the search (Search, the part that runs the expression engine).
+// Fuzz target of the search (Search, the part that runs Boost.Regex).
 //
 // The input is a query of four patterns, "book", "author", "genre" and "misc", separated by
 // the first three line breaks (the "misc" pattern is all the rest and may hold line breaks;
@@ -38,12 +38,12 @@ using namespace std::string_literals;
 
 // Texts of several kinds: empty fields, blanks, characters that patterns treat specially,
 // a carriage return, a NUL, bytes from 128 up (UTF-8 and not), and runs of one letter on
-// which a pattern can backtrack heavily. No text is longer than 12 bytes: a pattern such as
-// "(.|.|.)*(?!)" costs the engine 3 to the power of the text's length, which no limit of the
-// engine bounds (a failing negative look-ahead slips past its count), so that on a
+// which a pattern can backtrack heavily. No text is longer than 12 bytes. A pattern such as
+// "(.|.|.)*(?!)" costs Boost.Regex 3 to the power of the text's length, and none of its limits
+// bounds that: a failing negative look-ahead slips past perl_matcher's count of states. On a
 // 20-byte text it would run for hours. Such a search ends at the program's time limit (see
-// the search's tests); here, with short texts and few repeats (maxOperators), every input that
-// ends at all ends within the per-input limit, and a timeout is a construct that never ends.
+// the search's tests). Here, with short texts and few repeats (maxOperators), every input that
+// ends at all ends within the per-input limit. A timeout is then a construct that never ends.
 const std::vector<Book>& catalogueBooks() {
     static const std::vector<Book> books = {
         Book("Dune", "F. Herbert", "SF", "first of 6"),
@@ -164,9 +164,9 @@ Outcome oracle(const Book& query, const BookSet& books) {
     return outcome;
 }
 
-// One input in this many is checked against the oracle (all of them when no pattern needs the
-// expression engine), chosen by the input's bytes so that a finding replays: applying every
-// pattern twice halved the rate of inputs, and the engine's work is the same for both.
+// One input in this many is checked against the oracle (all of them when no pattern needs
+// Boost.Regex). Applying every pattern twice halved the rate of inputs, and Boost.Regex's work
+// is the same for both. The input's bytes choose which inputs, so that a finding replays.
 constexpr std::uint32_t oracleEvery = 8;
 
 std::uint32_t hashOf(const std::string& bytes) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private session bus with its own accessibility bus and a client listening
-# to it as a screen reader does (atspi-listener.py), so that the toolkit's accessibility bridge
-# is on and every event it sends has a taker:
+# to it as a screen reader does (atspi-listener.py). GTK's accessibility bridge (atk-bridge) is
+# then on, and every event it sends has a taker:
 #   dbus-run-session -- bench/gui/with-atspi-listener.sh xvfb-run -a build/bench/gui/folianto_window_bench
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
