@@ -18,11 +18,11 @@ bool isLiteral(const std::string& pattern) {
     return true;
 }
 
-// Boost.Regex's own character classification (regex_traits), counting how often the parser asks for a
-// character's meaning. Boost.Regex 1.74, after a possessive repeat followed by comments,
-// never finishes building some patterns ("a++(?#x)b"): its parser then asks for the meaning
-// of one character over and over. Everywhere else it asks a few times per character, so a
-// count far beyond that is this loop.
+// Boost.Regex's own character classification (regex_traits), counting how often the parser asks for
+// a character's meaning. Boost.Regex 1.74, after a possessive repeat followed by comments, never
+// finishes building some patterns ("a++(?#x)b"): its parser then asks for the meaning of one
+// character over and over. Everywhere else it asks a few times per character, so a count far beyond
+// that is this loop.
 class CountingTraits : public boost::regex_traits<char> {
 public:
     // The questions the next trial build may ask; reached, the build is given up.
