@@ -122,8 +122,8 @@ void BookList::showBooks(const BookSet& books) {
             return;
         }
     }
-    // Otherwise the rows go into a new model, shown by a new GtkTreeView. That view takes them
-    // in at once instead of row by row, while the model packs their texts. The model answers assistive
+    // Otherwise the rows go into a new model, shown by a new GtkTreeView. That view takes them in
+    // at once instead of row by row, while the model packs their texts. The model answers assistive
     // technology for its rows, the rows in view and the selection, without a word per cell.
     Gtk::TreeView* view = nullptr;
     Glib::RefPtr<Gtk::TreeModel> model;

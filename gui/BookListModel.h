@@ -11,10 +11,10 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 
-// The list's rows as GTK's GtkTreeView reads them (a GtkTreeModel): a copy of the books it shows (PackedRows), read
-// by the list as it draws. A refill that changes many rows makes a new model whole, so the
-// list takes it in at once instead of row by row; one that changes a few changes just those
-// rows. Four text columns in book order; every text comes back with its exact bytes.
+// The list's rows as GTK's GtkTreeView reads them (a GtkTreeModel): a copy of the books it shows
+// (PackedRows), read by the list as it draws. A refill that changes many rows makes a new model
+// whole, so the list takes it in at once instead of row by row; one that changes a few changes just
+// those rows. Four text columns in book order; every text comes back with its exact bytes.
 class BookListModel {
 public:
     using Meanwhile = std::function<void(const Glib::RefPtr<Gtk::TreeModel>& model)>;

@@ -7,10 +7,10 @@
 // options are ignored. The help and the refusals are in the user's language.
 class CommandLine {
 public:
-    // Reads the options and takes GTK's out of argc and argv, through GLib's GOptionContext.
-    // This starts GTK without opening a display. For --help or --version it prints the help or the version on
-    // standard output; for an option it does not know, one line on standard error. It touches
-    // no file.
+    // Reads the options and takes GTK's out of argc and argv, through GLib's GOptionContext. This
+    // starts GTK without opening a display. For --help or --version it prints the help or the
+    // version on standard output; for an option it does not know, one line on standard error. It
+    // touches no file.
     CommandLine(int& argc, char**& argv);
 
     // Whether the program goes on to open its window.

@@ -9,9 +9,10 @@
 #include <sigc++/connection.h>
 
 // Watches one file through GIO's GFileMonitor, and its folder too, since a file replaced by a
-// rename is a new one. It calls back shortly after the file changed, once GLib's main loop is
-// idle: never while a message box or another nested wait runs inside a handler. When the file is a symbolic link, the file it
-// names and that file's folder are watched as well (and again when the link changes).
+// rename is a new one. It calls back shortly after the file changed, once GLib's main loop is idle:
+// never while a message box or another nested wait runs inside a handler. When the file is a
+// symbolic link, the file it names and that file's folder are watched as well (and again when the
+// link changes).
 class FileWatch {
 public:
     FileWatch(const std::string& fileName, std::function<void()> changed);

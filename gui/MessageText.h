@@ -16,8 +16,8 @@ namespace messageText {
 // the number of a time limit.
 std::string translated(const std::string& text);
 
-// Boost.Regex's refusal of an invalid pattern (boost::regex_error): the kind of error its code gives, and the place
-// in the pattern that its message points at.
+// Boost.Regex's refusal of an invalid pattern (boost::regex_error): the kind of error its code
+// gives, and the place in the pattern that its message points at.
 std::string ofPatternError(const boost::regex_error& error);
 
 // Why a file cannot be imported or exported, after its name and line: "NAME:LINE: reason".
