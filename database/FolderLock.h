@@ -4,8 +4,8 @@
 
 class SystemCalls;
 
-// The advisory lock that every save of a catalogue file takes on the file's folder, held
-// while the object lives: another window's save waits for this one, and one save's sweep of
+// The advisory lock (flock) that every save of a catalogue file takes on the file's folder,
+// held while the object lives. Another window's save waits for this one. One save's sweep of
 // leftovers cannot meet another save's temporary file. Where the file system offers no lock,
 // it holds nothing and the merge still takes in what it finds.
 class FolderLock {
