@@ -68,7 +68,7 @@ public:
 
 private:
     TextDatabase& openDatabase();
-    // Lets go of a copy the display has taken in, in a thread of its own: freeing a large
+    // Lets go of a copy the display has taken in, in a thread of its own. Freeing a large
     // catalogue's copy book by book costs as much as making it, and the user need not wait
     // for it. The previous copy is gone first, so that at most one is being freed.
     void dispose(BookSet& books);
