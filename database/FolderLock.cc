@@ -13,7 +13,8 @@ FolderLock::FolderLock(SystemCalls& calls, const std::string& path)
       fd(calls.open(FileReplacer::directoryOf(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) {
     if (fd < 0)
         return;
-    // POSIX flock() on the folder's descriptor, retried when a signal interrupts the wait.
+    // flock() (from BSD, in Linux and glibc) on the folder's descriptor, retried when a signal
+    // interrupts the wait.
     int result;
     do
         result = calls.flock(fd, LOCK_EX);
