@@ -14,8 +14,8 @@
 #include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
-#include "tests/support/FileSizeLimit.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
@@ -243,15 +243,17 @@ TEST_F(ControllerTest, ReloadTakesInOnlyWhatAnotherProgramSavedAndKeepsDeletesMa
               (Calls{"setGenres('','Novel')", "showBooks(Anathem,Beowulf,Emma,Zazie)"}));
     EXPECT_FALSE(controller->reload());
     controller.reset();
-    EXPECT_PRED_FORMAT2(sameBytes, file(), std::string("Anathem\n\n\n\nBeowulf\n\n\nanonymous\n") +
-                          "Emma\nJane Austen\nNovel\n1815\nZazie\nQueneau\nNovel\nmetro\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        std::string("Anathem\n\n\n\nBeowulf\n\n\nanonymous\n") +
+                            "Emma\nJane Austen\nNovel\n1815\nZazie\nQueneau\nNovel\nmetro\n");
 }
 
 TEST_F(ControllerTest, CloseSavesForTheLastTime) {
     start();
     controller->remove(Book("Dune", "", "", ""));
     controller->close();
-    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
     // Nothing is saved again, and no request reaches a database.
     saveElsewhere(dir, catalogue);
     EXPECT_FALSE(controller->reload());
@@ -349,8 +351,9 @@ TEST_F(ControllerTest, SaveLetsItsFailureThroughAfterShowingWhatItTookIn) {
     EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma,Zazie)"}));
     controller->save();
     EXPECT_EQ(gui.take(), Calls{});
-    EXPECT_PRED_FORMAT2(sameBytes, file(), std::string("Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n") +
-                          "Zazie\nQueneau\nNovel\nmetro\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        std::string("Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n") +
+                            "Zazie\nQueneau\nNovel\nmetro\n");
 }
 
 TEST_F(ControllerTest, CloseTellsWhetherTheLastSaveWentThrough) {

@@ -252,8 +252,9 @@ TEST_F(AddAllTest, MergesWithAnotherSaveAndKeepsTheFirstOfATitle) {
                   Book("Zazie", "Raymond Queneau", "", "")};
     EXPECT_EQ(database.addAll(books), 1u);
     EXPECT_EQ(titles(books), "Dune,Emma");
-    EXPECT_PRED_FORMAT2(sameBytes, readFile(path), "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n\n"
-                              "Zazie\nRaymond Queneau\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(path),
+                        "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n\n"
+                        "Zazie\nRaymond Queneau\n\n\n");
     database.leaveFileAtEnd();
 }
 

@@ -19,8 +19,8 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
-#include "tests/support/FaultyCalls.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 

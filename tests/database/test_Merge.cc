@@ -21,8 +21,8 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
-#include "tests/support/FaultyCalls.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -173,10 +173,12 @@ TEST_F(MergeTest, ACopyRenamedOverTheFileIsTakenIn) {
             EXPECT_PRED_FORMAT2(sameBytes, file(), record("From elsewhere", "them"));
         } else {
             EXPECT_TRUE(database->add(Book("Beloved", "", "", "")));
-            EXPECT_PRED_FORMAT2(sameBytes, file(), record("Beloved") + record("From elsewhere", "them"));
+            EXPECT_PRED_FORMAT2(sameBytes, file(),
+                                record("Beloved") + record("From elsewhere", "them"));
             EXPECT_EQ(titles(database->books()), "Beloved,From elsewhere");
             database.reset();
-            EXPECT_PRED_FORMAT2(sameBytes, file(), record("Beloved") + record("From elsewhere", "them"));
+            EXPECT_PRED_FORMAT2(sameBytes, file(),
+                                record("Beloved") + record("From elsewhere", "them"));
         }
         EXPECT_EQ(dir.listing(), "books.txt");
     }

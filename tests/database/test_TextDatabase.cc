@@ -10,8 +10,8 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
-#include "tests/support/FaultyCalls.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
