@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/app/SessionBus.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -58,26 +59,6 @@ public:
     pid_t pid;
 };
 
-// A private session bus, on which the window's accessibility bus is started when the program
-// asks for it.
-class SessionBus {
-public:
-    SessionBus() {
-        std::istringstream printed(
-            output("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
-        printed >> address >> pid;
-    }
-    ~SessionBus() {
-        if (pid > 0)
-            ::kill(pid, SIGTERM);
-    }
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
-
-    std::string address;
-    pid_t pid = -1;
-};
-
 // A headless Wayland compositor with a runtime directory of its own.
 class Compositor {
 public:
@@ -103,9 +84,9 @@ public:
     Child weston;
 };
 
-// What the window's accessibility client does through the program's widgets (atspi_window.py).
+// What the window's accessibility client does through the program's widgets.
 int atspi(pid_t program, const std::string& action, const std::string& title) {
-    return std::system((std::string(ATSPI_WINDOW) + " " + std::to_string(program) + " " + action +
+    return std::system((std::string(CLIENT) + " window " + std::to_string(program) + " " + action +
                         " '" + title + "'")
                            .c_str());
 }
