@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <thread>
 
@@ -178,25 +179,48 @@ TEST_F(FileReplacerTest, DirectoryThatTakesNoNewFileIsRewrittenInPlace) {
     EXPECT_EQ(dir.listing(), "books.txt");
 }
 
-TEST_F(FileReplacerTest, InPlaceRewriteThatFindsNoSpaceLeavesTheOldFile) {
-    writeFile(path, twoBooks);
-    TextDatabase database(path, calls);
-    calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
-    calls.failAt(FaultyCalls::Fallocate, 1, ENOSPC);
-    EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
-    EXPECT_EQ(calls.count(FaultyCalls::Write), 0);
+namespace {
+
+// A fault in a rewrite in place, in a directory that takes no new file.
+struct InPlaceFault {
+    const char* name;
+    std::string old;
+    FaultyCalls::Call call;
+    int error;
+    bool writesNothing; // the fault comes before the first byte is written
+};
+
+void PrintTo(const InPlaceFault& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(FileReplacerTest, InPlaceRewriteThatFailsAfterWritingPutsTheOldContentBack) {
-    const std::string old = catalogueOf(40000);
-    writeFile(path, old);
+class InPlaceRewriteTest : public FileReplacerTest,
+                           public ::testing::WithParamInterface<InPlaceFault> {};
+
+} // namespace
+
+// No space found before writing, or a failure after writing that puts the old content back.
+TEST_P(InPlaceRewriteTest, AFailedRewriteLeavesTheOldFile) {
+    const InPlaceFault& c = GetParam();
+    writeFile(path, c.old);
     TextDatabase database(path, calls);
     calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
-    calls.failAt(FaultyCalls::Fsync, 1, EIO);
+    calls.failAt(c.call, 1, c.error);
     EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), old);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), c.old);
+    if (c.writesNothing) {
+        EXPECT_EQ(calls.count(FaultyCalls::Write), 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, InPlaceRewriteTest,
+                         ::testing::Values(InPlaceFault{"FindsNoSpace", twoBooks,
+                                                        FaultyCalls::Fallocate, ENOSPC, true},
+                                           InPlaceFault{"FailsAfterWriting", catalogueOf(40000),
+                                                        FaultyCalls::Fsync, EIO, false}),
+                         [](const ::testing::TestParamInfo<InPlaceFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     // Read-only file: never replaced, though its directory would allow it.
