@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <glib.h>
 
+#include "tests/app/AccessibilityBus.h"
 #include "tests/app/ProgramTest.h"
 #include "tests/support/SameBytes.h"
 
@@ -56,20 +58,9 @@ class AccessibilityTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        // The session bus, as dbus-run-session gives one; the program and the client find
-        // the accessibility bus through it.
-        std::istringstream bus(output("dbus-daemon --session --fork --print-address=1 "
-                                      "--print-pid=1 2>/dev/null"));
-        std::string address;
-        ASSERT_TRUE(std::getline(bus, address) && bus >> busPid) << "no session bus";
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        ::unsetenv("NO_AT_BRIDGE");
-        launcher = spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-                         outputs.file("launcher"));
-        ASSERT_TRUE(eventually([] {
-            return std::system("dbus-send --session --print-reply --dest=org.a11y.Bus "
-                               "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1") == 0;
-        })) << "no accessibility bus";
+        // The program and the client find the accessibility bus through the session bus.
+        bus = std::make_unique<AccessibilityBus>(outputs.file("launcher"));
+        ASSERT_TRUE(bus->failure().empty()) << bus->failure();
         listener = spawn({CLIENT, "listen"}, outputs.file("listener"));
         ASSERT_TRUE(eventually([&] {
             return std::filesystem::exists(outputs.file("listener")) &&
@@ -79,11 +70,7 @@ protected:
     void TearDown() override {
         ProgramTest::TearDown();
         end(listener);
-        end(launcher);
-        if (busPid > 0)
-            ::kill(busPid, SIGTERM);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        bus.reset();
     }
     // What the window tells assistive technology, one line per field, the list, each row.
     std::vector<Texts> query() {
@@ -178,7 +165,8 @@ protected:
         return parts;
     }
 
-    pid_t busPid = -1, launcher = -1, listener = -1;
+    std::unique_ptr<AccessibilityBus> bus;
+    pid_t listener = -1;
 };
 
 // A catalogue whose genres, in their order, are "", "Gen\x80re", "Novel", "Science fiction".

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/app/SessionBus.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -58,26 +60,6 @@ public:
     pid_t pid;
 };
 
-// A private session bus, on which the window's accessibility bus is started when the program
-// asks for it.
-class SessionBus {
-public:
-    SessionBus() {
-        std::istringstream printed(
-            output("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
-        printed >> address >> pid;
-    }
-    ~SessionBus() {
-        if (pid > 0)
-            ::kill(pid, SIGTERM);
-    }
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
-
-    std::string address;
-    pid_t pid = -1;
-};
-
 // A headless Wayland compositor with a runtime directory of its own.
 class Compositor {
 public:
@@ -103,9 +85,9 @@ public:
     Child weston;
 };
 
-// What the window's accessibility client does through the program's widgets (atspi_window.py).
+// What the window's accessibility client does through the program's widgets.
 int atspi(pid_t program, const std::string& action, const std::string& title) {
-    return std::system((std::string(ATSPI_WINDOW) + " " + std::to_string(program) + " " + action +
+    return std::system((std::string(CLIENT) + " window " + std::to_string(program) + " " + action +
                         " '" + title + "'")
                            .c_str());
 }
@@ -188,38 +170,52 @@ TEST_F(SessionTest, OnX11TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
     EXPECT_EQ(exitStatus(), 0);
 }
 
-TEST_F(SessionTest, EachSignalAfterADeleteEndsAsQuitDoes) {
-    struct Case {
-        int signal;
-        const char* name;
-        bool duringMessageBox;
-    };
-    for (const Case& c : {Case{SIGTERM, "SIGTERM", false}, Case{SIGHUP, "SIGHUP", false},
-                          Case{SIGINT, "SIGINT", false}, Case{SIGTERM, "SIGTERM", true}}) {
-        writeFile(dir.file("books.txt"), beowulf + dune + emma);
-        start();
-        mainWindowOnly();
-        type({"Dune", "", "", ""});
-        press(remove);
-        handled();
-        if (c.duringMessageBox) {
-            press(update);
-            ASSERT_TRUE(eventually([&] {
-                for (auto& id : windows())
-                    if (isDialog(id))
-                        return true;
-                return false;
-            })) << "no message box";
-        }
-        // The delete is still only in the window's catalogue.
-        ASSERT_PRED_FORMAT2(sameBytes, file(), beowulf + dune + emma);
-        ASSERT_EQ(::kill(pid, c.signal), 0);
-        EXPECT_EQ(exitStatus(), 0) << c.name;
-        EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma)
-            << c.name << (c.duringMessageBox ? " during a message box" : "");
-        EXPECT_EQ(dir.listing(), "books.txt") << c.name;
-    }
+// A signal that ends the program, with the window alone or with a message box open.
+struct Ending {
+    int signal;
+    const char* name;
+    bool duringMessageBox;
+};
+
+void PrintTo(const Ending& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class SignalTest : public ProgramTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SignalTest, EachSignalAfterADeleteEndsAsQuitDoes) {
+    const Ending& c = GetParam();
+    writeFile(dir.file("books.txt"), beowulf + dune + emma);
+    start();
+    mainWindowOnly();
+    type({"Dune", "", "", ""});
+    press(remove);
+    handled();
+    if (c.duringMessageBox) {
+        press(update);
+        ASSERT_TRUE(eventually([&] {
+            for (auto& id : windows())
+                if (isDialog(id))
+                    return true;
+            return false;
+        })) << "no message box";
+    }
+    // The delete is still only in the window's catalogue.
+    ASSERT_PRED_FORMAT2(sameBytes, file(), beowulf + dune + emma);
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma);
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(Ending{SIGTERM, "SIGTERM", false},
+                                           Ending{SIGHUP, "SIGHUP", false},
+                                           Ending{SIGINT, "SIGINT", false},
+                                           Ending{SIGTERM, "SIGTERMDuringAMessageBox", true}),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SessionTest, TheXServerEndedAfterADeleteSavesFirst) {
     writeFile(dir.file("books.txt"), beowulf + dune + emma);

@@ -11,10 +11,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/app/AccessibilityBus.h"
 #include "tests/app/ProgramTest.h"
 
 namespace program {
@@ -163,39 +165,13 @@ protected:
     }
     void TearDown() override {
         ProgramTest::TearDown();
-        end(launcher);
-        if (busPid > 0)
-            ::kill(busPid, SIGTERM);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        bus.reset();
         ::unsetenv("LC_ALL");
     }
     // A session bus with its accessibility bus, as a desktop session gives them.
     void startAccessibilityBus() {
-        std::istringstream bus(output("dbus-daemon --session --fork --print-address=1 "
-                                      "--print-pid=1 2>/dev/null"));
-        std::string address;
-        ASSERT_TRUE(std::getline(bus, address) && bus >> busPid) << "no session bus";
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        ::unsetenv("NO_AT_BRIDGE");
-        launcher = ::fork();
-        if (launcher == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            ::execl("/usr/libexec/at-spi-bus-launcher", "at-spi-bus-launcher",
-                    "--launch-immediately", nullptr);
-            ::_exit(127);
-        }
-        ASSERT_TRUE(eventually([] {
-            return std::system("dbus-send --session --print-reply --dest=org.a11y.Bus "
-                               "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1") == 0;
-        })) << "no accessibility bus";
-    }
-    static void end(pid_t& child) {
-        if (child > 0) {
-            ::kill(child, SIGTERM);
-            ::waitpid(child, nullptr, 0);
-        }
-        child = -1;
+        bus = std::make_unique<AccessibilityBus>();
+        ASSERT_TRUE(bus->failure().empty()) << bus->failure();
     }
     // The texts of the window and then of the message box the button opens, one per line.
     // The message box that the button opens, in the window's order as read() gives it.
@@ -217,7 +193,7 @@ protected:
         for (char c : button)
             quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         const std::string said =
-            output(std::string(TEXTS) + " " + std::to_string(pid) + " " + quoted + "' 2>&1");
+            output(std::string(CLIENT) + " texts " + std::to_string(pid) + " " + quoted + "' 2>&1");
         std::vector<std::string> lines;
         std::istringstream in(said);
         // A message box's text may hold line breaks: a line without a kind before it continues
@@ -233,7 +209,7 @@ protected:
         }
         return lines;
     }
-    pid_t busPid = -1, launcher = -1;
+    std::unique_ptr<AccessibilityBus> bus;
 };
 
 TEST_P(TranslationTest, WindowAndMessageBoxSpeakTheLocalesLanguage) {
@@ -358,8 +334,8 @@ protected:
     // The labels of the message boxes shown now, once one is.
     Texts openBoxLabels() {
         Texts labels;
-        std::istringstream said(output(std::string(TEXTS) + " " + std::to_string(pid) +
-                                       " --open 2>&1"));
+        std::istringstream said(
+            output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1"));
         const std::string label = "message\tlabel\t";
         for (std::string line; std::getline(said, line);)
             if (line.rfind(label, 0) == 0)

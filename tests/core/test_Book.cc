@@ -1,23 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "core/BookSet.h"
 #include "core/Database.h"
-#include "core/GenreSet.h"
 #include "tests/support/BookPrinting.h"
 
-TEST(Book, DefaultBookHasFourEmptyFields) {
+namespace {
+
+struct Stored {
+    const char* name;
     Book book;
-    for (const char* key : {"book", "author", "genre", "misc"})
-        EXPECT_EQ(book.get(key), "") << key;
+    const char *title, *author, *genre, *misc;
+};
+
+void PrintTo(const Stored& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(Book, ConstructorStoresFieldsInOrder) {
-    Book book("Dune", "Herbert", "SF", "1965");
-    EXPECT_EQ(book.get("book"), "Dune");
-    EXPECT_EQ(book.get("author"), "Herbert");
-    EXPECT_EQ(book.get("genre"), "SF");
-    EXPECT_EQ(book.get("misc"), "1965");
+class BookFieldsTest : public ::testing::TestWithParam<Stored> {};
+
+} // namespace
+
+// Each field read back by its key as it was given, in the constructor's order.
+TEST_P(BookFieldsTest, KeysGiveTheFieldsInOrder) {
+    const Stored& c = GetParam();
+    EXPECT_EQ(c.book.get("book"), c.title);
+    EXPECT_EQ(c.book.get("author"), c.author);
+    EXPECT_EQ(c.book.get("genre"), c.genre);
+    EXPECT_EQ(c.book.get("misc"), c.misc);
 }
+
+INSTANTIATE_TEST_SUITE_P(Books, BookFieldsTest,
+                         ::testing::Values(Stored{"default", Book(), "", "", "", ""},
+                                           Stored{"given", Book("Dune", "Herbert", "SF", "1965"),
+                                                  "Dune", "Herbert", "SF", "1965"}),
+                         [](const ::testing::TestParamInfo<Stored>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Book, WrongKeyThrowsWithKeyInMessage) {
     struct Case {
@@ -39,14 +60,6 @@ TEST(Book, WrongKeyThrowsWithKeyInMessage) {
         }
         EXPECT_EQ(book.get("book"), "Dune");
     }
-}
-
-TEST(Book, CopiesAreIndependentValues) {
-    Book original("Dune", "Herbert", "SF", "");
-    Book copy = original;
-    original = Book("Emma", "Austen", "Novel", "");
-    EXPECT_EQ(copy.get("book"), "Dune");
-    EXPECT_EQ(copy.get("author"), "Herbert");
 }
 
 TEST(BookSet, HoldsOneBookPerTitleAndKeepsTheFirst) {
@@ -80,13 +93,6 @@ TEST(BookLess, OrdersTitlesByUnsignedBytes) {
     Book same("same", "a", "", ""), again("same", "b", "", "");
     EXPECT_FALSE(less(same, again));
     EXPECT_FALSE(less(again, same));
-}
-
-TEST(GenreSet, CollectsEachGenreOnceInByteOrder) {
-    GenreSet genres;
-    for (const char* genre : {"crime", "Crime", "", "crime", "\xc3\xa9pique", "Crime"})
-        genres.insert(genre);
-    EXPECT_EQ(genres, (GenreSet{"", "Crime", "crime", "\xc3\xa9pique"}));
 }
 
 TEST(DatabaseError, CarriesItsMessage) {

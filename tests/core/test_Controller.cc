@@ -14,7 +14,9 @@
 #include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CatalogueFileTest.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
 
@@ -57,19 +59,15 @@ const char* const catalogue = "Beowulf\n\n\nanonymous\n"
 
 // A controller started in a fresh directory that holds the given catalogue file (none when
 // null), with a recording display attached.
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public CatalogueFileTest {
 protected:
     void start(const char* content = catalogue) {
         if (content)
-            writeFile(dir.file("books.txt"), content);
+            writeFile(path, content);
         controller = std::make_unique<Controller>();
         controller->setGui(&gui);
     }
-    std::string file() {
-        return readFile(dir.file("books.txt"));
-    }
 
-    TempDir dir;
     WorkingDirectory cwd{dir.path()};
     RecordingGui gui;
     std::unique_ptr<Controller> controller;
@@ -88,7 +86,7 @@ TEST_F(ControllerTest, StartsWithoutAFileOrOnAnEmptyOne) {
         // The empty list is shown too, so that nothing stale can stay on screen.
         EXPECT_EQ(gui.take(), (Calls{"setGenres()", "showBooks()"}));
         controller.reset();
-        EXPECT_EQ(file(), "");
+        EXPECT_PRED_FORMAT2(sameBytes, file(), "");
     }
 }
 
@@ -135,7 +133,7 @@ TEST_F(ControllerTest, AFailedAddReachesTheCallerAndChangesNothing) {
     // Each failure shows the catalogue again, unchanged.
     const Calls shown = {"setGenres('','Novel','Science fiction')", "showBooks(Beowulf,Dune,Emma)"};
     EXPECT_EQ(gui.take(), (Calls{shown[0], shown[1], shown[0], shown[1]}));
-    EXPECT_EQ(file(), before);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), before);
     // Neither book stayed in the catalogue.
     controller->search(Book());
     EXPECT_EQ(gui.take(), Calls{"showBooks(Beowulf,Dune,Emma)"});
@@ -156,7 +154,7 @@ TEST_F(ControllerTest, RemovingAlwaysRefreshesAndEmptiesTheListAfterTheLastBook)
     // A removal reaches the file when the catalogue is saved at the end.
     EXPECT_NE(file(), "");
     controller.reset();
-    EXPECT_EQ(file(), "");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "");
 }
 
 TEST_F(ControllerTest, SearchShowsItsResultAlsoWhenEmptyAndLeavesGenresAlone) {
@@ -190,7 +188,7 @@ TEST_F(ControllerTest, UpdateOnlySaysItIsNotAvailable) {
         controller->update(book);
     EXPECT_EQ(gui.take(), Calls(3, "showMessage(sorry, but this feature isn't implemented yet)"));
     controller.reset();
-    EXPECT_EQ(file(), before);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), before);
 }
 
 TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
@@ -245,21 +243,23 @@ TEST_F(ControllerTest, ReloadTakesInOnlyWhatAnotherProgramSavedAndKeepsDeletesMa
               (Calls{"setGenres('','Novel')", "showBooks(Anathem,Beowulf,Emma,Zazie)"}));
     EXPECT_FALSE(controller->reload());
     controller.reset();
-    EXPECT_EQ(file(), std::string("Anathem\n\n\n\nBeowulf\n\n\nanonymous\n") +
-                          "Emma\nJane Austen\nNovel\n1815\nZazie\nQueneau\nNovel\nmetro\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        std::string("Anathem\n\n\n\nBeowulf\n\n\nanonymous\n") +
+                            "Emma\nJane Austen\nNovel\n1815\nZazie\nQueneau\nNovel\nmetro\n");
 }
 
 TEST_F(ControllerTest, CloseSavesForTheLastTime) {
     start();
     controller->remove(Book("Dune", "", "", ""));
     controller->close();
-    EXPECT_EQ(file(), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
     // Nothing is saved again, and no request reaches a database.
     saveElsewhere(dir, catalogue);
     EXPECT_FALSE(controller->reload());
     EXPECT_THROW(controller->add(Book("Anathem", "", "", "")), Database::Error);
     controller.reset();
-    EXPECT_EQ(file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
 }
 
 TEST_F(ControllerTest, AReloadRunsTheSearchShownAgainUntilTheWholeCatalogueIsShown) {
@@ -351,8 +351,9 @@ TEST_F(ControllerTest, SaveLetsItsFailureThroughAfterShowingWhatItTookIn) {
     EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma,Zazie)"}));
     controller->save();
     EXPECT_EQ(gui.take(), Calls{});
-    EXPECT_EQ(file(), std::string("Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n") +
-                          "Zazie\nQueneau\nNovel\nmetro\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        std::string("Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n") +
+                            "Zazie\nQueneau\nNovel\nmetro\n");
 }
 
 TEST_F(ControllerTest, CloseTellsWhetherTheLastSaveWentThrough) {

@@ -9,20 +9,17 @@
 #include "database/BookFile.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CatalogueFileTest.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-class BookFileTest : public ::testing::Test {
+class BookFileTest : public CatalogueFileTest {
 protected:
-    TempDir dir;
-    std::string path = dir.file("books.txt");
-
     // The catalogue that a database over the given file content loads.
     BookSet loaded(const std::string& content) {
-        writeFile(path, content);
-        TextDatabase database(path);
-        return database.books();
+        return open(content)->books();
     }
 };
 
@@ -71,12 +68,12 @@ TEST_F(BookFileTest, SavedFileHoldsRecordsInTitleOrderEachLineEnded) {
         EXPECT_EQ(titles(database.books()), "a,b,c");
         database.save();
     }
-    EXPECT_EQ(readFile(path), "a\n1\ng\nm\nb\n2\ng\nm\nc\n3\ng\nm\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "a\n1\ng\nm\nb\n2\ng\nm\nc\n3\ng\nm\n");
 }
 
 TEST_F(BookFileTest, EmptyCatalogueIsAnEmptyFile) {
     EXPECT_TRUE(loaded("").empty());
-    EXPECT_EQ(readFile(path), "");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "");
 }
 
 TEST_F(BookFileTest, IncompleteOrOddEndings) {
@@ -103,7 +100,7 @@ TEST_F(BookFileTest, FirstOfTwoRecordsWithOneTitleWinsAndOnlyItIsSaved) {
         TextDatabase database(path);
         EXPECT_EQ(database.books().begin()->get("author"), "first");
     }
-    EXPECT_EQ(readFile(path), "Dune\nfirst\nSF\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Dune\nfirst\nSF\n\n");
 }
 
 TEST_F(BookFileTest, UnorderedRecordsWithRepeatedTitlesKeepTheFirstOfEach) {
@@ -188,9 +185,9 @@ TEST_F(BookFileTest, MissingFileIsCreatedEmpty) {
     {
         TextDatabase database(path);
         EXPECT_TRUE(database.books().empty());
-        EXPECT_EQ(readFile(path), "");
+        EXPECT_PRED_FORMAT2(sameBytes, file(), "");
     }
-    EXPECT_EQ(readFile(path), "");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "");
     EXPECT_EQ(dir.listing(), "books.txt");
 }
 

@@ -15,34 +15,13 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/FaultyCalls.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 std::string fixture(const std::string& name) {
     return std::string(FIXTURES) + "/" + name;
-}
-
-// Where two byte strings first differ, with the bytes around it escaped, for a failure.
-std::string difference(const std::string& expected, const std::string& actual) {
-    std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
-        ++at;
-    auto around = [at](const std::string& text) {
-        std::ostringstream out;
-        std::size_t from = at > 16 ? at - 16 : 0;
-        for (std::size_t i = from; i < text.size() && i < at + 16; ++i) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x20 && c < 0x7f && c != '\\')
-                out << text[i];
-            else
-                out << "\\x" << std::hex << static_cast<int>(c) << std::dec;
-        }
-        return out.str();
-    };
-    return "first difference at byte " + std::to_string(at) + " of " +
-           std::to_string(expected.size()) + "/" + std::to_string(actual.size()) +
-           "\n expected: " + around(expected) + "\n actual:   " + around(actual);
 }
 
 using Values = std::vector<std::array<std::string, 4>>;
@@ -170,7 +149,7 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
             EXPECT_EQ(database.addAll(file.books()), hardBooks.size());
         }
         const std::string imported = readFile(to.file("books.txt"));
-        EXPECT_EQ(imported, catalogue) << difference(catalogue, imported);
+        EXPECT_PRED_FORMAT2(sameBytes, imported, catalogue);
         // The export read back by a plain reading of its rows has the values as they are.
         std::vector<std::string> firstRow;
         CsvReader::read("export.csv", readFile(to.file("export.csv")),
@@ -273,8 +252,9 @@ TEST_F(AddAllTest, MergesWithAnotherSaveAndKeepsTheFirstOfATitle) {
                   Book("Zazie", "Raymond Queneau", "", "")};
     EXPECT_EQ(database.addAll(books), 1u);
     EXPECT_EQ(titles(books), "Dune,Emma");
-    EXPECT_EQ(readFile(path), "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n\n"
-                              "Zazie\nRaymond Queneau\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(path),
+                        "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\n\n"
+                        "Zazie\nRaymond Queneau\n\n\n");
     database.leaveFileAtEnd();
 }
 
@@ -288,7 +268,7 @@ TEST_F(AddAllTest, FailedSaveLeavesEverythingAsItWas) {
     EXPECT_THROW(database.addAll(books), Database::Error);
     EXPECT_EQ(titles(books), "Dune,Emma,Zazie");
     EXPECT_EQ(titles(database.books()), "Dune");
-    EXPECT_EQ(readFile(path), "Dune\nFrank Herbert\nSF\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(path), "Dune\nFrank Herbert\nSF\n\n");
     calls.reset();
     database.leaveFileAtEnd();
 }
@@ -302,7 +282,7 @@ TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
                                           dir.file("books.txt"), SystemCalls::real()),
                      CsvReader::Error)
             << name;
-    EXPECT_EQ(readFile(dir.file("books.txt")), "Dune\n\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt")), "Dune\n\n\n\n");
 }
 
 } // namespace

@@ -10,16 +10,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <thread>
 
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CatalogueFileTest.h"
 #include "tests/support/FaultyCalls.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -71,10 +74,8 @@ int tryAdd(const std::string& path, const Book& book) {
     }
 }
 
-class FileReplacerTest : public ::testing::Test {
+class FileReplacerTest : public CatalogueFileTest {
 protected:
-    TempDir dir;
-    std::string path = dir.file("books.txt");
     FaultyCalls calls;
 };
 
@@ -156,11 +157,11 @@ TEST_F(FileReplacerTest, EveryFailingStepLeavesTheOldFileAndNoTemporary) {
         calls.failAt(c.call, c.nth, c.error);
         EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error)
             << c.call << " " << c.error;
-        EXPECT_EQ(readFile(path), twoBooks) << c.call;
+        EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks) << c.call;
         EXPECT_EQ(dir.listing(), "books.txt") << c.call;
         calls.reset();
         EXPECT_TRUE(database.add(Book("Beloved", "", "", ""))) << c.call;
-        EXPECT_EQ(readFile(path), "Beloved\n\n\n\n" + twoBooks);
+        EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + twoBooks);
     }
 }
 
@@ -169,34 +170,57 @@ TEST_F(FileReplacerTest, DirectoryThatTakesNoNewFileIsRewrittenInPlace) {
     TextDatabase database(path, calls);
     calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
     EXPECT_TRUE(database.add(Book("Beloved", "", "", "")));
-    EXPECT_EQ(readFile(path), "Beloved\n\n\n\n" + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + twoBooks);
     // A shorter catalogue leaves no old bytes behind.
     database.remove(Book("Beloved", "", "", ""));
     database.remove(Book("Emma", "", "", ""));
     database.save();
-    EXPECT_EQ(readFile(path), "Dune\nFrank Herbert\nSF\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Dune\nFrank Herbert\nSF\n\n");
     EXPECT_EQ(dir.listing(), "books.txt");
 }
 
-TEST_F(FileReplacerTest, InPlaceRewriteThatFindsNoSpaceLeavesTheOldFile) {
-    writeFile(path, twoBooks);
-    TextDatabase database(path, calls);
-    calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
-    calls.failAt(FaultyCalls::Fallocate, 1, ENOSPC);
-    EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
-    EXPECT_EQ(readFile(path), twoBooks);
-    EXPECT_EQ(calls.count(FaultyCalls::Write), 0);
+namespace {
+
+// A fault in a rewrite in place, in a directory that takes no new file.
+struct InPlaceFault {
+    const char* name;
+    std::string old;
+    FaultyCalls::Call call;
+    int error;
+    bool writesNothing; // the fault comes before the first byte is written
+};
+
+void PrintTo(const InPlaceFault& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(FileReplacerTest, InPlaceRewriteThatFailsAfterWritingPutsTheOldContentBack) {
-    const std::string old = catalogueOf(40000);
-    writeFile(path, old);
+class InPlaceRewriteTest : public FileReplacerTest,
+                           public ::testing::WithParamInterface<InPlaceFault> {};
+
+} // namespace
+
+// No space found before writing, or a failure after writing that puts the old content back.
+TEST_P(InPlaceRewriteTest, AFailedRewriteLeavesTheOldFile) {
+    const InPlaceFault& c = GetParam();
+    writeFile(path, c.old);
     TextDatabase database(path, calls);
     calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
-    calls.failAt(FaultyCalls::Fsync, 1, EIO);
+    calls.failAt(c.call, 1, c.error);
     EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
-    EXPECT_EQ(readFile(path), old);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), c.old);
+    if (c.writesNothing) {
+        EXPECT_EQ(calls.count(FaultyCalls::Write), 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, InPlaceRewriteTest,
+                         ::testing::Values(InPlaceFault{"FindsNoSpace", twoBooks,
+                                                        FaultyCalls::Fallocate, ENOSPC, true},
+                                           InPlaceFault{"FailsAfterWriting", catalogueOf(40000),
+                                                        FaultyCalls::Fsync, EIO, false}),
+                         [](const ::testing::TestParamInfo<InPlaceFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     // Read-only file: never replaced, though its directory would allow it.
@@ -206,14 +230,14 @@ TEST_F(FileReplacerTest, UnprivilegedUserCases) {
         ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
     }
     EXPECT_EQ(asUnprivileged(dir, [&] { return tryAdd(path, Book("Beloved", "", "", "")); }), 1);
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     EXPECT_EQ(modeOf(path) & 07777, 0444u);
 
     // Read-only directory, writable file: the file is rewritten in place.
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     EXPECT_EQ(asUnprivileged(dir, [&] { return tryAdd(path, Book("Beloved", "", "", "")); }), 0);
-    EXPECT_EQ(readFile(path), "Beloved\n\n\n\n" + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + twoBooks);
     EXPECT_EQ(dir.listing(), "books.txt");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
 
@@ -231,7 +255,7 @@ TEST_F(FileReplacerTest, UnprivilegedUserCases) {
                    : 1;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 
     // Unreadable at start: no database, and the file is left alone.
@@ -246,7 +270,7 @@ TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     });
     EXPECT_EQ(status, 0);
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
 }
 
 TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
@@ -262,7 +286,7 @@ TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
         return tryAdd(path, Book("Zebra", std::string(200, 'z'), "", ""));
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(readFile(path), old);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), old);
     EXPECT_EQ(dir.listing(), "books.txt");
 
     // The same where the file is rewritten in place: a write cut short at the limit would
@@ -284,7 +308,7 @@ TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {
         return 0;
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(readFile(path), old);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), old);
 }
 
 TEST_F(FileReplacerTest, FullDiskFailsTheSave) {

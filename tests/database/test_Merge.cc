@@ -21,7 +21,9 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CatalogueFileTest.h"
 #include "tests/support/FaultyCalls.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -32,20 +34,8 @@ std::string record(const std::string& title, const std::string& author = "") {
     return title + "\n" + author + "\n\n\n";
 }
 
-// The titles in a catalogue file, in file order, separated by commas.
-std::string titlesInFile(const std::string& path) {
-    std::istringstream in(readFile(path));
-    std::string line, joined;
-    for (int n = 0; std::getline(in, line); ++n)
-        if (n % 4 == 0)
-            joined += (joined.empty() ? "" : ",") + line;
-    return joined;
-}
-
-class MergeTest : public ::testing::Test {
+class MergeTest : public CatalogueFileTest {
 protected:
-    TempDir dir;
-    std::string path = dir.file("books.txt");
     FaultyCalls calls;
 
     // What a sync tool does: the new copy written beside the file and renamed over it.
@@ -180,13 +170,15 @@ TEST_F(MergeTest, ACopyRenamedOverTheFileIsTakenIn) {
         renameOver("Dune\nFrank Herbert\nSF\n\n" + record("From elsewhere", "them"));
         if (atQuit) {
             database.reset();
-            EXPECT_EQ(readFile(path), record("From elsewhere", "them"));
+            EXPECT_PRED_FORMAT2(sameBytes, file(), record("From elsewhere", "them"));
         } else {
             EXPECT_TRUE(database->add(Book("Beloved", "", "", "")));
-            EXPECT_EQ(readFile(path), record("Beloved") + record("From elsewhere", "them"));
+            EXPECT_PRED_FORMAT2(sameBytes, file(),
+                                record("Beloved") + record("From elsewhere", "them"));
             EXPECT_EQ(titles(database->books()), "Beloved,From elsewhere");
             database.reset();
-            EXPECT_EQ(readFile(path), record("Beloved") + record("From elsewhere", "them"));
+            EXPECT_PRED_FORMAT2(sameBytes, file(),
+                                record("Beloved") + record("From elsewhere", "them"));
         }
         EXPECT_EQ(dir.listing(), "books.txt");
     }
@@ -233,7 +225,7 @@ TEST_F(MergeTest, AReReadThatFailsLeavesTheFileUntouched) {
         if (c.fifo) {
             EXPECT_TRUE(S_ISFIFO(status.st_mode));
         } else {
-            EXPECT_EQ(readFile(path), copy);
+            EXPECT_PRED_FORMAT2(sameBytes, file(), copy);
         }
         EXPECT_EQ(dir.listing(), "books.txt");
         ::unlink(path.c_str());
@@ -247,7 +239,7 @@ TEST_F(MergeTest, AVanishedFileIsSimplyWritten) {
     ASSERT_EQ(::unlink(path.c_str()), 0);
     EXPECT_FALSE(database.reload());
     EXPECT_TRUE(database.add(Book("Beloved", "", "", "")));
-    EXPECT_EQ(readFile(path), record("Beloved") + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), record("Beloved") + twoBooks);
 }
 
 TEST_F(MergeTest, ReloadTakesInOnlyWhatAnotherProgramSaved) {
@@ -339,7 +331,7 @@ TEST_F(MergeTest, ASaveWaitsForAnotherWindowsSaveInProgress) {
     }
     EXPECT_TRUE(waiting) << "the save never waited for the lock";
     EXPECT_EQ(readFile(temporary), twoBooks + record("From the other window"));
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     // The other window's save ends: its file renamed over books.txt, the lock released.
     ASSERT_EQ(::rename(temporary.c_str(), path.c_str()), 0);
     ::close(directory);
@@ -421,7 +413,7 @@ protected:
     }
 
     void expectKept(const std::string& file) {
-        EXPECT_EQ(readFile(kept), GetParam().kept ? file : older);
+        EXPECT_PRED_FORMAT2(sameBytes, readFile(kept), GetParam().kept ? file : older);
     }
 };
 
@@ -447,7 +439,7 @@ TEST_P(UntakenLinesTest, AnAddKeepsTheFileAsReadOnce) {
     // Written over once, the lines are gone from books.txt: a later save keeps nothing more.
     writeFile(kept, older);
     EXPECT_TRUE(database.add(Book("Zazie", "", "", "")));
-    EXPECT_EQ(readFile(kept), older);
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(kept), older);
 }
 
 // Another program's file read by a merge: what the merge could not take is kept as well.

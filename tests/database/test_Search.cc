@@ -4,18 +4,17 @@
 
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CatalogueFileTest.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public CatalogueFileTest {
 protected:
-    TempDir dir;
-    std::string path = dir.file("books.txt");
     std::unique_ptr<TextDatabase> database;
 
     void SetUp() override {
-        writeFile(path, "Dune\nFrank Herbert\nSF\n\n"
+        database = open("Dune\nFrank Herbert\nSF\n\n"
                         "Dune Messiah\nFrank Herbert\nSF\nsequel\n"
                         "Foo (Bar)\nA. Writer\n\nparentheses\n"
                         "Foo Bar\nB. Writer\nPoetry\n\n"
@@ -23,7 +22,6 @@ protected:
                         "The Fall of Arthur\nJ. R. R. Tolkien\nPoetry\nverse\n"
                         "Leaves of Grass\nWalt Whitman\nPoetry\n1855\n"
                         "dune\nlower case\nSF\n\n");
-        database = std::make_unique<TextDatabase>(path);
     }
 
     std::string find(const char* book, const char* author, const char* genre, const char* misc) {

@@ -10,7 +10,9 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CatalogueFileTest.h"
 #include "tests/support/InPlaceWriter.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TurnTakingCalls.h"
 
@@ -20,20 +22,8 @@ const std::string threeBooks = "Dune\nFrank Herbert\nSF\n\n"
                                "Emma\nJane Austen\nNovel\n\n"
                                "Ulysses\nJames Joyce\nNovel\n\n";
 
-// The titles in a catalogue file, in file order, separated by commas.
-std::string titlesInFile(const std::string& path) {
-    std::istringstream in(readFile(path));
-    std::string line, joined;
-    for (int n = 0; std::getline(in, line); ++n)
-        if (n % 4 == 0)
-            joined += (joined.empty() ? "" : ",") + line;
-    return joined;
-}
-
-class SettledFileTest : public ::testing::Test {
+class SettledFileTest : public CatalogueFileTest {
 protected:
-    TempDir dir;
-    std::string path = dir.file("books.txt");
     std::unique_ptr<InPlaceWriter> writer;
     // The writer takes a turn at every look, and (when asked) begins a rewrite once the save
     // has merged and creates its new file.
@@ -134,10 +124,10 @@ TEST_F(SettledFileTest, AFileThatNeverSettlesIsRefused) {
         EXPECT_STREQ(error.what(), "unable to save database");
     }
     EXPECT_EQ(titles(database->books()), "Dune,Ulysses");
-    EXPECT_EQ(readFile(path), writer->written());
+    EXPECT_PRED_FORMAT2(sameBytes, file(), writer->written());
     EXPECT_THROW(database->reload(), Database::Error);
     EXPECT_EQ(titles(database->books()), "Dune,Ulysses");
-    EXPECT_EQ(readFile(path), writer->written());
+    EXPECT_PRED_FORMAT2(sameBytes, file(), writer->written());
     std::string output;
     {
         CapturedOutput captured;
@@ -145,6 +135,6 @@ TEST_F(SettledFileTest, AFileThatNeverSettlesIsRefused) {
         output = captured.text();
     }
     EXPECT_EQ(output, "unable to save database\nunable to guarantee data consistensy");
-    EXPECT_EQ(readFile(path), writer->written());
+    EXPECT_PRED_FORMAT2(sameBytes, file(), writer->written());
     EXPECT_EQ(dir.listing(), "books.txt");
 }

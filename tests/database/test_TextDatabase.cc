@@ -10,22 +10,21 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CatalogueFileTest.h"
 #include "tests/support/FaultyCalls.h"
+#include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 const std::string twoBooks = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
 
-class TextDatabaseTest : public ::testing::Test {
+class TextDatabaseTest : public CatalogueFileTest {
 protected:
-    TempDir dir;
-    std::string path = dir.file("books.txt");
     FaultyCalls calls;
 
     std::unique_ptr<TextDatabase> open(const std::string& content) {
-        writeFile(path, content);
-        return std::make_unique<TextDatabase>(path, calls);
+        return CatalogueFileTest::open(content, calls);
     }
 };
 
@@ -34,14 +33,14 @@ protected:
 TEST_F(TextDatabaseTest, AddSavesTheWholeCatalogueAtOnce) {
     auto database = open(twoBooks);
     EXPECT_TRUE(database->add(Book("Beloved", "Toni Morrison", "Novel", "")));
-    EXPECT_EQ(readFile(path), "Beloved\nToni Morrison\nNovel\n\n" + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\nToni Morrison\nNovel\n\n" + twoBooks);
     EXPECT_EQ(titles(database->books()), "Beloved,Dune,Emma");
 }
 
 TEST_F(TextDatabaseTest, AddRefusesATitleAlreadyHeld) {
     auto database = open(twoBooks);
     EXPECT_FALSE(database->add(Book("Dune", "Someone Else", "Crime", "other")));
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     EXPECT_EQ(database->books().begin()->get("author"), "Frank Herbert");
 }
 
@@ -49,7 +48,7 @@ TEST_F(TextDatabaseTest, EmptyTitleIsAnOrdinaryTitle) {
     auto database = open("");
     EXPECT_TRUE(database->add(Book("", "anonymous", "", "")));
     EXPECT_FALSE(database->add(Book("", "another", "", "")));
-    EXPECT_EQ(readFile(path), "\nanonymous\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "\nanonymous\n\n\n");
 }
 
 TEST_F(TextDatabaseTest, AddRefusesLineBreaksInAnyValue) {
@@ -64,7 +63,7 @@ TEST_F(TextDatabaseTest, AddRefusesLineBreaksInAnyValue) {
         }
     }
     EXPECT_EQ(titles(database->books()), "Dune,Emma");
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
 }
 
 TEST_F(TextDatabaseTest, FailedSaveTakesTheBookOutAgain) {
@@ -77,7 +76,7 @@ TEST_F(TextDatabaseTest, FailedSaveTakesTheBookOutAgain) {
         EXPECT_STREQ(error.what(), "unable to save database");
     }
     EXPECT_EQ(titles(database->books()), "Dune,Emma");
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     EXPECT_EQ(dir.listing(), "books.txt");
     // The user can simply try again.
     EXPECT_TRUE(database->add(Book("Beloved", "", "", "")));
@@ -90,16 +89,16 @@ TEST_F(TextDatabaseTest, RemoveLooksAtTheTitleOnlyAndWritesNothing) {
     EXPECT_EQ(database->remove(Book("Dune", "", "", "")), 0u);
     EXPECT_EQ(database->remove(Book("Missing", "", "", "")), 0u);
     EXPECT_EQ(titles(database->books()), "Emma");
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     database.reset();
-    EXPECT_EQ(readFile(path), "Emma\nJane Austen\nNovel\nfirst\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Emma\nJane Austen\nNovel\nfirst\n");
 }
 
 TEST_F(TextDatabaseTest, RemovalReachesTheFileWithTheNextAdd) {
     auto database = open(twoBooks);
     database->remove(Book("Emma", "", "", ""));
     database->add(Book("Beloved", "", "", ""));
-    EXPECT_EQ(readFile(path), "Beloved\n\n\n\nDune\nFrank Herbert\nSF\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\nDune\nFrank Herbert\nSF\n\n");
 }
 
 TEST_F(TextDatabaseTest, GenresAreDistinctInByteOrder) {
@@ -113,7 +112,7 @@ TEST_F(TextDatabaseTest, DeletingThroughTheInterfaceSaves) {
     std::unique_ptr<Database> database = open(twoBooks);
     database->remove(Book("Dune", "", "", ""));
     database.reset();
-    EXPECT_EQ(readFile(path), "Emma\nJane Austen\nNovel\nfirst\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Emma\nJane Austen\nNovel\nfirst\n");
 }
 
 TEST_F(TextDatabaseTest, FailedFinalSaveIsReportedOnStandardOutput) {
@@ -123,7 +122,7 @@ TEST_F(TextDatabaseTest, FailedFinalSaveIsReportedOnStandardOutput) {
     CapturedOutput output;
     database.reset();
     EXPECT_EQ(output.text(), "unable to save database\nunable to guarantee data consistensy");
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     EXPECT_EQ(dir.listing(), "books.txt");
 }
 
@@ -146,18 +145,18 @@ TEST_F(TextDatabaseTest, ASaveWithNothingNewToWriteLeavesTheFileAlone) {
     database->save();
     const auto afterDelete = inode();
     EXPECT_NE(afterDelete, written);
-    EXPECT_EQ(readFile(path), "Emma\nJane Austen\nNovel\nfirst\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Emma\nJane Austen\nNovel\nfirst\n");
     writeFile(dir.file("elsewhere"), twoBooks);
     ASSERT_EQ(::rename(dir.file("elsewhere").c_str(), path.c_str()), 0);
     const auto theirs = inode();
     database->save();
     EXPECT_NE(inode(), theirs);
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
     // Nor does the final save write again.
     const auto last = inode();
     database.reset();
     EXPECT_EQ(inode(), last);
-    EXPECT_EQ(readFile(path), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
 }
 
 TEST_F(TextDatabaseTest, ReadErrorIsNoShortCatalogue) {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
+
+#include "tests/support/TempDir.h"
 
 void PrintTo(const Book& book, std::ostream* out) {
     *out << '{' << book.get("book") << " | " << book.get("author") << " | " << book.get("genre")
@@ -23,6 +26,15 @@ BookSet booksTitled(std::initializer_list<const char*> titles) {
     for (const char* title : titles)
         books.insert(Book(title, "", "", ""));
     return books;
+}
+
+std::string titlesInFile(const std::string& path) {
+    std::istringstream in(readFile(path));
+    std::string line, joined;
+    for (int n = 0; std::getline(in, line); ++n)
+        if (n % 4 == 0)
+            joined += (joined.empty() ? "" : ",") + line;
+    return joined;
 }
 
 std::string catalogueOf(int count) {

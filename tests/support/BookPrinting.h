@@ -12,6 +12,9 @@ void PrintTo(const Book& book, std::ostream* out);
 // The titles of a set, in its order, separated by commas.
 std::string titles(const BookSet& books);
 
+// The titles in the catalogue file at path, in file order, separated by commas.
+std::string titlesInFile(const std::string& path);
+
 // A catalogue file of count books in title order, each record about 40 bytes.
 std::string catalogueOf(int count);
 
