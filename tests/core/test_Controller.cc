@@ -15,6 +15,7 @@
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/Catalogues.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
@@ -52,16 +53,11 @@ private:
 
 using Calls = std::vector<std::string>;
 
-// In title order, as the program writes it.
-const char* const catalogue = "Beowulf\n\n\nanonymous\n"
-                              "Dune\nFrank Herbert\nScience fiction\n\n"
-                              "Emma\nJane Austen\nNovel\n1815\n";
-
 // A controller started in a fresh directory that holds the given catalogue file (none when
 // null), with a recording display attached.
 class ControllerTest : public CatalogueFileTest {
 protected:
-    void start(const char* content = catalogue) {
+    void start(const char* content = beowulfDuneEmma) {
         if (content)
             writeFile(path, content);
         controller = std::make_unique<Controller>();
@@ -255,11 +251,11 @@ TEST_F(ControllerTest, CloseSavesForTheLastTime) {
     EXPECT_PRED_FORMAT2(sameBytes, file(),
                         "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
     // Nothing is saved again, and no request reaches a database.
-    saveElsewhere(dir, catalogue);
+    saveElsewhere(dir, beowulfDuneEmma);
     EXPECT_FALSE(controller->reload());
     EXPECT_THROW(controller->add(Book("Anathem", "", "", "")), Database::Error);
     controller.reset();
-    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
 }
 
 TEST_F(ControllerTest, AReloadRunsTheSearchShownAgainUntilTheWholeCatalogueIsShown) {
@@ -342,7 +338,7 @@ TEST_F(ControllerTest, SearchesStopAtTheGivenLimitAndWaitThroughTheGivenWaiter) 
 TEST_F(ControllerTest, SaveLetsItsFailureThroughAfterShowingWhatItTookIn) {
     start();
     controller->remove(Book("Dune", "", "", ""));
-    saveElsewhere(dir, std::string(catalogue) + "Zazie\nQueneau\nNovel\nmetro\n");
+    saveElsewhere(dir, std::string(beowulfDuneEmma) + "Zazie\nQueneau\nNovel\nmetro\n");
     gui.take();
     {
         FileSizeLimit limit(16);
@@ -371,8 +367,8 @@ TEST_F(ControllerTest, CloseTellsWhetherTheLastSaveWentThrough) {
         }
         EXPECT_EQ(controller->savedAtClose(), room);
         EXPECT_EQ(file(),
-                  room ? "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n" : catalogue);
+                  room ? "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n" : beowulfDuneEmma);
         controller.reset();
-        writeFile(dir.file("books.txt"), catalogue);
+        writeFile(dir.file("books.txt"), beowulfDuneEmma);
     }
 }

@@ -21,13 +21,12 @@
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/Catalogues.h"
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-const std::string twoBooks = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
 
 mode_t modeOf(const std::string& path) {
     struct stat status {};
@@ -82,7 +81,7 @@ protected:
 } // namespace
 
 TEST_F(FileReplacerTest, KeepsTheFilesPermissionBits) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     TextDatabase database(path);
     database.add(Book("Beloved", "", "", ""));
@@ -102,14 +101,14 @@ TEST_F(FileReplacerTest, NewFileGetsTheUsualMode) {
 
 TEST_F(FileReplacerTest, FollowsASymbolicLinkAndKeepsIt) {
     ASSERT_EQ(::mkdir(dir.file("shelf").c_str(), 0755), 0);
-    writeFile(dir.file("shelf/catalogue.txt"), twoBooks);
+    writeFile(dir.file("shelf/catalogue.txt"), duneEmma);
     ASSERT_EQ(::symlink("shelf/catalogue.txt", path.c_str()), 0);
     {
         TextDatabase database(path);
         database.add(Book("Beloved", "", "", ""));
     }
     EXPECT_TRUE(S_ISLNK(modeOf(path)));
-    EXPECT_EQ(readFile(dir.file("shelf/catalogue.txt")), "Beloved\n\n\n\n" + twoBooks);
+    EXPECT_EQ(readFile(dir.file("shelf/catalogue.txt")), "Beloved\n\n\n\n" + duneEmma);
     EXPECT_EQ(dir.listing(), "books.txt shelf");
     // Nothing stray beside the target either.
     EXPECT_EQ(::system(("test $(ls -A " + dir.file("shelf") + " | wc -l) -eq 1").c_str()), 0);
@@ -126,12 +125,12 @@ TEST_F(FileReplacerTest, DanglingLinkGetsItsTargetCreated) {
 }
 
 TEST_F(FileReplacerTest, LinkLoopFailsTheSave) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase database(path, calls);
     ASSERT_EQ(::rename(path.c_str(), dir.file("kept.txt").c_str()), 0);
     ASSERT_EQ(::symlink("books.txt", path.c_str()), 0);
     EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error);
-    EXPECT_EQ(readFile(dir.file("kept.txt")), twoBooks);
+    EXPECT_EQ(readFile(dir.file("kept.txt")), duneEmma);
     ASSERT_EQ(::unlink(path.c_str()), 0);
 }
 
@@ -152,25 +151,25 @@ TEST_F(FileReplacerTest, EveryFailingStepLeavesTheOldFileAndNoTemporary) {
         {FaultyCalls::Rename, EXDEV},
     };
     for (const Case& c : cases) {
-        writeFile(path, twoBooks);
+        writeFile(path, duneEmma);
         TextDatabase database(path, calls);
         calls.failAt(c.call, c.nth, c.error);
         EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error)
             << c.call << " " << c.error;
-        EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks) << c.call;
+        EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma) << c.call;
         EXPECT_EQ(dir.listing(), "books.txt") << c.call;
         calls.reset();
         EXPECT_TRUE(database.add(Book("Beloved", "", "", ""))) << c.call;
-        EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + twoBooks);
+        EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + duneEmma);
     }
 }
 
 TEST_F(FileReplacerTest, DirectoryThatTakesNoNewFileIsRewrittenInPlace) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase database(path, calls);
     calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
     EXPECT_TRUE(database.add(Book("Beloved", "", "", "")));
-    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + duneEmma);
     // A shorter catalogue leaves no old bytes behind.
     database.remove(Book("Beloved", "", "", ""));
     database.remove(Book("Emma", "", "", ""));
@@ -214,7 +213,7 @@ TEST_P(InPlaceRewriteTest, AFailedRewriteLeavesTheOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InPlaceRewriteTest,
-                         ::testing::Values(InPlaceFault{"FindsNoSpace", twoBooks,
+                         ::testing::Values(InPlaceFault{"FindsNoSpace", duneEmma,
                                                         FaultyCalls::Fallocate, ENOSPC, true},
                                            InPlaceFault{"FailsAfterWriting", catalogueOf(40000),
                                                         FaultyCalls::Fsync, EIO, false}),
@@ -224,25 +223,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, InPlaceRewriteTest,
 
 TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     // Read-only file: never replaced, though its directory would allow it.
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
     }
     EXPECT_EQ(asUnprivileged(dir, [&] { return tryAdd(path, Book("Beloved", "", "", "")); }), 1);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     EXPECT_EQ(modeOf(path) & 07777, 0444u);
 
     // Read-only directory, writable file: the file is rewritten in place.
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     EXPECT_EQ(asUnprivileged(dir, [&] { return tryAdd(path, Book("Beloved", "", "", "")); }), 0);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + duneEmma);
     EXPECT_EQ(dir.listing(), "books.txt");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
 
     // Read-only by the time of the final save: reported, and the file keeps its content.
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     int status = asUnprivileged(dir, [&] {
         CapturedOutput output;
         {
@@ -255,7 +254,7 @@ TEST_F(FileReplacerTest, UnprivilegedUserCases) {
                    : 1;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 
     // Unreadable at start: no database, and the file is left alone.
@@ -270,7 +269,7 @@ TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     });
     EXPECT_EQ(status, 0);
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
 }
 
 TEST_F(FileReplacerTest, FileSizeLimitFailsTheSaveWithoutKillingTheProgram) {

@@ -22,13 +22,12 @@
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/Catalogues.h"
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-const std::string twoBooks = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
 
 std::string record(const std::string& title, const std::string& author = "") {
     return title + "\n" + author + "\n\n\n";
@@ -113,7 +112,7 @@ TEST_F(MergeTest, TwoWindowsKeepEachOthersBooks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(path, twoBooks);
+        writeFile(path, duneEmma);
         std::unique_ptr<TextDatabase> windows[2] = {std::make_unique<TextDatabase>(path),
                                                     std::make_unique<TextDatabase>(path)};
         const char* authors[2] = {"by A", "by B"};
@@ -150,7 +149,7 @@ TEST_F(MergeTest, TwoWindowsKeepEachOthersBooks) {
 }
 
 TEST_F(MergeTest, TheMergedCatalogueIsWhatTheWindowThenHolds) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase a(path), b(path);
     EXPECT_TRUE(a.add(Book("From A", "", "", "")));
     EXPECT_TRUE(b.add(Book("From B", "", "", "")));
@@ -163,7 +162,7 @@ TEST_F(MergeTest, TheMergedCatalogueIsWhatTheWindowThenHolds) {
 TEST_F(MergeTest, ACopyRenamedOverTheFileIsTakenIn) {
     for (bool atQuit : {false, true}) {
         SCOPED_TRACE(atQuit ? "at quit" : "at the next add");
-        writeFile(path, twoBooks);
+        writeFile(path, duneEmma);
         auto database = std::make_unique<TextDatabase>(path);
         database->remove(Book("Dune", "", "", "")); // deleted here, not yet saved
         // Over there: "Emma" deleted, "From elsewhere" added.
@@ -193,7 +192,7 @@ TEST_F(MergeTest, AReReadThatFailsLeavesTheFileUntouched) {
     };
     for (const Case& c : {Case{"a pipe renamed over it", true}, Case{"a read error", false}}) {
         SCOPED_TRACE(c.name);
-        writeFile(path, twoBooks);
+        writeFile(path, duneEmma);
         std::string copy = record("Theirs", "them");
         {
             auto database = std::make_unique<TextDatabase>(path, calls);
@@ -234,16 +233,16 @@ TEST_F(MergeTest, AReReadThatFailsLeavesTheFileUntouched) {
 }
 
 TEST_F(MergeTest, AVanishedFileIsSimplyWritten) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase database(path);
     ASSERT_EQ(::unlink(path.c_str()), 0);
     EXPECT_FALSE(database.reload());
     EXPECT_TRUE(database.add(Book("Beloved", "", "", "")));
-    EXPECT_PRED_FORMAT2(sameBytes, file(), record("Beloved") + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), record("Beloved") + duneEmma);
 }
 
 TEST_F(MergeTest, ReloadTakesInOnlyWhatAnotherProgramSaved) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase a(path), b(path);
     EXPECT_FALSE(a.reload()); // nothing saved since it was read
     EXPECT_TRUE(a.add(Book("From A", "", "", "")));
@@ -269,10 +268,10 @@ TEST_F(MergeTest, ReloadTakesInOnlyWhatAnotherProgramSaved) {
 TEST_F(MergeTest, ADeleteMadeHereSurvivesAReload) {
     // Deleted here, then re-read before any save: the title stays deleted, and the next
     // save takes it out of the file.
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase database(path);
     database.remove(Book("Dune", "", "", ""));
-    renameOver(twoBooks + record("Theirs"));
+    renameOver(duneEmma + record("Theirs"));
     EXPECT_TRUE(database.reload());
     EXPECT_EQ(titles(database.books()), "Emma,Theirs");
     database.save();
@@ -281,7 +280,7 @@ TEST_F(MergeTest, ADeleteMadeHereSurvivesAReload) {
 
 // What earlier saves left behind goes with the next save; nothing else in the folder does.
 TEST_F(MergeTest, TheNextSaveRemovesLeftoversOnly) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     const char* leftovers[] = {".books.txt.saving-Ab12Cd", ".books.txt.saving-zzzzzz"};
     const char* others[] = {".books.txt.saving-Ab12C",  ".books.txt.saving-Ab12Cd.bak",
                             ".books.txt.saving-Ab-2Cd", ".other.txt.saving-Ab12Cd",
@@ -305,13 +304,13 @@ TEST_F(MergeTest, TheNextSaveRemovesLeftoversOnly) {
 // Another window's save in progress holds the lock: this save waits for it, leaves its
 // temporary file alone, and then takes in what it saved.
 TEST_F(MergeTest, ASaveWaitsForAnotherWindowsSaveInProgress) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase database(path);
     int directory = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directory, 0);
     ASSERT_EQ(::flock(directory, LOCK_EX), 0);
     std::string temporary = dir.file(".books.txt.saving-Other1");
-    writeFile(temporary, twoBooks + record("From the other window"));
+    writeFile(temporary, duneEmma + record("From the other window"));
 
     bool added = false;
     std::thread saving([&] { added = database.add(Book("Beloved", "", "", "")); });
@@ -330,8 +329,8 @@ TEST_F(MergeTest, ASaveWaitsForAnotherWindowsSaveInProgress) {
             std::this_thread::yield();
     }
     EXPECT_TRUE(waiting) << "the save never waited for the lock";
-    EXPECT_EQ(readFile(temporary), twoBooks + record("From the other window"));
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_EQ(readFile(temporary), duneEmma + record("From the other window"));
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     // The other window's save ends: its file renamed over books.txt, the lock released.
     ASSERT_EQ(::rename(temporary.c_str(), path.c_str()), 0);
     ::close(directory);
@@ -444,7 +443,7 @@ TEST_P(UntakenLinesTest, AnAddKeepsTheFileAsReadOnce) {
 
 // Another program's file read by a merge: what the merge could not take is kept as well.
 TEST_P(UntakenLinesTest, AMergeKeepsTheOtherProgramsFileAsRead) {
-    writeFile(path, twoBooks);
+    writeFile(path, duneEmma);
     TextDatabase::Settling soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                 std::chrono::milliseconds(5000)};
     TextDatabase database(path, SystemCalls::real(), soon);

@@ -11,13 +11,12 @@
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/Catalogues.h"
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-const std::string twoBooks = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
 
 class TextDatabaseTest : public CatalogueFileTest {
 protected:
@@ -31,16 +30,16 @@ protected:
 } // namespace
 
 TEST_F(TextDatabaseTest, AddSavesTheWholeCatalogueAtOnce) {
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     EXPECT_TRUE(database->add(Book("Beloved", "Toni Morrison", "Novel", "")));
-    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\nToni Morrison\nNovel\n\n" + twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\nToni Morrison\nNovel\n\n" + duneEmma);
     EXPECT_EQ(titles(database->books()), "Beloved,Dune,Emma");
 }
 
 TEST_F(TextDatabaseTest, AddRefusesATitleAlreadyHeld) {
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     EXPECT_FALSE(database->add(Book("Dune", "Someone Else", "Crime", "other")));
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     EXPECT_EQ(database->books().begin()->get("author"), "Frank Herbert");
 }
 
@@ -52,7 +51,7 @@ TEST_F(TextDatabaseTest, EmptyTitleIsAnOrdinaryTitle) {
 }
 
 TEST_F(TextDatabaseTest, AddRefusesLineBreaksInAnyValue) {
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     for (const Book& book : {Book("Two\nlines", "", "", ""), Book("a", "x\n", "", ""),
                              Book("b", "", "\n", ""), Book("c", "", "", "note\nmore")}) {
         try {
@@ -63,11 +62,11 @@ TEST_F(TextDatabaseTest, AddRefusesLineBreaksInAnyValue) {
         }
     }
     EXPECT_EQ(titles(database->books()), "Dune,Emma");
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
 }
 
 TEST_F(TextDatabaseTest, FailedSaveTakesTheBookOutAgain) {
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     calls.failAt(FaultyCalls::Write, 1, ENOSPC);
     try {
         database->add(Book("Beloved", "", "", ""));
@@ -76,7 +75,7 @@ TEST_F(TextDatabaseTest, FailedSaveTakesTheBookOutAgain) {
         EXPECT_STREQ(error.what(), "unable to save database");
     }
     EXPECT_EQ(titles(database->books()), "Dune,Emma");
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     EXPECT_EQ(dir.listing(), "books.txt");
     // The user can simply try again.
     EXPECT_TRUE(database->add(Book("Beloved", "", "", "")));
@@ -84,18 +83,18 @@ TEST_F(TextDatabaseTest, FailedSaveTakesTheBookOutAgain) {
 }
 
 TEST_F(TextDatabaseTest, RemoveLooksAtTheTitleOnlyAndWritesNothing) {
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     EXPECT_EQ(database->remove(Book("Dune", "wrong author", "wrong genre", "wrong")), 1u);
     EXPECT_EQ(database->remove(Book("Dune", "", "", "")), 0u);
     EXPECT_EQ(database->remove(Book("Missing", "", "", "")), 0u);
     EXPECT_EQ(titles(database->books()), "Emma");
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     database.reset();
     EXPECT_PRED_FORMAT2(sameBytes, file(), "Emma\nJane Austen\nNovel\nfirst\n");
 }
 
 TEST_F(TextDatabaseTest, RemovalReachesTheFileWithTheNextAdd) {
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     database->remove(Book("Emma", "", "", ""));
     database->add(Book("Beloved", "", "", ""));
     EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\nDune\nFrank Herbert\nSF\n\n");
@@ -109,20 +108,20 @@ TEST_F(TextDatabaseTest, GenresAreDistinctInByteOrder) {
 }
 
 TEST_F(TextDatabaseTest, DeletingThroughTheInterfaceSaves) {
-    std::unique_ptr<Database> database = open(twoBooks);
+    std::unique_ptr<Database> database = open(duneEmma);
     database->remove(Book("Dune", "", "", ""));
     database.reset();
     EXPECT_PRED_FORMAT2(sameBytes, file(), "Emma\nJane Austen\nNovel\nfirst\n");
 }
 
 TEST_F(TextDatabaseTest, FailedFinalSaveIsReportedOnStandardOutput) {
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     database->remove(Book("Dune", "", "", ""));
     calls.failAt(FaultyCalls::Rename, 1, EIO);
     CapturedOutput output;
     database.reset();
     EXPECT_EQ(output.text(), "unable to save database\nunable to guarantee data consistensy");
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     EXPECT_EQ(dir.listing(), "books.txt");
 }
 
@@ -132,7 +131,7 @@ TEST_F(TextDatabaseTest, ASaveWithNothingNewToWriteLeavesTheFileAlone) {
         EXPECT_EQ(::stat(path.c_str(), &status), 0);
         return status.st_ino;
     };
-    auto database = open(twoBooks);
+    auto database = open(duneEmma);
     const auto read = inode();
     // The file as read is written once, then its own save is what the file holds.
     database->save();
@@ -146,17 +145,17 @@ TEST_F(TextDatabaseTest, ASaveWithNothingNewToWriteLeavesTheFileAlone) {
     const auto afterDelete = inode();
     EXPECT_NE(afterDelete, written);
     EXPECT_PRED_FORMAT2(sameBytes, file(), "Emma\nJane Austen\nNovel\nfirst\n");
-    writeFile(dir.file("elsewhere"), twoBooks);
+    writeFile(dir.file("elsewhere"), duneEmma);
     ASSERT_EQ(::rename(dir.file("elsewhere").c_str(), path.c_str()), 0);
     const auto theirs = inode();
     database->save();
     EXPECT_NE(inode(), theirs);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     // Nor does the final save write again.
     const auto last = inode();
     database.reset();
     EXPECT_EQ(inode(), last);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), twoBooks);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
 }
 
 TEST_F(TextDatabaseTest, ReadErrorIsNoShortCatalogue) {

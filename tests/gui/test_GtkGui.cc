@@ -23,6 +23,7 @@
 #include "core/Controller.h"
 #include "gui/GenreChooser.h"
 #include "gui/GtkGui.h"
+#include "tests/support/Catalogues.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
@@ -34,15 +35,11 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-const char* const catalogue = "Beowulf\n\n\nanonymous\n"
-                              "Dune\nFrank Herbert\nScience fiction\n\n"
-                              "Emma\nJane Austen\nNovel\n1815\n";
-
-// The window over the three books above.
+// The window over Beowulf, Dune and Emma.
 class GtkGuiTest : public WindowHarness {
 protected:
     void SetUp() override {
-        writeFile(dir.file("books.txt"), catalogue);
+        writeFile(dir.file("books.txt"), beowulfDuneEmma);
     }
 };
 
@@ -208,13 +205,13 @@ TEST_F(GtkGuiTest, AFailedAddIsShownAndKeepsTheFieldsAndTheCatalogue) {
     const Texts anathem = {"Anathem", "Neal Stephenson", "Science fiction", "2008"};
     type(anathem);
     {
-        FileSizeLimit limit(std::string(catalogue).size() + 4);
+        FileSizeLimit limit(std::string(beowulfDuneEmma).size() + 4);
         click("add entry");
     }
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error("unable to save database")});
     EXPECT_EQ(typed(), anathem);
     EXPECT_EQ(rows(), wholeCatalogue);
-    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
 
     // Once the file can be written, the same click takes the book as typed.
     click("add entry");
@@ -224,7 +221,7 @@ TEST_F(GtkGuiTest, AFailedAddIsShownAndKeepsTheFieldsAndTheCatalogue) {
 
 TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
     writeFile(dir.file("books.txt"),
-              std::string(catalogue) + "Long\n" + std::string(40, 'a') + "\n\n\n");
+              std::string(beowulfDuneEmma) + "Long\n" + std::string(40, 'a') + "\n\n\n");
     open();
     const Texts before = rows();
     struct Case {
@@ -302,7 +299,7 @@ TEST_F(GtkGuiTest, UpdateAndAboutAnswerInTheirBoxes) {
     EXPECT_EQ(lines[3].substr(lines[3].size() - 9), "WARRANTY!");
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[5].substr(0, 8), "file:///");
-    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
 }
 
 TEST_F(GtkGuiTest, SelectingARowFillsTheFieldsAndRefillingSelectsNothing) {
@@ -384,13 +381,13 @@ TEST_F(GtkGuiTest, AQuitThatCannotSaveSaysSoAndKeepsTheWindowUntilTheNextQuit) {
         EXPECT_TRUE(window->get_visible());
         EXPECT_EQ(typed(), typedBefore);
         EXPECT_EQ(rows(), (Texts{wholeCatalogue[0], wholeCatalogue[2]}));
-        EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
+        EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
         // The second quit ends the run, which is then to try once more.
         click("_Quit");
         EXPECT_FALSE(window->get_visible());
         EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
     }
-    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
 }
 
 TEST_F(GtkGuiTest, AQuitThatSavesHidesTheWindowAfterTheSave) {
@@ -456,7 +453,7 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
         book[field] = megabyte(book[field] + " ");
         books.push_back(book);
     }
-    std::string expected = catalogue;
+    std::string expected = beowulfDuneEmma;
     for (const Texts& book : books) {
         type(book);
         EXPECT_TRUE(typed() == book) << "the field does not hold the whole megabyte";
@@ -718,7 +715,7 @@ TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
 TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
     const std::string longFields = "Long 100k\n\n\n" + std::string(100000, 'a') + "!\n" +
                                    "Long 10k\n\n\n" + std::string(10000, 'a') + "!\n";
-    const std::string content = std::string(catalogue) + longFields;
+    const std::string content = std::string(beowulfDuneEmma) + longFields;
     writeFile(dir.file("books.txt"), content);
     open();
     struct Case {

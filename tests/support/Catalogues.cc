@@ -1,0 +1,7 @@
+#include "tests/support/Catalogues.h"
+
+const char* const beowulfDuneEmma = "Beowulf\n\n\nanonymous\n"
+                                    "Dune\nFrank Herbert\nScience fiction\n\n"
+                                    "Emma\nJane Austen\nNovel\n1815\n";
+
+const std::string duneEmma = "Dune\nFrank Herbert\nSF\n\nEmma\nJane Austen\nNovel\nfirst\n";
