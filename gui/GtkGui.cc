@@ -189,12 +189,8 @@ bool GtkGui::on_delete_event(GdkEventAny*) {
 void GtkGui::onSearch() {
     std::string failure;
     bool failed = false;
-    {
-        // A search that needs Boost.Regex runs in a process of its own. Meanwhile GTK's main
-        // loop keeps running with only the quit button usable. Quitting stops the search.
-        MainLoopWaiter waiter(*this, *quitButton);
-        controller->setSearchWaiter(&waiter);
-        searching = true;
+    // A search that needs Boost.Regex runs in a process of its own. Quitting stops it.
+    withWaiterLent([&] {
         try {
             controller->search(readEntries());
         } catch (const boost::regex_error& error) {
@@ -204,9 +200,7 @@ void GtkGui::onSearch() {
             failed = true;
             failure = error.what();
         }
-        searching = false;
-        controller->setSearchWaiter(nullptr);
-    }
+    });
     // A search stopped because the window is closing needs no message.
     if (failed && get_visible())
         showMessage(failure);
@@ -266,12 +260,9 @@ void GtkGui::onFileChanged() {
     const auto typed = typedNow();
     std::string failure;
     bool failed = false;
-    {
-        // A search shown is run again as a click runs it: in its own process, with the same
-        // time limit. Meanwhile GTK's main loop runs with only the quit button usable.
-        MainLoopWaiter waiter(*this, *quitButton);
-        controller->setSearchWaiter(&waiter);
-        searching = true;
+    // A search shown is run again as a click runs it: in its own process, with the same time
+    // limit.
+    withWaiterLent([&] {
         try {
             controller->reload();
         } catch (const Database::Error&) {
@@ -280,13 +271,27 @@ void GtkGui::onFileChanged() {
             failed = true;
             failure = error.what();
         }
-        searching = false;
-        controller->setSearchWaiter(nullptr);
         // Before the keys typed during a wait reach the fields.
         putBack(typed);
-    }
+    });
     if (failed && get_visible())
         showMessage(failure);
+}
+
+void GtkGui::withWaiterLent(const std::function<void()>& request) {
+    // GTK's main loop keeps running during the wait, with only the quit button usable.
+    MainLoopWaiter waiter(*this, *quitButton);
+    controller->setSearchWaiter(&waiter);
+    searching = true;
+    try {
+        request();
+    } catch (...) {
+        searching = false;
+        controller->setSearchWaiter(nullptr);
+        throw;
+    }
+    searching = false;
+    controller->setSearchWaiter(nullptr);
 }
 
 Book GtkGui::readEntries() const {

@@ -75,6 +75,10 @@ private:
     // Runs a controller request; a failure is shown in the message box. True when the request
     // went through.
     bool attempt(const std::function<void()>& request);
+    // Runs a controller request that may wait for a search, with a MainLoopWaiter over the
+    // window lent to the controller for it. The request catches its own failures. Keys held
+    // back during the wait reach the window once the request is over.
+    void withWaiterLent(const std::function<void()>& request);
     Controller* controller;
     Gtk::Entry* bookEntry;
     Gtk::Entry* authorEntry;
