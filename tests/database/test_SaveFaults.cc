@@ -13,6 +13,7 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CatalogueFile.h"
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/TempDir.h"
 
@@ -38,10 +39,8 @@ struct Scenario {
     bool replaced = false; // the same books renamed over the file after it was read
 };
 
-class SaveFaultsTest : public ::testing::TestWithParam<Scenario> {
+class SaveFaultsTest : public ::testing::TestWithParam<Scenario>, protected CatalogueFile {
 protected:
-    TempDir dir;
-    std::string path = dir.file("books.txt");
     FaultyCalls calls;
     const Book added{"Title 0000000a", "added", "", ""};
     std::string before, after;
@@ -52,7 +51,7 @@ protected:
         writeFile(path, before);
         TextDatabase database(path);
         database.add(added);
-        after = readFile(path);
+        after = file();
     }
 
     void prepare() {
@@ -90,7 +89,7 @@ protected:
             database.reset();
         } else {
             EXPECT_TRUE(database->add(added));
-            EXPECT_EQ(readFile(path), after);
+            EXPECT_EQ(file(), after);
         }
         std::map<FaultyCalls::Call, int> uses;
         for (auto call : allCalls)
@@ -120,7 +119,7 @@ TEST_P(SaveFaultsTest, AddThatMeetsAFailingCall) {
                     threw = true;
                     EXPECT_STREQ(error.what(), "unable to save database");
                 }
-                std::string now = readFile(path);
+                std::string now = file();
                 SCOPED_TRACE(testing::Message() << "call " << call << " use " << nth
                                                 << (persistent ? " for good" : " once"));
                 ASSERT_TRUE(now == before || now == after) << "torn: " << now.size() << " bytes";
@@ -159,7 +158,7 @@ TEST_P(SaveFaultsTest, FinalSaveThatMeetsAFailingCall) {
                 }
                 SCOPED_TRACE(testing::Message() << "call " << call << " use " << nth
                                                 << (persistent ? " for good" : " once"));
-                std::string now = readFile(path);
+                std::string now = file();
                 std::string removed = before.substr(before.find("Title 0000001"));
                 ASSERT_TRUE(now == before || now == removed) << "torn: " << now.size();
                 if (now == before || !output.empty()) {

@@ -1,0 +1,10 @@
+#include "tests/support/CatalogueFile.h"
+
+std::unique_ptr<TextDatabase> CatalogueFile::open(const std::string& content, SystemCalls& calls) {
+    writeFile(path, content);
+    return std::make_unique<TextDatabase>(path, calls);
+}
+
+std::string CatalogueFile::file() const {
+    return readFile(path);
+}
