@@ -246,8 +246,4 @@ void ProgramTest::quit() {
     xdotool("key alt+q");
 }
 
-std::string ProgramTest::file() {
-    return readFile(dir.file("books.txt"));
-}
-
 } // namespace program

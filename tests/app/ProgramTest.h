@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CatalogueFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
 
@@ -54,7 +55,7 @@ struct Launch {
 };
 
 // The built program, started in a fresh directory as a user would, on a private display.
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test, protected CatalogueFile {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -83,10 +84,8 @@ protected:
     void handled();
     int exitStatus();
     void quit();
-    std::string file();
 
     XServer server;
-    TempDir dir;
     TempDir outputs;
     pid_t pid = -1;
     std::string window;

@@ -19,7 +19,7 @@ TEST_F(ProgramTest, LinesTheReaderCannotTakeAreKeptBesideTheCatalogue) {
          {Case{"a last book whose empty note lacks its line break",
                dune + "Emma\nJane Austen\nNovel\n", dune},
           Case{"a second record with a title already read", dune + "Dune\nother\n\n\n", dune}}) {
-        writeFile(dir.file("books.txt"), c.edited);
+        writeFile(path, c.edited);
         writeFile(dir.file("books.txt~"), "an older copy");
         start();
         mainWindowOnly();

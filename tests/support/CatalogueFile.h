@@ -8,7 +8,8 @@
 #include "tests/support/TempDir.h"
 
 // One catalogue file, books.txt, in a fresh directory of its own. A fixture takes it in as a
-// base: CatalogueFileTest for plain tests, beside ::testing::TestWithParam for a table.
+// base: CatalogueFileTest for plain tests, a table's fixture beside ::testing::TestWithParam,
+// and ProgramTest, whose program runs in that directory.
 class CatalogueFile {
 protected:
     TempDir dir;
