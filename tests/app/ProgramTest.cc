@@ -175,7 +175,7 @@ std::string ProgramTest::state() {
     return text;
 }
 
-void ProgramTest::answerMessage() {
+void ProgramTest::answerWithDefault() {
     std::string dialog;
     ASSERT_TRUE(eventually([&] {
         for (auto& id : windows())
@@ -185,6 +185,16 @@ void ProgramTest::answerMessage() {
     })) << "no message box; " << state();
     xdotool("windowfocus --sync " + dialog);
     xdotool("key --clearmodifiers Return");
+    ASSERT_TRUE(eventually([&] {
+        for (auto& id : windows())
+            if (id == dialog)
+                return false;
+        return true;
+    })) << state();
+}
+
+void ProgramTest::answerMessage() {
+    answerWithDefault();
     mainWindowOnly();
 }
 

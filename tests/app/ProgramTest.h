@@ -70,7 +70,11 @@ protected:
     void mainWindowOnly();
     // What the test sees of the program, for a failure message.
     std::string state();
-    // Waits for a message box, answers it with its OK button and returns to the window.
+    // Waits for a message box, answers it with its default button and waits for it to go. (GTK
+    // keeps an invisible input window of its own mapped once a drop has been received, so the
+    // main window need not be the only one left.)
+    void answerWithDefault();
+    // The same, then waits for the main window alone and gives it the keyboard.
     void answerMessage();
     int stop(int position);
     // Sends keys at once, or, while a batch is being gathered, adds them to it.

@@ -41,27 +41,6 @@ protected:
         setToolkitEnvironment(server.display());
         return status;
     }
-    // Waits for a message box and answers it with its default button. (The toolkit keeps an
-    // invisible input window of its own mapped once a drop has been received: the main window
-    // is not the only one then.)
-    void answerDialog() {
-        std::string dialog;
-        ASSERT_TRUE(eventually([&] {
-            for (auto& id : windows())
-                if (isDialog(id))
-                    dialog = id;
-            return !dialog.empty();
-        })) << "no message box; "
-            << state();
-        xdotool("windowfocus --sync " + dialog);
-        xdotool("key --clearmodifiers Return");
-        ASSERT_TRUE(eventually([&] {
-            for (auto& id : windows())
-                if (id == dialog)
-                    return false;
-            return true;
-        })) << state();
-    }
     std::string out() {
         return readFile(outputs.file("stdout"));
     }
@@ -338,9 +317,9 @@ TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
     ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
         << state();
     // "Import 3 books from calibre.csv?" answered with its default, yes.
-    answerDialog();
+    answerWithDefault();
     // Then the summary.
-    answerDialog();
+    answerWithDefault();
     ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }))
         << file();
     EXPECT_EQ(file().find(dune), 0u);

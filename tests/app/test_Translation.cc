@@ -342,27 +342,6 @@ protected:
                 labels.push_back(line.substr(label.size()));
         return labels;
     }
-    // Answers the message box with its default button and waits for it to go. (The toolkit
-    // keeps an invisible input window of its own once a drop has been received: the main
-    // window is not the only other one then.)
-    void answerWithDefault() {
-        std::string dialog;
-        ASSERT_TRUE(eventually([&] {
-            for (auto& id : windows())
-                if (isDialog(id))
-                    dialog = id;
-            return !dialog.empty();
-        })) << "no message box; "
-            << state();
-        xdotool("windowfocus --sync " + dialog);
-        xdotool("key --clearmodifiers Return");
-        ASSERT_TRUE(eventually([&] {
-            for (auto& id : windows())
-                if (id == dialog)
-                    return false;
-            return true;
-        })) << state();
-    }
 };
 
 TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
