@@ -272,6 +272,10 @@ bool FileReplacer::carriesAttributes(int fd, const struct stat& existing, int ex
 
 bool FileReplacer::rewriteInPlace(int fd, const std::string& target, const struct stat& existing,
                                   const Writer& write) {
+    // From the reservation to the end the file is not whole: no signal ends the process
+    // meanwhile. A whole copy of the old content, kept until the file is whole again,
+    // outlives a kill or a power cut.
+    SignalHold hold;
     // Keep the old content to put it back should the rewrite fail half-way; the new content
     // goes out in one write, so that a failing write changes nothing.
     std::string old;
@@ -292,10 +296,6 @@ bool FileReplacer::rewriteInPlace(int fd, const std::string& target, const struc
         calls.close(fd);
         return false;
     }
-    // From here to the end the file is not whole: no signal ends the process meanwhile, and
-    // a whole copy of the old content, kept until the file is whole again, outlives a kill
-    // or a power cut.
-    SignalHold hold;
     std::string copy = keepOldContent(target, old, existing);
     // The file is cut only where the new content is the shorter.
     ok = overwrite(fd, replacement, old.size()) && calls.fsync(fd) == 0;
