@@ -367,7 +367,9 @@ TEST_F(SharedFolderTest, AChangeThatRestoresSizeAndTimeIsTakenIn) {
     writeFile(path, "Dune\nFrank Herbert\nSF\n\n");
     start();
     mainWindowOnly();
-    // Another program changes the file in place and sets its times back (touch -r).
+    // Another program changes the file in place and sets its times back (touch -r), all
+    // before the window looks at it again: it is stopped meanwhile.
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     struct stat old = statusOf(path);
     {
         int fd = ::open(path.c_str(), O_WRONLY);
@@ -378,6 +380,7 @@ TEST_F(SharedFolderTest, AChangeThatRestoresSizeAndTimeIsTakenIn) {
     const struct timespec times[2] = {old.st_atim, old.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     ASSERT_EQ(statusOf(path).st_size, old.st_size);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
     type({"Zazie", "Queneau", "Novel", ""});
     press(add);
     handled();
