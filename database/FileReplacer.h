@@ -20,7 +20,7 @@ class SystemCalls;
 // first, so that a full disk fails before the old content is touched. Should the rewrite fail
 // all the same, the old content is written back. While it runs, SIGINT, SIGTERM and SIGHUP
 // are held, and a whole copy of the old content is kept, synced, beside the target as
-// "books.txt.old-XXXXXX" (where the folder takes no new file, in $XDG_STATE_HOME/folianto/,
+// "<name>.old-XXXXXX", such as "books.txt.old-AbC123" (where the folder takes no new file, in $XDG_STATE_HOME/folianto/,
 // by default ~/.local/state/folianto/): a kill or a power cut in the middle leaves it there.
 class FileReplacer {
 public:
