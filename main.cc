@@ -1,9 +1,9 @@
 #include <malloc.h>
 #include <signal.h>
 
-#include <fstream>
 
 #include "core/Controller.h"
+#include "core/FailureLog.h"
 #include "core/Messages.h"
 #include "gui/CommandLine.h"
 #include "gui/TextDomain.h"
@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
         if (!controller.savedAtClose())
             status = 1;
     } catch (...) {
-        std::ofstream log("log.txt", std::ios::app);
-        log << messages::unexpectedError;
+        FailureLog::append(messages::unexpectedError);
         // A run that ends in a failure does not report success.
         status = 1;
     }

@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "database/DescriptorBuffer.h"
+#include "database/SignalHold.h"
 #include "database/SystemCalls.h"
 
 namespace {
@@ -81,16 +85,93 @@ bool FileReplacer::replace(const std::string& path, const Writer& write, struct 
             return false;
     }
 
-    bool directoryRefused = false;
-    bool saved = replaceByRename(target, exists ? &existing : nullptr, write, directoryRefused);
-    if (!saved && directoryRefused && writable >= 0) {
-        saved = rewriteInPlace(writable, write);
+    bool inPlaceInstead = false;
+    bool saved = replaceByRename(target, exists ? &existing : nullptr, writable, write,
+                                 inPlaceInstead);
+    if (!saved && inPlaceInstead && writable >= 0) {
+        saved = rewriteInPlace(writable, target, existing, write);
         writable = -1;
     }
     if (writable >= 0)
         calls.close(writable);
     beforeReplacing = nullptr;
     return saved;
+}
+
+std::string FileReplacer::writeNewFile(const std::string& nameTemplate, const Writer& write,
+                                       const struct stat& like) {
+    std::string name = nameTemplate;
+    // mkostemp() creates the name new (O_EXCL): a link planted there is never followed.
+    int fd = calls.createTemporary(name);
+    if (fd < 0)
+        return std::string();
+    mode_t mode = like.st_mode & 0777;
+    // The file's group where the user may give it; else the group's bits go, so that no
+    // other group reads what the file's group alone may read.
+    struct stat made {};
+    if (calls.fstat(fd, made) != 0 ||
+        (made.st_gid != like.st_gid &&
+         calls.fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0))
+        mode &= ~static_cast<mode_t>(070);
+    bool ok = calls.fchmod(fd, mode) == 0 && writeContent(fd, write) && calls.fsync(fd) == 0;
+    ok = calls.close(fd) == 0 && ok;
+    if (!ok) {
+        calls.unlink(name);
+        return std::string();
+    }
+    return name;
+}
+
+bool FileReplacer::placeKeepingOlder(const std::string& temporary, const std::string& newest,
+                                     const std::string& base) {
+    std::string directory = directoryOf(newest);
+    std::string start = baseNameOf(base) + ".~";
+    // The next number after the highest in use, as numbered backups are named.
+    unsigned long next = 1;
+    std::vector<std::string> names;
+    if (calls.listDirectory(directory, names) == 0) {
+        for (const auto& name : names) {
+            if (name.size() <= start.size() + 1 || name.compare(0, start.size(), start) != 0 ||
+                name.back() != '~')
+                continue;
+            std::string digits = name.substr(start.size(), name.size() - start.size() - 1);
+            if (digits.size() > 9 ||
+                !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            next = std::max(next, std::stoul(digits) + 1);
+        }
+    }
+    auto numbered = [&] { return base + ".~" + std::to_string(next) + "~"; };
+    bool placed = false;
+    for (int tries = 0; tries < 100 && !placed; ++tries) {
+        struct stat older {};
+        if (calls.lstat(newest, older) != 0 && errno == ENOENT) {
+            placed = calls.renameNoReplace(temporary, newest) == 0;
+            if (placed || errno != EEXIST)
+                break;
+            continue; // another program took the name meanwhile
+        }
+        // The older one keeps its content under a number; a rename moves a link itself.
+        if (calls.renameNoReplace(newest, numbered()) == 0)
+            continue;
+        if (errno == EEXIST) {
+            ++next;
+            continue;
+        }
+        // It cannot be moved (another user's, in a sticky folder): the new one takes a number.
+        while (!placed && tries++ < 100) {
+            placed = calls.renameNoReplace(temporary, numbered()) == 0;
+            if (!placed && errno != EEXIST)
+                break;
+            ++next;
+        }
+        break;
+    }
+    if (!placed) {
+        calls.unlink(temporary);
+        return false;
+    }
+    return syncDirectory(directory);
 }
 
 bool FileReplacer::overtaken() const {
@@ -120,35 +201,81 @@ std::string FileReplacer::resolveLinks(const std::string& path) {
 }
 
 bool FileReplacer::replaceByRename(const std::string& target, const struct stat* existing,
-                                   const Writer& write, bool& directoryRefused) {
+                                   int existingFd, const Writer& write, bool& inPlaceInstead) {
     std::string temporary = temporaryPrefix(target) + "XXXXXX";
     int fd = calls.createTemporary(temporary);
     if (fd < 0) {
-        directoryRefused = errno == EACCES || errno == EPERM || errno == EROFS;
+        inPlaceInstead = errno == EACCES || errno == EPERM || errno == EROFS;
         return false;
     }
 
     bool ok = true;
     if (existing) {
-        if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())
-            calls.fchown(fd, existing->st_uid, existing->st_gid); // best effort, as root only
-        ok = calls.fchmod(fd, existing->st_mode & 07777) == 0;
+        // A new file that cannot be the old one's in owner, group and extended attributes
+        // (another user's file, a group the user is not in) is not put in its place: the
+        // old one is rewritten in place instead, and keeps them all.
+        ok = carriesAttributes(fd, *existing, existingFd);
+        inPlaceInstead = !ok;
+        // After the attributes: the mode's group bits are an ACL's mask, as they were.
+        ok = ok && calls.fchmod(fd, existing->st_mode & 07777) == 0;
     } else {
         ok = calls.fchmod(fd, creationMode()) == 0;
     }
     ok = ok && writeContent(fd, write) && calls.fsync(fd) == 0;
-    if (ok)
-        noteWritten(fd); // a rename keeps the inode, the size and the modification time
+    struct stat before {};
+    bool beforeKnown = ok && written && calls.fstat(fd, before) == 0;
     ok = calls.close(fd) == 0 && ok;
-    ok = ok && mayReplace() && calls.rename(temporary, target) == 0;
+    ok = ok && mayReplace();
+    if (ok && calls.rename(temporary, target) != 0) {
+        ok = false;
+        // Another user's file in a sticky folder (1777) takes no rename over it.
+        inPlaceInstead = existing && (errno == EPERM || errno == EACCES);
+    }
     if (!ok) {
         calls.unlink(temporary);
         return false;
     }
+    // The rename changes the file's change time: its status is taken once it is in place,
+    // and only while it is still the file written here.
+    struct stat after {};
+    if (beforeKnown && calls.stat(target, after) == 0 && after.st_dev == before.st_dev &&
+        after.st_ino == before.st_ino && after.st_size == before.st_size &&
+        after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+        after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && writtenKnown) {
+        *written = after;
+        *writtenKnown = true;
+    }
     return syncDirectory(directoryOf(target));
 }
 
-bool FileReplacer::rewriteInPlace(int fd, const Writer& write) {
+bool FileReplacer::carriesAttributes(int fd, const struct stat& existing, int existingFd) {
+    struct stat made {};
+    if (calls.fstat(fd, made) != 0)
+        return false;
+    if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+        calls.fchown(fd, made.st_uid != existing.st_uid ? existing.st_uid : static_cast<uid_t>(-1),
+                     existing.st_gid) != 0)
+        return false;
+    if (existingFd < 0)
+        return true;
+    std::vector<std::string> names;
+    if (calls.listAttributes(existingFd, names) != 0)
+        return errno == ENOTSUP; // a file system that keeps none
+    for (const auto& name : names) {
+        std::string value;
+        if (calls.getAttribute(existingFd, name, value) != 0 ||
+            calls.setAttribute(fd, name, value) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool FileReplacer::rewriteInPlace(int fd, const std::string& target, const struct stat& existing,
+                                  const Writer& write) {
+    // From the reservation to the end the file is not whole: no signal ends the process
+    // meanwhile. A whole copy of the old content, kept until the file is whole again,
+    // outlives a kill or a power cut.
+    SignalHold hold;
     // Keep the old content to put it back should the rewrite fail half-way; the new content
     // goes out in one write, so that a failing write changes nothing.
     std::string old;
@@ -169,13 +296,56 @@ bool FileReplacer::rewriteInPlace(int fd, const Writer& write) {
         calls.close(fd);
         return false;
     }
+    std::string copy = keepOldContent(target, old, existing);
     // The file is cut only where the new content is the shorter.
     ok = overwrite(fd, replacement, old.size()) && calls.fsync(fd) == 0;
     if (ok)
         noteWritten(fd);
-    if (!ok && overwrite(fd, old, replacement.size()))
-        calls.fsync(fd);
+    bool whole = ok || (overwrite(fd, old, replacement.size()) && calls.fsync(fd) == 0);
+    if (whole && !copy.empty() && calls.unlink(copy) == 0)
+        syncDirectory(directoryOf(copy));
     return calls.close(fd) == 0 && ok;
+}
+
+std::string FileReplacer::keepOldContent(const std::string& target, const std::string& old,
+                                         const struct stat& existing) {
+    const std::string name = baseNameOf(target) + ".old-XXXXXX";
+    auto keep = [&](const std::string& directory) {
+        std::string copy = writeNewFile(inDirectory(directory, name),
+                                        [&old](std::ostream& out) { out << old; }, existing);
+        if (!copy.empty() && !syncDirectory(directory)) {
+            calls.unlink(copy);
+            copy.clear();
+        }
+        return copy;
+    };
+    std::string copy = keep(directoryOf(target));
+    if (copy.empty()) {
+        std::string state = stateFolder();
+        if (!state.empty())
+            copy = keep(state);
+    }
+    return copy;
+}
+
+std::string FileReplacer::stateFolder() {
+    // The XDG Base Directory rule: $XDG_STATE_HOME when it is an absolute path, else
+    // ~/.local/state; each made as private as it gets when it is missing.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::vector<std::string> folders;
+    if (state && state[0] == '/') {
+        folders = {state};
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+            return std::string();
+        folders = {std::string(home) + "/.local", std::string(home) + "/.local/state"};
+    }
+    folders.push_back(folders.back() + "/folianto");
+    for (const auto& folder : folders)
+        if (calls.makeDirectory(folder, 0700) != 0 && errno != EEXIST)
+            return std::string();
+    return folders.back();
 }
 
 bool FileReplacer::overwrite(int fd, const std::string& content, std::uint64_t sizeBefore) {

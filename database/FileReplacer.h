@@ -11,12 +11,17 @@ class SystemCalls;
 // Replaces the whole content of a file so that, whatever happens on the way (a crash, a kill,
 // a full disk, a size limit), the file holds either its old content or the new one.
 //
-// The new content goes to a temporary file beside the target, which is synced and renamed
-// over it. A symbolic link is followed, so the file it points to is replaced and the link
-// stays. A target the user may not write is never replaced. Only where the directory takes
-// no new file but the target is writable is the target rewritten in place. Its space is
-// reserved first, so that a full disk fails before the old content is touched. Should the
-// rewrite fail all the same, the old content is written back.
+// The new content goes to a temporary file beside the target, which gets the target's owner,
+// group, mode and extended attributes (ACLs, user.*), is synced and renamed over it. A
+// symbolic link is followed, so the file it points to is replaced and the link stays. A
+// target the user may not write is never replaced. Where the directory takes no new file, or
+// a new file could not carry the target's owner, group or attributes (another user's file in
+// a shared or sticky folder), a writable target is rewritten in place. Its space is reserved
+// first, so that a full disk fails before the old content is touched. Should the rewrite fail
+// all the same, the old content is written back. While it runs, SIGINT, SIGTERM and SIGHUP
+// are held, and a whole copy of the old content is kept, synced, beside the target as
+// "<name>.old-XXXXXX", such as "books.txt.old-AbC123" (where the folder takes no new file, in $XDG_STATE_HOME/folianto/,
+// by default ~/.local/state/folianto/): a kill or a power cut in the middle leaves it there.
 class FileReplacer {
 public:
     using Writer = std::function<void(std::ostream&)>;
@@ -43,15 +48,39 @@ public:
     // temporary files, the lock and the sweep of leftovers all go there.
     static std::string directoryOf(const std::string& path);
 
+    // Writes a new file named from nameTemplate (ending in "XXXXXX", which is filled in), as
+    // private as the file of status like: its permission bits, and its group where the user
+    // may give it (else no group bits). Created new, so a link planted there is never followed;
+    // synced. Its name, or empty when it failed (nothing is then left).
+    std::string writeNewFile(const std::string& nameTemplate, const Writer& write,
+                             const struct stat& like);
+    // Gives the new file temporary the name newest, in the same folder. An older file of that
+    // name (a link is moved, never followed) keeps its content under the next numbered name,
+    // base.~1~, base.~2~... as numbered backups are named; where it cannot be moved (another
+    // user's, in a sticky folder) the new file takes that number instead. False when the
+    // file could be given no name; it is then removed.
+    bool placeKeepingOlder(const std::string& temporary, const std::string& newest,
+                           const std::string& base);
+
     // The prefix of the temporary files a save leaves beside the file while it runs.
     static std::string temporaryPrefix(const std::string& path);
 
 private:
-    bool replaceByRename(const std::string& target, const struct stat* existing,
-                         const Writer& write, bool& directoryRefused);
+    bool replaceByRename(const std::string& target, const struct stat* existing, int existingFd,
+                         const Writer& write, bool& inPlaceInstead);
+    // Gives the new file fd the owner, group and extended attributes of the existing one
+    // (open as existingFd); false when any of them cannot be given.
+    bool carriesAttributes(int fd, const struct stat& existing, int existingFd);
     // Runs the caller's check, if any; false (and overtaken) when it says no.
     bool mayReplace();
-    bool rewriteInPlace(int fd, const Writer& write);
+    bool rewriteInPlace(int fd, const std::string& target, const struct stat& existing,
+                        const Writer& write);
+    // A synced copy of the old content, for the time of a rewrite in place; its name, or empty
+    // where none could be written.
+    std::string keepOldContent(const std::string& target, const std::string& old,
+                               const struct stat& existing);
+    // $XDG_STATE_HOME/folianto, made when missing; empty when it cannot be had.
+    std::string stateFolder();
     // Takes the status of a file just written and synced, if it can be had.
     void noteWritten(int fd);
     bool readAll(int fd, std::string& content);

@@ -3,9 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 SystemCalls::~SystemCalls() = default;
@@ -43,6 +47,18 @@ int SystemCalls::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str());
 }
 
+int SystemCalls::renameNoReplace(const std::string& from, const std::string& to) {
+    // renameat2() (Linux, glibc 2.28); where the file system cannot do it, a hard link, which
+    // never replaces its target either.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return -1;
+    return ::unlink(from.c_str());
+}
+
 int SystemCalls::unlink(const std::string& path) {
     return ::unlink(path.c_str());
 }
@@ -53,6 +69,51 @@ int SystemCalls::fchmod(int fd, mode_t mode) {
 
 int SystemCalls::fchown(int fd, uid_t owner, gid_t group) {
     return ::fchown(fd, owner, group);
+}
+
+int SystemCalls::listAttributes(int fd, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0)
+            return static_cast<int>(size);
+        std::vector<char> buffer(static_cast<size_t>(size));
+        size = ::flistxattr(fd, buffer.data(), buffer.size());
+        if (size < 0 && errno == ERANGE)
+            continue; // one was added meanwhile
+        if (size < 0)
+            return -1;
+        for (ssize_t start = 0; start < size;) {
+            std::string name(buffer.data() + start);
+            start += static_cast<ssize_t>(name.size()) + 1;
+            names.push_back(name);
+        }
+        return 0;
+    }
+}
+
+int SystemCalls::getAttribute(int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return -1;
+        std::vector<char> buffer(static_cast<size_t>(size));
+        size = ::fgetxattr(fd, name.c_str(), buffer.data(), buffer.size());
+        if (size < 0 && errno == ERANGE)
+            continue;
+        if (size < 0)
+            return -1;
+        value.assign(buffer.data(), static_cast<size_t>(size));
+        return 0;
+    }
+}
+
+int SystemCalls::setAttribute(int fd, const std::string& name, const std::string& value) {
+    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+}
+
+int SystemCalls::makeDirectory(const std::string& path, mode_t mode) {
+    return ::mkdir(path.c_str(), mode);
 }
 
 int SystemCalls::fallocate(int fd, off_t size) {

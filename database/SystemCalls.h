@@ -21,9 +21,18 @@ public:
     virtual int fsync(int fd);
     virtual int close(int fd);
     virtual int rename(const std::string& from, const std::string& to);
+    // The same, but failing with EEXIST where to exists (a file, a link, anything) rather than
+    // replacing it.
+    virtual int renameNoReplace(const std::string& from, const std::string& to);
     virtual int unlink(const std::string& path);
     virtual int fchmod(int fd, mode_t mode);
     virtual int fchown(int fd, uid_t owner, gid_t group);
+    // The names of the file's extended attributes (ACLs among them); -1 when they cannot be
+    // listed, errno ENOTSUP where the file system keeps none.
+    virtual int listAttributes(int fd, std::vector<std::string>& names);
+    virtual int getAttribute(int fd, const std::string& name, std::string& value);
+    virtual int setAttribute(int fd, const std::string& name, const std::string& value);
+    virtual int makeDirectory(const std::string& path, mode_t mode);
     // Reserves space for size bytes from the start of the file; its length stays.
     virtual int fallocate(int fd, off_t size);
     virtual int ftruncate(int fd, off_t size);

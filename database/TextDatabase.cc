@@ -228,7 +228,7 @@ bool TextDatabase::changedOnDisk(const std::string& failure) {
 
 bool TextDatabase::FileIdentity::same(const FileIdentity& other) const {
     return known && other.known && device == other.device && inode == other.inode &&
-           size == other.size && modifiedNs == other.modifiedNs;
+           size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
 
 TextDatabase::FileIdentity TextDatabase::identityOf(const struct stat& status) {
@@ -238,6 +238,7 @@ TextDatabase::FileIdentity TextDatabase::identityOf(const struct stat& status) {
     identity.inode = status.st_ino;
     identity.size = status.st_size;
     identity.modifiedNs = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+    identity.changedNs = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
     return identity;
 }
 
@@ -326,7 +327,15 @@ bool TextDatabase::keepUntaken(const std::string& target) {
         return true;
     std::string kept = target + "~";
     removeLeftovers(kept); // of an earlier copy's save cut off
-    return replacer.replace(kept, [this](std::ostream& out) { out << untakenFile; });
+    struct stat catalogueStatus {};
+    if (calls.stat(target, catalogueStatus) != 0)
+        return false;
+    // A new file, as private as the catalogue, renamed into place: a link planted at its
+    // name is never written through. An older copy is kept under a number.
+    std::string copy =
+        replacer.writeNewFile(FileReplacer::temporaryPrefix(kept) + "XXXXXX",
+                              [this](std::ostream& out) { out << untakenFile; }, catalogueStatus);
+    return !copy.empty() && replacer.placeKeepingOlder(copy, kept, target);
 }
 
 void TextDatabase::removeLeftovers(const std::string& target) {

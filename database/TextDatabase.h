@@ -29,7 +29,7 @@ struct stat;
 // added joins them unless the file holds its title. The catalogue in memory becomes that
 // merge. When the file holds
 // lines that the reader could not take, they are kept beside it ("books.txt~") before a save
-// writes over them.
+// writes over them; an older copy moves to a numbered name ("books.txt.~1~"...).
 class TextDatabase : public Database {
 public:
     // When a file that another program changed counts as settled, so that it may be taken in
@@ -100,6 +100,9 @@ private:
         std::uint64_t inode = 0;
         std::int64_t size = 0;
         std::int64_t modifiedNs = 0;
+        // The change time: a program that sets the modification time back (touch -r, rsync
+        // --inplace -t) cannot set it.
+        std::int64_t changedNs = 0;
 
         // Both known and alike.
         bool same(const FileIdentity& other) const;
@@ -119,7 +122,7 @@ private:
     // pipe or a device.
     Reading readFile(BookSet& books, FileIdentity& identity, const Deadline* deadline);
     // Keeps the file as last read beside target ("books.txt~") when it held lines the reader
-    // could not take; false when that failed.
+    // could not take, an older copy moved to the next numbered name; false when that failed.
     bool keepUntaken(const std::string& target);
     // Saves the catalogue, with adding (when given) added first; false when adding's title
     // is in the file as another program saved it. Throws Database::Error when it fails.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include <gdk/gdk.h>
@@ -20,6 +19,7 @@
 #include <wayland-client.h>
 #endif
 
+#include "core/FailureLog.h"
 #include "core/Messages.h"
 
 namespace {
@@ -132,8 +132,7 @@ void SessionEnd::displayLost() {
     try {
         saved = lastSave();
     } catch (...) {
-        std::ofstream log("log.txt", std::ios::app);
-        log << messages::unexpectedError;
+        FailureLog::append(messages::unexpectedError);
     }
     std::cout.flush();
     std::fflush(nullptr);

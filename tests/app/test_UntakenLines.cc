@@ -2,6 +2,8 @@
 // was beside it, as books.txt~, before a save writes over those lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "tests/app/ProgramTest.h"
@@ -20,6 +22,8 @@ TEST_F(ProgramTest, LinesTheReaderCannotTakeAreKeptBesideTheCatalogue) {
                dune + "Emma\nJane Austen\nNovel\n", dune},
           Case{"a second record with a title already read", dune + "Dune\nother\n\n\n", dune}}) {
         writeFile(path, c.edited);
+        for (const char* name : {"books.txt~", "books.txt.~1~", "books.txt.~2~"})
+            ::unlink(dir.file(name).c_str());
         writeFile(dir.file("books.txt~"), "an older copy");
         start();
         mainWindowOnly();
@@ -28,7 +32,10 @@ TEST_F(ProgramTest, LinesTheReaderCannotTakeAreKeptBesideTheCatalogue) {
         EXPECT_EQ(exitStatus(), 0) << c.name;
         EXPECT_PRED_FORMAT2(sameBytes, file(), c.saved) << c.name;
         EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt~")), c.edited) << c.name;
-        EXPECT_EQ(dir.listing(), "books.txt books.txt~") << c.name;
+        // The older copy is not lost: it keeps the first number.
+        EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt.~1~")), "an older copy")
+            << c.name;
+        EXPECT_EQ(dir.listing(), "books.txt books.txt.~1~ books.txt~") << c.name;
     }
 }
 

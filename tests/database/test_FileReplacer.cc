@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -399,6 +400,118 @@ TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
               << " times the new one\n";
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+namespace {
+
+// A folder that takes no new file but the state folder, and a signal sent to this very
+// process right after the nth step that changes a file (a write, a sync, a reservation or a
+// cut), so that every gap of a rewrite in place meets one.
+class InterruptingCalls : public SystemCalls {
+public:
+    InterruptingCalls(std::string refusedFolder, int signal)
+        : refusedFolder(std::move(refusedFolder)), signal(signal) {}
+
+    int steps = 0;
+    int interruptAt = 0; // none when 0
+
+    int createTemporary(std::string& pathTemplate) override {
+        if (FileReplacer::directoryOf(pathTemplate) == refusedFolder) {
+            errno = EACCES;
+            return -1;
+        }
+        return SystemCalls::createTemporary(pathTemplate);
+    }
+    ssize_t write(int fd, const char* data, size_t size) override {
+        return step(SystemCalls::write(fd, data, size));
+    }
+    int fsync(int fd) override {
+        return static_cast<int>(step(SystemCalls::fsync(fd)));
+    }
+    int fallocate(int fd, off_t size) override {
+        return static_cast<int>(step(SystemCalls::fallocate(fd, size)));
+    }
+    int ftruncate(int fd, off_t size) override {
+        return static_cast<int>(step(SystemCalls::ftruncate(fd, size)));
+    }
+
+private:
+    ssize_t step(ssize_t result) {
+        if (++steps == interruptAt)
+            ::kill(::getpid(), signal);
+        return result;
+    }
+
+    std::string refusedFolder;
+    int signal;
+};
+
+} // namespace
+
+// The import of many books into a catalogue that is rewritten in place, a signal after each of
+// its steps in turn: it ends the process only once the rewrite is whole and synced, and the
+// copy of the old catalogue, kept meanwhile in the state folder, is gone.
+TEST_F(FileReplacerTest, NoSignalCutsARewriteInPlace) {
+    const std::string before = catalogueOf(6000);
+    BookSet adding;
+    for (int i = 0; i < 3000; ++i)
+        adding.insert(Book("Added " + std::to_string(100000 + i), "author", "", "note"));
+    TempDir state;
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    const std::string previousStateHome = stateHome ? stateHome : "";
+    ASSERT_EQ(::setenv("XDG_STATE_HOME", state.path().c_str(), 1), 0);
+    std::string after;
+    int steps = 0;
+    {
+        writeFile(path, before);
+        InterruptingCalls counting(dir.path(), SIGINT);
+        TextDatabase database(path, counting);
+        database.leaveFileAtEnd();
+        BookSet books = adding;
+        database.addAll(books);
+        after = file();
+        steps = counting.steps;
+    }
+    ASSERT_GT(after.size(), before.size());
+    ASSERT_GE(steps, 4);
+    int gaps = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int at = 1; at <= steps; ++at, ++gaps) {
+            writeFile(path, before);
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // As an import runs: nothing holds the signals but the save itself.
+                sigset_t none;
+                sigemptyset(&none);
+                ::sigprocmask(SIG_SETMASK, &none, nullptr);
+                ::signal(signal, SIG_DFL);
+                InterruptingCalls calls(dir.path(), signal);
+                TextDatabase database(path, calls);
+                database.leaveFileAtEnd();
+                calls.steps = 0;
+                calls.interruptAt = at;
+                BookSet books = adding;
+                database.addAll(books);
+                ::_exit(0); // the signal never came: a test failure below
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            SCOPED_TRACE(testing::Message() << "signal " << signal << " after step " << at);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_PRED_FORMAT2(sameBytes, file(), after);
+            EXPECT_TRUE(std::filesystem::is_empty(state.path() + "/folianto"));
+            EXPECT_EQ(dir.listing(), "books.txt");
+            if (HasFailure())
+                break;
+        }
+    }
+    if (stateHome)
+        ::setenv("XDG_STATE_HOME", previousStateHome.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+    std::cout << gaps << " signals, one after each of the " << steps
+              << " steps of a rewrite in place\n";
 }
 
 // The folder that the temporary files, the lock and the sweep of leftovers go to.

@@ -411,8 +411,12 @@ protected:
         writeFile(kept, older);
     }
 
+    // The older copy is never lost: it moves to the first numbered name.
     void expectKept(const std::string& file) {
         EXPECT_PRED_FORMAT2(sameBytes, readFile(kept), GetParam().kept ? file : older);
+        if (GetParam().kept) {
+            EXPECT_PRED_FORMAT2(sameBytes, readFile(path + ".~1~"), older);
+        }
     }
 };
 
@@ -425,7 +429,7 @@ TEST_P(UntakenLinesTest, TheFinalSaveKeepsTheFileAsRead) {
     { TextDatabase database(path); }
     expectKept(GetParam().file);
     EXPECT_EQ(titlesInFile(path), GetParam().taken);
-    EXPECT_EQ(dir.listing(), GetParam().kept ? "books.txt books.txt~"
+    EXPECT_EQ(dir.listing(), GetParam().kept ? "books.txt books.txt.~1~ books.txt~"
                                              : ".books.txt~.saving-Ab12Cd books.txt books.txt~");
 }
 

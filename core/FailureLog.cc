@@ -1,0 +1,51 @@
+#include "core/FailureLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+const char logName[] = "log.txt";
+// O_NONBLOCK: a pipe planted there with no reader fails at once rather than wait for one.
+const int appending = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Opens the file that the link log.txt names, when the link may be followed; -1 otherwise.
+int openThroughLink() {
+    // O_PATH with O_NOFOLLOW opens the link itself: its owner and its target are read from
+    // the one link, which cannot be swapped for another in between.
+    int link = ::open(logName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0)
+        return -1;
+    struct stat linkStatus {}, folder {};
+    std::vector<char> target(4096);
+    ssize_t length = -1;
+    if (::fstat(link, &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode) &&
+        ::stat(".", &folder) == 0 &&
+        (linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folder.st_uid))
+        length = ::readlinkat(link, "", target.data(), target.size() - 1);
+    ::close(link);
+    if (length <= 0)
+        return -1;
+    return ::open(std::string(target.data(), static_cast<std::size_t>(length)).c_str(), appending,
+                  0666);
+}
+
+} // namespace
+
+void FailureLog::append(const std::string& text) {
+    int fd = ::open(logName, appending | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ELOOP)
+        fd = openThroughLink();
+    bool written = false;
+    if (fd >= 0) {
+        written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        written = ::close(fd) == 0 && written;
+    }
+    if (!written)
+        std::cerr << text << std::endl;
+}
