@@ -142,7 +142,8 @@ TEST_F(TransferTest, GoodreadsRoundTripKeepsTheIsbnYearAndDateColumns) {
 TEST_F(TransferTest, HelpNamesBothAndWrongCombinationsAreStatus2) {
     EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
     for (const char* text : {"--import=FILE", "--export=FILE", "--format=NAME", "goodreads",
-                             "folianto --import goodreads_library_export.csv", "LibraryThing"})
+                             "folianto --import goodreads_library_export.csv", "LibraryThing",
+                             "  StoryGraph export: Title; Authors;", "BookWyrm export"})
         EXPECT_NE(out().find(text), std::string::npos) << text << " in\n" << out();
     struct Case {
         Texts arguments;
