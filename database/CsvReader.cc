@@ -171,7 +171,11 @@ std::string_view withoutBlanksAroundQuotes(std::string_view content, char separa
             break;
         case State::quoted:
             if (c != '"') {
-                ++at;
+                // The value's bytes up to its next quote, at once.
+                const void* quote = std::memchr(content.data() + at, '"', size - at);
+                at = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) -
+                                                      content.data())
+                           : size;
             } else if (at + 1 < size && content[at + 1] == '"') {
                 at += 2; // a quote doubled
             } else {
