@@ -76,9 +76,23 @@ std::string referenced(std::string_view name) {
     return text;
 }
 
+// Text with no markup, no references and no blanks to fold: the most of the sites' reviews.
+bool isPlain(std::string_view html) {
+    if (html.empty() || html.front() == ' ' || html.back() == ' ')
+        return html.empty();
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        const char c = html[i];
+        if (c == '<' || c == '&' || (isSpace(c) && (c != ' ' || html[i + 1] == ' ')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string HtmlText::plain(std::string_view html) {
+    if (isPlain(html))
+        return std::string(html);
     std::string text;
     text.reserve(html.size());
     bool blank = false, lineEnd = false;
