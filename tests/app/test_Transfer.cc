@@ -226,9 +226,10 @@ struct Language {
     const char* locale;
     // The summaries of an import of two books, of one, and of an export of one.
     std::string importedTwo, importedOne, exported;
-    // Refusals: a file without a title column, a missing file (with the C library's reason in
-    // the locale's language), --import with --export, an unknown --format.
-    std::string noTitle, missing, together, unknownFormat;
+    // Refusals: a file without a title column, a site's row of one value, a missing file (with
+    // the C library's reason in the locale's language), --import with --export, an unknown
+    // --format.
+    std::string noTitle, oneValue, missing, together, unknownFormat;
     // Words of the help.
     Texts help;
 };
@@ -244,6 +245,7 @@ const Language languages[] = {
      "Imported 1 book from one.csv (named columns): 1 already present.\n",
      "Exported 1 book to out.csv.\n",
      "folianto: bad.csv:1: the header row names no title column (title or book)\n",
+     "folianto: short.csv:3: 1 value where the header names 5\n",
      "folianto: missing.csv: cannot be read: No such file or directory\n",
      "folianto: --import and --export cannot be given together\n",
      "folianto: --format marc: unknown export format (folianto or goodreads)\n",
@@ -254,6 +256,7 @@ const Language languages[] = {
      "1 Buch aus one.csv (benannte Spalten) importiert: 1 bereits vorhanden.\n",
      "1 Buch nach out.csv exportiert.\n",
      "folianto: bad.csv:1: die Kopfzeile nennt keine Titelspalte (title oder book)\n",
+     "folianto: short.csv:3: 1 Wert, die Kopfzeile nennt aber 5\n",
      "folianto: missing.csv: kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden\n",
      "folianto: --import und --export können nicht zusammen angegeben werden\n",
      "folianto: --format marc: unbekanntes Exportformat (folianto oder goodreads)\n",
@@ -264,6 +267,7 @@ const Language languages[] = {
      "1 livre importé depuis one.csv (colonnes nommées) : 1 déjà présent.\n",
      "1 livre exporté dans out.csv.\n",
      "folianto: bad.csv:1: la ligne d'en-tête ne nomme aucune colonne de titre (title ou book)\n",
+     "folianto: short.csv:3: 1 valeur alors que l'en-tête en nomme 5\n",
      "folianto: missing.csv: lecture impossible : Aucun fichier ou dossier de ce type\n",
      "folianto: --import et --export ne peuvent pas être donnés ensemble\n",
      "folianto: --format marc : format d'export inconnu (folianto ou goodreads)\n",
@@ -275,6 +279,7 @@ const Language languages[] = {
      "Se exportó 1 libro a out.csv.\n",
      "folianto: bad.csv:1: la fila de encabezado no nombra ninguna columna de título (title o "
      "book)\n",
+     "folianto: short.csv:3: 1 valor cuando el encabezado nombra 5\n",
      "folianto: missing.csv: no se puede leer: No existe el fichero o el directorio\n",
      "folianto: --import y --export no pueden indicarse juntos\n",
      "folianto: --format marc: formato de exportación desconocido (folianto o goodreads)\n",
@@ -306,6 +311,8 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
                                    "2,Emma,Jane Austen,novels,read,\n");
     writeFile(dir.file("one.csv"), "title\nDune\nZazie\n");
     writeFile(dir.file("bad.csv"), "name,author\nx,y\n");
+    writeFile(dir.file("short.csv"), "Book Id,Title,Author,Bookshelves,Exclusive Shelf\n"
+                                     "1,Emma,Jane Austen,,read\nDune\n");
     EXPECT_EQ(runWithoutDisplay({"--import", "two.csv"}), 0) << err();
     EXPECT_EQ(out(), language.importedTwo);
     EXPECT_EQ(runWithoutDisplay({"--import", "one.csv"}), 0) << err();
@@ -322,6 +329,7 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
         std::string message;
     };
     for (const Case& c : {Case{{"--import", "bad.csv"}, 1, language.noTitle},
+                          Case{{"--import", "short.csv"}, 1, language.oneValue},
                           Case{{"--import", "missing.csv"}, 1, language.missing},
                           Case{{"--import", "a.csv", "--export", "b.csv"}, 2, language.together},
                           Case{{"--export", "x.csv", "--format", "marc"}, 2,
