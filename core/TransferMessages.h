@@ -21,6 +21,10 @@ inline constexpr char noHeader[] =
     gettext_noop("the file is empty: a header row naming the columns is needed");
 inline constexpr char noTitleColumn[] =
     gettext_noop("the header row names no title column (title or book)");
+// A row of a site's export that does not split into the header's columns, in English; the
+// translations take the plural form of gui/MessageText.cc, which has these two as its ids.
+inline constexpr char valueCount[] = "%lu values where the header names %lu";
+inline constexpr char oneValueCount[] = "%lu value where the header names %lu";
 inline constexpr char overCatalogue[] =
     gettext_noop("the export would write over the catalogue itself");
 inline constexpr char cannotWrite[] = gettext_noop("cannot be written");
@@ -39,6 +43,9 @@ inline constexpr char formatWithoutExport[] = gettext_noop("--format goes with -
 inline constexpr char goodreadsLayout[] = gettext_noop("Goodreads export");
 inline constexpr char calibreLayout[] = gettext_noop("Calibre catalogue");
 inline constexpr char libraryThingLayout[] = gettext_noop("LibraryThing export");
+inline constexpr char storyGraphLayout[] = gettext_noop("StoryGraph export");
+inline constexpr char hardcoverLayout[] = gettext_noop("Hardcover export");
+inline constexpr char bookWyrmLayout[] = gettext_noop("BookWyrm export");
 inline constexpr char namedLayout[] = gettext_noop("named columns");
 
 } // namespace transferMessages

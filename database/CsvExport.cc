@@ -3,11 +3,13 @@
 #include <csv.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <ostream>
 
 #include "core/TransferMessages.h"
 #include "database/CsvReader.h"
 #include "database/FileReplacer.h"
+#include "database/GoodreadsNote.h"
 #include "database/SystemCalls.h"
 
 namespace {
@@ -25,6 +27,20 @@ void writeValue(std::ostream& out, const std::string& value, std::string& buffer
     std::size_t size = csv_write(&buffer[0], buffer.size(), value.data(), value.size());
     out.write(buffer.data(), static_cast<std::streamsize>(size));
 }
+
+// The columns of a Goodreads export that an export fills.
+constexpr std::size_t goodreadsColumns = 24;
+enum GoodreadsColumn : std::size_t {
+    bookId = 0,
+    title = 1,
+    author = 2,
+    isbn10 = 5,
+    isbn13 = 6,
+    originalYear = 13,
+    dateRead = 14,
+    bookshelves = 16,
+    myReview = 19
+};
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat first {}, second {};
@@ -60,17 +76,32 @@ void CsvExport::write(const BookSet& books, Format format, std::ostream& out) {
         return;
     }
     out << goodreadsHeader;
-    // Book Id, then Title and Author; Bookshelves is the 17th column, My Review the 20th.
     for (const auto& book : books) {
-        out.write("\"\",", 3);
-        writeValue(out, book.at(keys[Book::title]), buffer);
-        out.put(',');
-        writeValue(out, book.at(keys[Book::author]), buffer);
-        out.write(",,,,,,,,,,,,,,", 14);
-        writeValue(out, book.at(keys[Book::genre]), buffer);
-        out.write(",,,", 3);
-        writeValue(out, book.at(keys[Book::misc]), buffer);
-        out.write(",,,,\r\n", 6);
+        const GoodreadsNote note(book.at(keys[Book::misc]));
+        // The 24 columns; the ones a Goodreads export always quotes are quoted even when
+        // empty, ISBN and ISBN13 as its spreadsheet formulas ="...".
+        std::array<std::string, goodreadsColumns> row;
+        std::array<bool, goodreadsColumns> quoted{};
+        auto put = [&](std::size_t column, const std::string& value, bool always) {
+            row[column] = value;
+            quoted[column] = always || !value.empty();
+        };
+        put(bookId, "", true);
+        put(title, book.at(keys[Book::title]), true);
+        put(author, book.at(keys[Book::author]), true);
+        if (!note.isbn.empty())
+            put(note.isbn.size() == 13 ? isbn13 : isbn10, "=\"" + note.isbn + "\"", true);
+        put(originalYear, note.year, false);
+        put(dateRead, note.dateRead, false);
+        put(bookshelves, book.at(keys[Book::genre]), true);
+        put(myReview, note.review, true);
+        for (std::size_t column = 0; column < goodreadsColumns; ++column) {
+            if (column > 0)
+                out.put(',');
+            if (quoted[column])
+                writeValue(out, row[column], buffer);
+        }
+        out.write("\r\n", 2);
     }
 }
 

@@ -7,17 +7,19 @@
 
 class SystemCalls;
 
-// Writes a catalogue as CSV (RFC 4180: every value in double quotes, quotes doubled, rows
-// ended by CRLF), a header row first, then one row per book in title order. Values go out
-// byte for byte, with no formula escaping: the file is data, and CsvImport reads it back
-// to the same books.
+// Writes a catalogue as CSV (RFC 4180: values in double quotes, quotes doubled, rows ended by
+// CRLF), a header row first, then one row per book in title order. Values go out byte for
+// byte, with no formula escaping: the file is data, and CsvImport reads it back to the same
+// books.
 class CsvExport {
 public:
     enum class Format {
         // title,author,genre,misc
         folianto,
-        // The Goodreads export's 24 columns: Title, Author, the genre in Bookshelves and the
-        // note in My Review, the others empty.
+        // The Goodreads export's 24 columns: Title, Author, the genre in Bookshelves, and the
+        // note in My Review, less what a Goodreads import wrote at its start (GoodreadsNote):
+        // its ISBN in ISBN13 or ISBN, its year in Original Publication Year, its date in Date
+        // Read. The others stay empty.
         goodreads
     };
 

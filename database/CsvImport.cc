@@ -165,14 +165,23 @@ void CsvImport::read(const std::string& name, const std::string& content) {
     try {
         std::optional<CsvLayout> layout;
         Batch batch;
+        std::size_t row = 0;
         while (queue.pop(batch)) {
             std::string* values = batch.values.data();
             for (std::size_t count : batch.counts) {
+                ++row;
                 if (!layout) {
                     layout.emplace(std::vector<std::string>(values, values + count), count, name,
                                    CsvReader::lineOfFirstRow(content));
                     layoutName = layout->name();
                 } else {
+                    const std::size_t fixed = layout->fixedCount();
+                    if (fixed != 0 && count != fixed)
+                        // A value split at a separator it should have held, or two run into
+                        // one: the rows after it cannot be trusted either.
+                        throw CsvReader::Error(name, CsvReader::lineOfRow(content, row),
+                                               transferMessages::valueCount,
+                                               transferMessages::oneValueCount, count, fixed);
                     ++rowCount;
                     std::size_t size = found.size();
                     // Rows in title order, as an export leaves them, go in at the end.

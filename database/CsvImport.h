@@ -10,8 +10,9 @@
 class CsvImport {
 public:
     // Reads the file at path. Throws CsvReader::Error ("PATH:LINE: reason") when it cannot be
-    // read, is not text, holds a quoted value that never closes, or has no header row naming a
-    // title column; std::bad_alloc when memory runs out.
+    // read, is not text, holds a quoted value that never closes, has no header row naming a
+    // title column, or is a site's export with a row of more or fewer values than its header
+    // names; std::bad_alloc when memory runs out.
     explicit CsvImport(const std::string& path);
     // The same over bytes already read; name is what the messages call them.
     CsvImport(const std::string& name, const std::string& content);

@@ -8,6 +8,7 @@
 
 #include "core/TransferMessages.h"
 #include "database/CsvReader.h"
+#include "database/HtmlText.h"
 
 namespace {
 
@@ -67,6 +68,63 @@ std::string firstOf(const std::string& list, std::initializer_list<std::string_v
     return "";
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The value without blanks at either end: a site's export, or a spreadsheet aligning its
+// columns, leaves them there.
+void trim(std::string& value) {
+    std::size_t end = value.size();
+    while (end > 0 && isBlank(value[end - 1]))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && isBlank(value[begin]))
+        ++begin;
+    value.erase(end);
+    value.erase(0, begin);
+}
+
+// Each run of blanks inside a name as one blank ("J.M.     Clarke").
+void collapseBlanks(std::string& name) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (isBlank(name[i]) && kept > 0 && name[kept - 1] == ' ')
+            continue;
+        name[kept++] = isBlank(name[i]) ? ' ' : name[i];
+    }
+    name.resize(kept);
+}
+
+// An ISBN as the sites write it: 10 or 13 digits, the last of ten maybe an X, with or without
+// hyphens; a StoryGraph export holds an id of its own where a book has none.
+bool isIsbn(const std::string& value) {
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if ((c == 'X' || c == 'x') && i + 1 == value.size() && digits == 9)
+            ++digits;
+        else if (c != '-' || i == 0)
+            return false;
+    }
+    return digits == 10 || digits == 13;
+}
+
+// A number such as Calibre's series index "1.0" without the zeros after its point.
+std::string withoutTrailingZeros(std::string number) {
+    const std::size_t point = number.find('.');
+    if (point == std::string::npos ||
+        number.find_first_not_of("0123456789", point + 1) != std::string::npos)
+        return number;
+    std::size_t end = number.size();
+    while (end > point + 1 && number[end - 1] == '0')
+        --end;
+    number.erase(end == point + 1 ? point : end);
+    return number;
+}
+
 void appendPart(std::string& note, const std::string& start, const std::string& value) {
     if (value.empty())
         return;
@@ -105,6 +163,41 @@ CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
         take(year, {"year published"});
         take(dateRead, {"date read"});
         take(review, {"my review"});
+    } else if (has("isbn/uid") && has("read status") && has("star rating")) {
+        kind = Kind::storyGraph;
+        take(title, {"title"});
+        take(author, {"authors"});
+        take(shelves, {"tags"});
+        take(moods, {"moods"});
+        take(isbn, {"isbn/uid"});
+        take(status, {"read status"});
+        take(dateRead, {"last date read"});
+        take(rating, {"star rating"});
+        take(review, {"review"});
+    } else if (has("hardcover book id")) {
+        kind = Kind::hardcover;
+        take(title, {"title"});
+        take(author, {"author"});
+        take(shelves, {"genres"});
+        take(moods, {"tags"});
+        take(isbn13, {"isbn 13"});
+        take(isbn, {"isbn 10"});
+        take(status, {"status"});
+        take(dateRead, {"date finished"});
+        take(rating, {"rating"});
+        take(review, {"review"});
+    } else if (has("author_text")) {
+        kind = Kind::bookWyrm;
+        take(title, {"title"});
+        take(author, {"author_text"});
+        take(shelves, {"shelf"});
+        take(shelfName, {"shelf_name"});
+        take(isbn13, {"isbn_13"});
+        take(isbn, {"isbn_10"});
+        take(dateRead, {"finish_date"});
+        take(rating, {"rating"});
+        take(reviewName, {"review_name"});
+        take(review, {"review_content"});
     } else if (has("authors") && !has("author") &&
                (has("tags") || has("comments") || has("pubdate") || has("uuid") ||
                 has("title_sort") || has("author_sort"))) {
@@ -116,6 +209,7 @@ CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
         take(publisher, {"publisher"});
         take(date, {"pubdate"});
         take(series, {"series"});
+        take(seriesIndex, {"series_index"});
         take(comments, {"comments"});
     } else if (has("primary author") || has("author (last, first)") ||
                has("author (first, last)")) {
@@ -135,6 +229,11 @@ CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
     }
     if (columns[title] == absent)
         throw CsvReader::Error(name, line, transferMessages::noTitleColumn);
+    headerCount = count;
+}
+
+std::size_t CsvLayout::fixedCount() const {
+    return kind == Kind::named ? 0 : headerCount;
 }
 
 const char* CsvLayout::name() const {
@@ -145,6 +244,12 @@ const char* CsvLayout::name() const {
         return transferMessages::calibreLayout;
     case Kind::libraryThing:
         return transferMessages::libraryThingLayout;
+    case Kind::storyGraph:
+        return transferMessages::storyGraphLayout;
+    case Kind::hardcover:
+        return transferMessages::hardcoverLayout;
+    case Kind::bookWyrm:
+        return transferMessages::bookWyrmLayout;
     case Kind::named:
         break;
     }
@@ -152,15 +257,6 @@ const char* CsvLayout::name() const {
 }
 
 Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& joined) const {
-    auto value = [&](Part part) {
-        std::size_t column = columns[part];
-        if (column == absent || column >= count)
-            return std::string();
-        std::string text = values[column];
-        if (joinLines(text))
-            ++joined;
-        return text;
-    };
     if (kind == Kind::named) {
         // Each column is taken over whole: a row holds each name once (the first of two
         // columns of one name is the one taken).
@@ -178,25 +274,103 @@ Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& join
                     std::move(taken[3]));
     }
 
+    // A site's value, without the blanks at its ends.
+    auto value = [&](Part part) {
+        std::size_t column = columns[part];
+        if (column == absent || column >= count)
+            return std::string();
+        std::string text = values[column];
+        if (joinLines(text))
+            ++joined;
+        trim(text);
+        return text;
+    };
+    // A name, each run of blanks in it as one.
+    auto name = [&](Part part) {
+        std::string text = value(part);
+        collapseBlanks(text);
+        return text;
+    };
+    // A value that the site writes in HTML, as plain text.
+    auto plain = [&](Part part) { return HtmlText::plain(value(part)); };
+    auto stars = [&](Part part) {
+        const std::string number = value(part);
+        return number.empty() ? number : number + " stars";
+    };
+
     std::string note;
     std::string shelf;
-    if (kind == Kind::goodreads) {
+    switch (kind) {
+    case Kind::goodreads: {
         shelf = firstOf(value(shelves), {"read", "to-read", "currently-reading"});
         std::string number = unwrapFormula(value(isbn13));
         appendPart(note, "ISBN ", number.empty() ? unwrapFormula(value(isbn)) : number);
         std::string published = value(originalYear);
         appendPart(note, "", published.empty() ? value(year) : published);
         appendPart(note, "read ", value(dateRead));
+        appendPart(note, "", plain(review));
+        break;
+    }
+    case Kind::storyGraph: {
+        shelf = firstOf(value(shelves), {});
+        if (shelf.empty())
+            shelf = firstOf(value(moods), {});
+        std::string number = value(isbn);
+        appendPart(note, "ISBN ", isIsbn(number) ? number : std::string());
+        std::string reading = value(status);
+        appendPart(note, "", reading == "read" ? std::string() : reading);
+        appendPart(note, "read ", value(dateRead));
+        appendPart(note, "", stars(rating));
+        appendPart(note, "", plain(review));
+        break;
+    }
+    case Kind::hardcover: {
+        shelf = firstOf(value(shelves), {});
+        if (shelf.empty())
+            shelf = firstOf(value(moods), {});
+        std::string number = value(isbn13);
+        appendPart(note, "ISBN ", number.empty() ? value(isbn) : number);
+        std::string reading = value(status);
+        appendPart(note, "", reading == "Read" ? std::string() : reading);
+        appendPart(note, "read ", value(dateRead));
+        appendPart(note, "", stars(rating));
         appendPart(note, "", value(review));
-    } else if (kind == Kind::calibre) {
+        break;
+    }
+    case Kind::bookWyrm: {
+        // Its shelf is read, to-read, reading, stopped-reading or one of the reader's own.
+        const std::string identifier = value(shelves);
+        const bool reading = identifier == "to-read" || identifier == "reading" ||
+                             identifier == "stopped-reading";
+        if (!reading && identifier != "read")
+            shelf = value(shelfName);
+        std::string number = value(isbn13);
+        appendPart(note, "ISBN ", number.empty() ? value(isbn) : number);
+        appendPart(note, "", reading ? value(shelfName) : std::string());
+        appendPart(note, "read ", value(dateRead));
+        appendPart(note, "", stars(rating));
+        appendPart(note, "", value(reviewName));
+        appendPart(note, "", plain(review));
+        break;
+    }
+    case Kind::calibre: {
         shelf = firstOf(value(shelves), {});
         appendPart(note, "ISBN ", value(isbn));
         appendPart(note, "", value(publisher));
         std::string published = value(date);
-        appendPart(note, "", published.substr(0, published.find('T')));
-        appendPart(note, "", value(series));
-        appendPart(note, "", value(comments));
-    } else {
+        published = published.substr(0, published.find('T'));
+        // Calibre's date for a book that has none.
+        appendPart(note, "", published == "0101-01-01" ? std::string() : published);
+        std::string inSeries = value(series);
+        if (!inSeries.empty()) {
+            const std::string index = withoutTrailingZeros(value(seriesIndex));
+            appendPart(note, "series ", index.empty() ? inSeries : inSeries + " " + index);
+        }
+        appendPart(note, "", plain(comments));
+        break;
+    }
+    case Kind::libraryThing:
+    case Kind::named: {
         shelf = firstOf(value(shelves), {});
         std::string number = value(isbn);
         if (number.size() >= 2 && number.front() == '[' && number.back() == ']')
@@ -204,6 +378,8 @@ Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& join
         appendPart(note, "ISBN ", number);
         appendPart(note, "", value(date));
         appendPart(note, "", value(review));
+        break;
     }
-    return Book(value(title), value(author), shelf, note);
+    }
+    return Book(name(title), name(author), shelf, note);
 }

@@ -3,6 +3,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -81,15 +82,16 @@ bool finished(csv_parser& parser, Rows& rows) {
 
 void ignoreRow(std::vector<std::string>&, std::size_t, std::size_t) {}
 
-// The line on which the row starts that holds a quoted value never closed: the content parsed
-// again a line at a time, the row's start noted whenever no row is begun.
-std::size_t lineOfUnclosedQuote(std::string_view content) {
+// The line on which a row starts: the content parsed again a line at a time, the row's start
+// noted whenever no row is begun, until row rows have ended (all of them for a row that a quote
+// left open at the end).
+std::size_t lineOfRowStart(std::string_view content, char separator, std::size_t row) {
     csv_parser state{};
     if (csv_init(&state, 0) != 0)
         throw std::bad_alloc();
     std::unique_ptr<csv_parser, ParserFree> parser(&state);
     csv_set_space_func(parser.get(), noBlank);
-    csv_set_delim(parser.get(), static_cast<unsigned char>(CsvReader::separatorOf(content)));
+    csv_set_delim(parser.get(), static_cast<unsigned char>(separator));
     const CsvReader::RowHandler ignore = ignoreRow;
     Rows rows;
     rows.handler = &ignore;
@@ -100,12 +102,107 @@ std::size_t lineOfUnclosedQuote(std::string_view content) {
         std::size_t end =
             lineBreak ? static_cast<std::size_t>(lineBreak - content.data()) + 1 : content.size();
         // No row begun (libcsv's state ROW_NOT_BEGUN): the next one starts on this line.
-        if (parser->pstate == 0)
+        if (parser->pstate == 0) {
+            if (rows.rows >= row)
+                break;
             rowLine = line;
+        }
         csv_parse(parser.get(), content.data() + at, end - at, onValue, onRowEnd, &rows);
         at = end;
     }
     return rowLine;
+}
+
+bool isBlank(char c, char separator) {
+    return (c == ' ' || c == '\t') && c != separator;
+}
+
+// The content without the blanks outside quotes that stand between a separator (or a row's
+// start) and an opening quote, or between a closing quote and a separator (or a row's end), as
+// a spreadsheet or an editor aligning the columns writes them: libcsv, told that no byte is a
+// blank, would take such a quote as part of an unquoted value. Every other byte stays, so that
+// the lines stay where they were. The scan follows libcsv's states: a quote opens a value only
+// at its start, and inside quotes a quote ends the value only before a separator or a line end.
+// The content itself when there is nothing to leave out; otherwise its copy, in storage.
+std::string_view withoutBlanksAroundQuotes(std::string_view content, char separator,
+                                           std::string& storage) {
+    enum class State { valueStart, unquoted, quoted } state = State::valueStart;
+    bool copied = false;
+    std::size_t kept = 0; // the end of what storage holds of content, when copied
+    auto leaveOut = [&](std::size_t begin, std::size_t end) {
+        if (!copied) {
+            storage.clear();
+            storage.reserve(content.size());
+            copied = true;
+        }
+        storage.append(content.data() + kept, begin - kept);
+        kept = end;
+    };
+    auto blanksEnd = [&](std::size_t at) {
+        while (at < content.size() && isBlank(content[at], separator))
+            ++at;
+        return at;
+    };
+    const std::size_t size = content.size();
+    for (std::size_t at = 0; at < size;) {
+        const char c = content[at];
+        switch (state) {
+        case State::valueStart:
+            if (c == '"') {
+                state = State::quoted;
+                ++at;
+            } else if (isBlank(c, separator)) {
+                const std::size_t end = blanksEnd(at);
+                if (end < size && content[end] == '"')
+                    leaveOut(at, end);
+                else
+                    state = State::unquoted;
+                at = end;
+            } else {
+                if (c != separator && c != '\r' && c != '\n')
+                    state = State::unquoted;
+                ++at;
+            }
+            break;
+        case State::unquoted:
+            if (c == separator || c == '\r' || c == '\n')
+                state = State::valueStart;
+            ++at;
+            break;
+        case State::quoted:
+            if (c != '"') {
+                // The value's bytes up to its next quote, at once.
+                const void* quote = std::memchr(content.data() + at, '"', size - at);
+                at = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) -
+                                                      content.data())
+                           : size;
+            } else if (at + 1 < size && content[at + 1] == '"') {
+                at += 2; // a quote doubled
+            } else {
+                const std::size_t end = blanksEnd(at + 1);
+                if (end == size || content[end] == separator || content[end] == '\r' ||
+                    content[end] == '\n') {
+                    if (end > at + 1)
+                        leaveOut(at + 1, end);
+                    state = State::valueStart;
+                    at = end;
+                } else {
+                    ++at; // libcsv keeps the quote in the value, which stays quoted
+                }
+            }
+            break;
+        }
+    }
+    if (!copied)
+        return content;
+    storage.append(content.data() + kept, size - kept);
+    return storage;
+}
+
+std::string_view withoutMark(std::string_view content) {
+    if (content.substr(0, byteOrderMark.size()) == byteOrderMark)
+        content.remove_prefix(byteOrderMark.size());
+    return content;
 }
 
 // The reason with detail in place of its "%s", if it has one.
@@ -117,13 +214,31 @@ std::string filledIn(const char* reason, const std::string& detail) {
     return text;
 }
 
+// "NAME:LINE: ", or "NAME: " for the file as a whole.
+std::string placeOf(const std::string& name, std::size_t line) {
+    return name + ":" + (line > 0 ? std::to_string(line) + ": " : " ");
+}
+
+// A reason with two counts in place of its "%lu"s.
+std::string counted(const char* reason, std::size_t first, std::size_t second) {
+    char text[256];
+    std::snprintf(text, sizeof text, reason, static_cast<unsigned long>(first),
+                  static_cast<unsigned long>(second));
+    return text;
+}
+
 } // namespace
 
 CsvReader::Error::Error(const std::string& name, std::size_t line, const char* reason,
                         const std::string& detail)
-    : std::runtime_error(name + ":" + (line > 0 ? std::to_string(line) + ": " : " ") +
-                         filledIn(reason, detail)),
+    : std::runtime_error(placeOf(name, line) + filledIn(reason, detail)),
       fileName(name), where(line), why(reason), system(detail) {}
+
+CsvReader::Error::Error(const std::string& name, std::size_t line, const char* reason,
+                        const char* oneReason, std::size_t found, std::size_t expected)
+    : std::runtime_error(placeOf(name, line) + counted(found == 1 ? oneReason : reason, found,
+                                                       expected)),
+      fileName(name), where(line), why(reason), counts(found, expected) {}
 
 const std::string& CsvReader::Error::file() const {
     return fileName;
@@ -141,9 +256,12 @@ const std::string& CsvReader::Error::detail() const {
     return system;
 }
 
+std::pair<std::size_t, std::size_t> CsvReader::Error::valueCounts() const {
+    return counts;
+}
+
 std::size_t CsvReader::lineOfFirstRow(std::string_view content) {
-    if (content.substr(0, byteOrderMark.size()) == byteOrderMark)
-        content.remove_prefix(byteOrderMark.size());
+    content = withoutMark(content);
     std::size_t line = 1;
     for (char c : content) {
         if (c == '\n')
@@ -172,9 +290,15 @@ char CsvReader::separatorOf(std::string_view firstLine) {
     return ',';
 }
 
+std::size_t CsvReader::lineOfRow(std::string_view content, std::size_t row) {
+    content = withoutMark(content);
+    const char separator = separatorOf(content);
+    std::string storage;
+    return lineOfRowStart(withoutBlanksAroundQuotes(content, separator, storage), separator, row);
+}
+
 void CsvReader::read(const std::string& name, std::string_view content, const RowHandler& row) {
-    if (content.substr(0, byteOrderMark.size()) == byteOrderMark)
-        content.remove_prefix(byteOrderMark.size());
+    content = withoutMark(content);
     // A NUL byte is what an image, an archive or a text in UTF-16 holds: not a CSV file.
     if (const void* nul = std::memchr(content.data(), '\0', content.size()))
         throw Error(name,
@@ -187,7 +311,10 @@ void CsvReader::read(const std::string& name, std::string_view content, const Ro
         throw std::bad_alloc();
     std::unique_ptr<csv_parser, ParserFree> parser(&state);
     csv_set_space_func(parser.get(), noBlank);
-    csv_set_delim(parser.get(), static_cast<unsigned char>(separatorOf(content)));
+    const char separator = separatorOf(content);
+    csv_set_delim(parser.get(), static_cast<unsigned char>(separator));
+    std::string storage;
+    content = withoutBlanksAroundQuotes(content, separator, storage);
 
     // The whole file in one pass. libcsv counts no lines: only when a quoted value never
     // closes does a second pass, line by line, find the line its row starts on.
@@ -200,5 +327,6 @@ void CsvReader::read(const std::string& name, std::string_view content, const Ro
     if (rows.failure)
         std::rethrow_exception(rows.failure);
     if (!closed)
-        throw Error(name, lineOfUnclosedQuote(content), transferMessages::unterminatedQuote);
+        throw Error(name, lineOfRowStart(content, separator, static_cast<std::size_t>(-1)),
+                    transferMessages::unterminatedQuote);
 }

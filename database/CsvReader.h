@@ -5,14 +5,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Reads the rows of a CSV or TSV file held in memory, as spreadsheets and book programs write
 // it (RFC 4180): values in double quotes may hold separators, doubled quotes and line breaks;
 // a row ends at CR, LF or CRLF; blank lines are skipped. A UTF-8 byte order mark at the start
 // is dropped. The separator is the one of comma, semicolon and tab that the first row holds
-// most of outside quotes (a comma when it holds none). Values keep every byte, blanks
-// included: nothing is trimmed and no encoding is assumed.
+// most of outside quotes (a comma when it holds none). Blanks between a separator and an
+// opening quote, and between a closing quote and a separator, are skipped, as a file whose
+// columns were aligned holds them. Values keep every other byte, blanks included: nothing is
+// trimmed and no encoding is assumed.
 class CsvReader {
 public:
     // What makes a file unreadable as CSV, or a file that cannot be imported or written, with
@@ -23,16 +26,23 @@ public:
     public:
         Error(const std::string& name, std::size_t line, const char* reason,
               const std::string& detail = std::string());
+        // A reason with two counts, "%lu ... %lu", in its English plural form, or in oneReason
+        // when the first count is 1.
+        Error(const std::string& name, std::size_t line, const char* reason,
+              const char* oneReason, std::size_t found, std::size_t expected);
         const std::string& file() const;
         std::size_t line() const;
         const char* reason() const;
         const std::string& detail() const;
+        // The counts of a reason that has them; zeros for any other.
+        std::pair<std::size_t, std::size_t> valueCounts() const;
 
     private:
         std::string fileName;
         std::size_t where;
         const char* why;
         std::string system;
+        std::pair<std::size_t, std::size_t> counts;
     };
 
     // Receives each row: its first count values, which it may take over (values past them
@@ -45,6 +55,9 @@ public:
     // name, for a NUL byte (the file is not text) and for a quoted value that never closes;
     // row may throw as well, and the reading stops there.
     static void read(const std::string& name, std::string_view content, const RowHandler& row);
+
+    // The line that row number row (1 for the header) starts on, past blank lines.
+    static std::size_t lineOfRow(std::string_view content, std::size_t row);
 
     // The line the first row starts on, past blank lines (which hold no row).
     static std::size_t lineOfFirstRow(std::string_view content);

@@ -4,7 +4,7 @@
 // Any bytes are read as a file to import. A refusal must be one of the reader's: a NUL byte
 // exactly when the bytes (after a byte order mark) hold one, on the line where the first lies;
 // a quoted value never closed, on a line of the file; no header row, or one without a title
-// column. A file taken must give books whose values hold no line break, one for each row less
+// column; a site's row of more or fewer values than its header names, on a line of the file. A file taken must give books whose values hold no line break, one for each row less
 // the rows that repeated a title. Those books are then exported and the export imported
 // again: it must give the same books, value for value, with nothing joined or repeated.
 
@@ -51,7 +51,8 @@ void checkRefusal(const std::string& content, const CsvReader::Error& error) {
         fuzz::finding("the NUL byte refused on the wrong line: " + text);
     bool known = notText || text.find("never closed") != std::string::npos ||
                  text.find("no title column") != std::string::npos ||
-                 text.find("the file is empty") != std::string::npos;
+                 text.find("the file is empty") != std::string::npos ||
+                 text.find(" where the header names ") != std::string::npos;
     if (!known)
         fuzz::finding("an unknown refusal: " + text);
     if (error.line() < 1 || error.line() > lines(body))

@@ -9,6 +9,8 @@
 
 #include <glib/gi18n-lib.h>
 
+#include "core/TransferMessages.h"
+
 namespace {
 
 // A translated format filled in, as printf fills it in.
@@ -146,6 +148,15 @@ std::string ofPatternError(const boost::regex_error& error) {
 std::string ofTransferError(const CsvReader::Error& error) {
     const std::string where =
         error.file() + ":" + (error.line() > 0 ? std::to_string(error.line()) + ": " : " ");
+    if (error.reason() == transferMessages::valueCount) {
+        const auto [found, named] = error.valueCounts();
+        // TRANSLATORS: a row of an imported file that does not split into the columns its
+        // header row names: how many values it holds, then how many columns the header names.
+        return where + printed(g_dngettext(GETTEXT_PACKAGE, "%lu value where the header names %lu",
+                                           "%lu values where the header names %lu", found),
+                               static_cast<unsigned long>(found),
+                               static_cast<unsigned long>(named));
+    }
     // A reason with a "%s" takes the system's description of the error, which the C library
     // gives in the user's language already.
     if (std::strstr(error.reason(), "%s"))

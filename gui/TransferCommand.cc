@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <glib/gi18n-lib.h>
 
@@ -61,25 +62,44 @@ std::string TransferCommand::importSummary(const CsvImport& file, const std::str
     const unsigned long books = added;
     const unsigned long present = file.rows() - added;
     const unsigned long joined = file.joined();
-    // TRANSLATORS: in the summary of an import, how many of the file's books the catalogue
-    // held already.
-    const char* const presentFormat =
-        g_dngettext(GETTEXT_PACKAGE, "%lu already present", "%lu already present", present);
-    // TRANSLATORS: in the summary of an import, how many values of the file held line breaks,
-    // which the catalogue cannot keep.
-    const char* const joinedFormat =
-        g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
-                    "%lu values with line breaks joined into one line", joined);
+    // The counts that are not zero, each in its words.
+    std::vector<std::string> counts;
+    if (present > 0)
+        // TRANSLATORS: in the summary of an import, how many of the file's books the catalogue
+        // held already.
+        counts.push_back(printed(
+            g_dngettext(GETTEXT_PACKAGE, "%lu already present", "%lu already present", present),
+            present));
+    if (joined > 0)
+        // TRANSLATORS: in the summary of an import, how many values of the file held line
+        // breaks, which the catalogue cannot keep.
+        counts.push_back(
+            printed(g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
+                                "%lu values with line breaks joined into one line", joined),
+                    joined));
+    const char* const layout = _(file.layout());
+    if (counts.empty())
+        // TRANSLATORS: the summary of an import with nothing more to say: how many books went
+        // in, the file's name and the layout its header row gave (such as "Goodreads export").
+        return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s).",
+                                   "Imported %lu books from %s (%s).", books),
+                       books, name.c_str(), layout);
+    if (counts.size() == 1)
+        // TRANSLATORS: the summary of an import: how many books went in, the file's name, the
+        // layout its header row gave (such as "Goodreads export"), then one count, such as "2
+        // already present" or "1 value with line breaks joined into one line". Write %1$lu,
+        // %2$s... to put them in another order.
+        return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s.",
+                                   "Imported %lu books from %s (%s): %s.", books),
+                       books, name.c_str(), layout, counts[0].c_str());
     // TRANSLATORS: the summary of an import: how many books went in, the file's name, the
     // layout its header row gave (such as "Goodreads export"), then how many the catalogue
     // held already ("2 already present") and how many values were joined into one line ("1
     // value with line breaks joined into one line"). Write %1$lu, %2$s... to put them in
     // another order.
-    const char* const summaryFormat =
-        g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
-                    "Imported %lu books from %s (%s): %s, %s.", books);
-    return printed(summaryFormat, books, name.c_str(), _(file.layout()),
-                   printed(presentFormat, present).c_str(), printed(joinedFormat, joined).c_str());
+    return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
+                               "Imported %lu books from %s (%s): %s, %s.", books),
+                   books, name.c_str(), layout, counts[0].c_str(), counts[1].c_str());
 }
 
 int TransferCommand::importBooks(const std::string& path) {

@@ -18,7 +18,8 @@ public:
 
     // "Imported N books from NAME (LAYOUT): N already present, N values with line breaks
     // joined into one line.", for an import of which added books went in, in the user's
-    // language.
+    // language; a count of zero is left out, and with both "Imported N books from NAME
+    // (LAYOUT).".
     static std::string importSummary(const CsvImport& file, const std::string& name,
                                      std::size_t added);
 

@@ -59,10 +59,14 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
     };
     for (const Case& c :
          {Case{"goodreads.csv", "(Goodreads export): 2 already present, 1 value with"},
-          Case{"calibre.csv", "(Calibre catalogue): 0 already present, 1 value with"},
-          Case{"librarything.tsv", "(LibraryThing export): 0 already present, 1 value with"},
-          Case{"named.csv", "(named columns): 0 already present, 1 value with"},
-          Case{"folianto.csv", "(named columns): 0 already present, 0 values with"}}) {
+          Case{"calibre.csv", "(Calibre catalogue): 1 value with line breaks joined"},
+          Case{"librarything.tsv", "(LibraryThing export): 1 value with line breaks joined"},
+          Case{"named.csv", "(named columns): 1 value with line breaks joined"},
+          Case{"folianto.csv", "(named columns).\n"},
+          Case{"storygraph.csv", "(StoryGraph export): 3 already present, 1 value with"},
+          Case{"hardcover.csv", "(Hardcover export): 1 already present, 1 value with"},
+          Case{"bookwyrm.csv", "(BookWyrm export): 3 already present.\n"},
+          Case{"goodreads-aligned.csv", "(Goodreads export).\n"}}) {
         EXPECT_EQ(runWithoutDisplay({"--import", fixture(c.file)}), 0) << c.file << ": " << err();
         EXPECT_EQ(err(), "") << c.file;
         const std::string summary = out();
@@ -75,7 +79,8 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
     // The book held keeps its values; every layout's books are in, in title order.
     EXPECT_EQ(catalogue.find("Dune\nFrank Herbert\nScience fiction\n\n"), catalogue.find("Dune\n"));
     for (const char* title : {"1984\n", "Emma\n", "The Hobbit\n", "Les Essais\n", "Beowulf\n",
-                              " leading and trailing \n"})
+                              " leading and trailing \n", "The Left Hand of Darkness\n",
+                              "The Great Dune Trilogy\n"})
         EXPECT_NE(catalogue.find(title), std::string::npos) << title << " in\n" << catalogue;
     EXPECT_EQ(dir.listing(), "books.txt");
 }
@@ -109,10 +114,36 @@ TEST_F(TransferTest, ExportWritesTheCatalogueInTitleOrderAndLeavesBooksTxt) {
     EXPECT_EQ(dir.listing(), "books.txt out.csv");
 }
 
+// Goodreads -> Folianto -> Goodreads: the ISBN, year and date columns of the first export are in
+// the second, and its import gives the same catalogue.
+TEST_F(TransferTest, GoodreadsRoundTripKeepsTheIsbnYearAndDateColumns) {
+    EXPECT_EQ(runWithoutDisplay({"--import", fixture("goodreads.csv")}), 0) << err();
+    const std::string catalogue = file();
+    EXPECT_EQ(runWithoutDisplay({"--export", outputs.file("again.csv"), "--format", "goodreads"}),
+              0)
+        << err();
+    const std::string again = readFile(outputs.file("again.csv"));
+    // For the record of the run.
+    std::cout << again;
+    for (const char* row :
+         {"\r\n\"\",\"1984\",\"George Orwell\",,,\"=\"\"0451524934\"\"\",,,,,,,,\"1949\",,,\"\",,,"
+          "\"\",,,,\r\n",
+          "\r\n\"\",\"Dune\",\"Frank Herbert\",,,,\"=\"\"9780441013593\"\"\",,,,,,,\"1965\","
+          "\"2023/04/01\",,\"science-fiction\",,,\"Spice, sand and \"\"worms\"\", at last. A second "
+          "paragraph, after a line break.\",,,,\r\n",
+          "\r\n\"\",\"Wuthering Heights\",\"Emily Bront\xC3\xAB\",,,,,,,,,,,\"1847\",,,\"classics\",,,"
+          "\"\",,,,\r\n"})
+        EXPECT_NE(again.find(row), std::string::npos) << row;
+    std::filesystem::remove(dir.file("books.txt"));
+    EXPECT_EQ(runWithoutDisplay({"--import", outputs.file("again.csv")}), 0) << err();
+    EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
+}
+
 TEST_F(TransferTest, HelpNamesBothAndWrongCombinationsAreStatus2) {
     EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
     for (const char* text : {"--import=FILE", "--export=FILE", "--format=NAME", "goodreads",
-                             "folianto --import goodreads_library_export.csv", "LibraryThing"})
+                             "folianto --import goodreads_library_export.csv", "LibraryThing",
+                             "  StoryGraph export: Title; Authors;", "BookWyrm export"})
         EXPECT_NE(out().find(text), std::string::npos) << text << " in\n" << out();
     struct Case {
         Texts arguments;
@@ -140,7 +171,7 @@ TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
     std::filesystem::remove(dir.file("books.txt"));
     EXPECT_EQ(runWithoutDisplay({"--import", outputs.file("export.csv")}), 0) << err();
     std::cout << out();
-    EXPECT_NE(out().find(": 0 already present, 0 values with"), std::string::npos) << out();
+    EXPECT_NE(out().find(" (named columns).\n"), std::string::npos) << out();
     EXPECT_PRED_FORMAT2(sameBytes, file(), hardCatalogue);
 }
 
@@ -180,7 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
                   ":1: the header row names no title column (title or book)"},
         Malformed{"nul", std::string("title\nOne\n\x89PNG\0\0\n", 16),
                   ":3: holds a NUL byte: this is not a text file"},
-        Malformed{"empty", "", ":1: the file is empty: a header row naming the columns is needed"}),
+        Malformed{"empty", "", ":1: the file is empty: a header row naming the columns is needed"},
+        // A comma left unquoted in a site's export: its row has a value more than its header.
+        Malformed{"unquotedComma",
+                  "Book Id,Title,Author,Bookshelves,Exclusive Shelf\r\n1,Emma,Jane Austen,,read\r\n"
+                  "2,Dune, the novel,Frank Herbert,,read\r\n",
+                  ":3: 6 values where the header names 5"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 // What the program says about an import and an export, in the language of the locale it runs
@@ -190,9 +226,10 @@ struct Language {
     const char* locale;
     // The summaries of an import of two books, of one, and of an export of one.
     std::string importedTwo, importedOne, exported;
-    // Refusals: a file without a title column, a missing file (with the C library's reason in
-    // the locale's language), --import with --export, an unknown --format.
-    std::string noTitle, missing, together, unknownFormat;
+    // Refusals: a file without a title column, a site's row of one value, a missing file (with
+    // the C library's reason in the locale's language), --import with --export, an unknown
+    // --format.
+    std::string noTitle, oneValue, missing, together, unknownFormat;
     // Words of the help.
     Texts help;
 };
@@ -203,46 +240,46 @@ void PrintTo(const Language& language, std::ostream* out) {
 
 const Language languages[] = {
     {"English", "C.UTF-8",
-     "Imported 2 books from two.csv (Goodreads export): 0 already present, 1 value with line "
-     "breaks joined into one line.\n",
-     "Imported 1 book from one.csv (named columns): 1 already present, 0 values with line breaks "
-     "joined into one line.\n",
+     "Imported 2 books from two.csv (Goodreads export): 1 value with line breaks joined into one "
+     "line.\n",
+     "Imported 1 book from one.csv (named columns): 1 already present.\n",
      "Exported 1 book to out.csv.\n",
      "folianto: bad.csv:1: the header row names no title column (title or book)\n",
+     "folianto: short.csv:3: 1 value where the header names 5\n",
      "folianto: missing.csv: cannot be read: No such file or directory\n",
      "folianto: --import and --export cannot be given together\n",
      "folianto: --format marc: unknown export format (folianto or goodreads)\n",
      {"  --import=FILE ", "Moving books in and out:\n", "  Goodreads export: Title; Author;"}},
     {"German", "de_DE.UTF-8",
-     "2 Bücher aus two.csv (Goodreads-Export) importiert: 0 bereits vorhanden, 1 Wert mit "
-     "Zeilenumbrüchen zu einer Zeile zusammengefügt.\n",
-     "1 Buch aus one.csv (benannte Spalten) importiert: 1 bereits vorhanden, 0 Werte mit "
-     "Zeilenumbrüchen zu je einer Zeile zusammengefügt.\n",
+     "2 Bücher aus two.csv (Goodreads-Export) importiert: 1 Wert mit Zeilenumbrüchen zu einer "
+     "Zeile zusammengefügt.\n",
+     "1 Buch aus one.csv (benannte Spalten) importiert: 1 bereits vorhanden.\n",
      "1 Buch nach out.csv exportiert.\n",
      "folianto: bad.csv:1: die Kopfzeile nennt keine Titelspalte (title oder book)\n",
+     "folianto: short.csv:3: 1 Wert, die Kopfzeile nennt aber 5\n",
      "folianto: missing.csv: kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden\n",
      "folianto: --import und --export können nicht zusammen angegeben werden\n",
      "folianto: --format marc: unbekanntes Exportformat (folianto oder goodreads)\n",
      {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;"}},
     {"French", "fr_FR.UTF-8",
-     "2 livres importés depuis two.csv (export Goodreads) : 0 déjà présent, 1 valeur contenant "
-     "des retours à la ligne mise sur une seule ligne.\n",
-     "1 livre importé depuis one.csv (colonnes nommées) : 1 déjà présent, 0 valeur contenant "
-     "des retours à la ligne mise sur une seule ligne.\n",
+     "2 livres importés depuis two.csv (export Goodreads) : 1 valeur contenant des retours à la "
+     "ligne mise sur une seule ligne.\n",
+     "1 livre importé depuis one.csv (colonnes nommées) : 1 déjà présent.\n",
      "1 livre exporté dans out.csv.\n",
      "folianto: bad.csv:1: la ligne d'en-tête ne nomme aucune colonne de titre (title ou book)\n",
+     "folianto: short.csv:3: 1 valeur alors que l'en-tête en nomme 5\n",
      "folianto: missing.csv: lecture impossible : Aucun fichier ou dossier de ce type\n",
      "folianto: --import et --export ne peuvent pas être donnés ensemble\n",
      "folianto: --format marc : format d'export inconnu (folianto ou goodreads)\n",
      {"  --import=FICHIER ", "Importer et exporter des livres :\n"}},
     {"Spanish", "es_ES.UTF-8",
-     "Se importaron 2 libros de two.csv (exportación de Goodreads): 0 ya presentes, 1 valor "
-     "con saltos de línea unido en una sola línea.\n",
-     "Se importó 1 libro de one.csv (columnas con nombre): 1 ya presente, 0 valores con saltos "
-     "de línea unidos cada uno en una sola línea.\n",
+     "Se importaron 2 libros de two.csv (exportación de Goodreads): 1 valor con saltos de línea "
+     "unido en una sola línea.\n",
+     "Se importó 1 libro de one.csv (columnas con nombre): 1 ya presente.\n",
      "Se exportó 1 libro a out.csv.\n",
      "folianto: bad.csv:1: la fila de encabezado no nombra ninguna columna de título (title o "
      "book)\n",
+     "folianto: short.csv:3: 1 valor cuando el encabezado nombra 5\n",
      "folianto: missing.csv: no se puede leer: No existe el fichero o el directorio\n",
      "folianto: --import y --export no pueden indicarse juntos\n",
      "folianto: --format marc: formato de exportación desconocido (folianto o goodreads)\n",
@@ -274,6 +311,8 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
                                    "2,Emma,Jane Austen,novels,read,\n");
     writeFile(dir.file("one.csv"), "title\nDune\nZazie\n");
     writeFile(dir.file("bad.csv"), "name,author\nx,y\n");
+    writeFile(dir.file("short.csv"), "Book Id,Title,Author,Bookshelves,Exclusive Shelf\n"
+                                     "1,Emma,Jane Austen,,read\nDune\n");
     EXPECT_EQ(runWithoutDisplay({"--import", "two.csv"}), 0) << err();
     EXPECT_EQ(out(), language.importedTwo);
     EXPECT_EQ(runWithoutDisplay({"--import", "one.csv"}), 0) << err();
@@ -290,6 +329,7 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
         std::string message;
     };
     for (const Case& c : {Case{{"--import", "bad.csv"}, 1, language.noTitle},
+                          Case{{"--import", "short.csv"}, 1, language.oneValue},
                           Case{{"--import", "missing.csv"}, 1, language.missing},
                           Case{{"--import", "a.csv", "--export", "b.csv"}, 2, language.together},
                           Case{{"--export", "x.csv", "--format", "marc"}, 2,

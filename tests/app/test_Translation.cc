@@ -359,10 +359,10 @@ TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
     EXPECT_EQ(openBoxLabels(), Texts{question});
     answerWithDefault();
     const std::string summary =
-        german ? "3 Bücher aus calibre.csv (Calibre-Katalog) importiert: 0 bereits vorhanden, "
-                 "1 Wert mit Zeilenumbrüchen zu einer Zeile zusammengefügt."
-               : "Imported 3 books from calibre.csv (Calibre catalogue): 0 already present, 1 "
-                 "value with line breaks joined into one line.";
+        german ? "3 Bücher aus calibre.csv (Calibre-Katalog) importiert: 1 Wert mit "
+                 "Zeilenumbrüchen zu einer Zeile zusammengefügt."
+               : "Imported 3 books from calibre.csv (Calibre catalogue): 1 value with line breaks "
+                 "joined into one line.";
     Texts labels;
     // The question's box may still be on the bus while the summary's comes up.
     ASSERT_TRUE(eventually([&] {

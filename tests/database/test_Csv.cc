@@ -1,6 +1,7 @@
 // Import and export of CSV and TSV files: each layout's fixture read to the books it holds,
-// an export read back to the same catalogue file byte for byte, an import merged with another
-// program's save and undone when its save fails.
+// an export read back to the same catalogue file byte for byte, a Goodreads export's columns
+// back from the notes, HTML as plain text, rows that do not split as their header says
+// refused, an import merged with another program's save and undone when its save fails.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,8 @@
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
 #include "database/CsvReader.h"
+#include "database/GoodreadsNote.h"
+#include "database/HtmlText.h"
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
@@ -72,18 +75,68 @@ INSTANTIATE_TEST_SUITE_P(
                          "ISBN 9780441013593, 1965, read 2023/04/01, Spice, sand and \"worms\", "
                          "at last. A second paragraph, after a line break."),
                     Book("Wuthering Heights", "Emily Bront\xC3\xAB", "classics", "1847")}},
+        // Comments in <div><p>, a series with its index, Calibre's 0101-01-01 for no date.
         LayoutCase{"calibre.csv",
                    "Calibre catalogue",
                    3,
                    0,
                    1,
                    {Book("Emma", "Jane Austen", "Fiction",
-                         "ISBN 9780141439518, Penguin, 1815-12-23, <p>A novel of manners, first "
-                         "published anonymously.</p>"),
+                         "ISBN 9780141439518, Penguin, 1815-12-23, A novel of manners, first "
+                         "published anonymously. Its heroine & her match\xE2\x80\xA6"),
                     Book("Good Omens", "Terry Pratchett & Neil Gaiman", "Fantasy",
                          "Gollancz, 1990-05-01"),
                     Book("Nj\xC3\xA1ls saga", "Unknown", "",
-                         "Sagas, A \"quoted\" note, with a comma")}},
+                         "series Sagas 2, A \"quoted\" note, with a comma")}},
+        // As StoryGraph writes it: LF, quotes only where needed, an HTML review, two authors in
+        // one value, a book whose ISBN/UID is StoryGraph's own id.
+        LayoutCase{"storygraph.csv",
+                   "StoryGraph export",
+                   3,
+                   0,
+                   1,
+                   {Book("Dune", "Frank Herbert", "science-fiction",
+                         "ISBN 9780441013593, read 2023/04/01, 4.5 stars, Spice, sand and "
+                         "\"worms\". A second paragraph & more"),
+                    Book("Good Omens", "Terry Pratchett, Neil Gaiman", "funny",
+                         "ISBN 9780060853983, to-read"),
+                    Book("Nj\xC3\xA1ls saga", "Unknown", "",
+                         "did-not-finish, 2.0 stars, Too long, and too many feuds.")}},
+        LayoutCase{"hardcover.csv",
+                   "Hardcover export",
+                   2,
+                   0,
+                   1,
+                   {Book("Good Omens", "Terry Pratchett, Neil Gaiman", "Humor",
+                         "ISBN 0060853980, Want to Read"),
+                    Book("The Left Hand of Darkness", "Ursula K. Le Guin", "Science Fiction",
+                         "ISBN 9780441478125, read 2023-02-01, 4.5 stars, A winter journey, and "
+                         "a friendship.")}},
+        // Python's csv writer: CRLF, quotes only where needed; the reader's own shelf.
+        LayoutCase{"bookwyrm.csv",
+                   "BookWyrm export",
+                   3,
+                   0,
+                   0,
+                   {Book("Dune", "Frank Herbert", "",
+                         "ISBN 9780441013593, read 2023-04-01, 5.00 stars, Sand, Spice, sand and "
+                         "worms. Then <more> sand."),
+                    Book("Emma", "Jane Austen", "", "ISBN 9780141439587, To Read"),
+                    Book("Good Omens", "Terry Pratchett, Neil Gaiman", "Favorites",
+                         "ISBN 0060853980, 4.00 stars")}},
+        // A Goodreads export whose columns an editor aligned: blanks before opening and after
+        // closing quotes, around unquoted values, at a title's end and inside a name; a
+        // review with <br/> and &quot;.
+        LayoutCase{"goodreads-aligned.csv",
+                   "Goodreads export",
+                   3,
+                   0,
+                   0,
+                   {Book("A Wrinkle in Time (Time Quintet #1)", "Madeleine L'Engle", "classics",
+                         "ISBN 9780312367541, 1962, read 2022/05/01, A tesseract. Still "
+                         "\"scary\""),
+                    Book("Stars Over Lyon", "J.M. Clarke", "mystery", "ISBN 9780000000002, 2019"),
+                    Book("The Great Dune Trilogy", "Frank Herbert", "", "1979")}},
         LayoutCase{"librarything.tsv",
                    "LibraryThing export",
                    3,
@@ -232,9 +285,160 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"goodreadsWithoutTitle", "Book Id,Author,Bookshelves,Exclusive Shelf\n1,a,b,c\n",
                   1, "the header row names no title column (title or book)"},
         Malformed{"empty", "", 1, "the file is empty: a header row naming the columns is needed"},
+        // A site's row that splits into more or fewer values than its header names: a comma
+        // left unquoted, a row cut short, after a value over two lines and a blank line.
+        Malformed{"unquotedComma",
+                  "Book Id,Title,Author,Bookshelves,Exclusive Shelf\n1,Emma,Jane Austen,,read\n"
+                  "2,Dune, the novel,Frank Herbert,,read\n3,Zazie,,,\n",
+                  3, "6 values where the header names 5"},
+        Malformed{"oneValue",
+                  "Title,Authors,ISBN/UID,Read Status,Star Rating\r\nDune,\"Frank\r\nHerbert\","
+                  ",read,4.5\r\n\r\nEmma\r\n",
+                  5, "1 value where the header names 5"},
+        Malformed{"calibreRowCut", "title,authors,tags\nEmma,Jane Austen,Fiction\nDune,x\n", 3,
+                  "2 values where the header names 3"},
+        // Blanks before a quote are skipped: the quote opens a value, which never closes.
+        Malformed{"openedAfterBlanks", "title, author\nDune,  \"Frank Herbert\nEmma, x\n", 2,
+                  "a quoted value opened here is never closed"},
         Malformed{"onlyAMark", "\xEF\xBB\xBF\r\n", 1,
                   "the file is empty: a header row naming the columns is needed"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+// Blanks between a separator and a quote are the file's alignment; blanks of an unquoted value
+// are the value's, and named columns keep them, as they keep a row shorter than the header.
+TEST(CsvReaderTest, SkipsBlanksAroundQuotesOnlyAndNamedColumnsKeepTheRest) {
+    const std::string content = "title ,  author\t,genre,misc\r\n"
+                                "  \"Dune\"  , \t\"a \"\" b\"\t, unquoted  ,\"x\" y\"\r\n"
+                                "\"Emma\",  Jane  \r\n";
+    std::vector<std::vector<std::string>> rows;
+    CsvReader::read("in.csv", content,
+                    [&](const std::vector<std::string>& values, std::size_t count, std::size_t) {
+                        rows.emplace_back(values.begin(), values.begin() + static_cast<long>(count));
+                    });
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                        {"title ", "  author\t", "genre", "misc"},
+                        {"Dune", "a \" b", " unquoted  ", "x\" y"},
+                        {"Emma", "  Jane  "}}));
+    CsvImport file("in.csv", content);
+    EXPECT_EQ(listOf(file.books()), (Values{{"Dune", "a \" b", " unquoted  ", "x\" y"},
+                                            {"Emma", "  Jane  ", "", ""}}));
+    EXPECT_EQ(CsvReader::lineOfRow(content, 3), 3u);
+}
+
+// What a Goodreads import wrote into a note, split back into the export's columns.
+struct NoteCase {
+    const char* name;
+    std::string note, isbn, year, dateRead, review;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class GoodreadsNoteTest : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(GoodreadsNoteTest, SplitsTheImportsFormAndJoinsBackToTheNote) {
+    const NoteCase& c = GetParam();
+    const GoodreadsNote note(c.note);
+    EXPECT_EQ(note.isbn, c.isbn);
+    EXPECT_EQ(note.year, c.year);
+    EXPECT_EQ(note.dateRead, c.dateRead);
+    EXPECT_EQ(note.review, c.review);
+    std::string joined;
+    for (const std::string* part : {&note.isbn, &note.year, &note.dateRead, &note.review})
+        if (!part->empty()) {
+            if (!joined.empty())
+                joined += ", ";
+            joined += (part == &note.isbn ? "ISBN " : part == &note.dateRead ? "read " : "") + *part;
+        }
+    EXPECT_PRED_FORMAT2(sameBytes, joined, c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, GoodreadsNoteTest,
+    ::testing::Values(
+        NoteCase{"everyPart", "ISBN 9780441013593, 1965, read 2023/04/01, Spice, sand",
+                 "9780441013593", "1965", "2023/04/01", "Spice, sand"},
+        NoteCase{"isbn10AndYear", "ISBN 044101359X, 1949", "044101359X", "1949", "", ""},
+        NoteCase{"yearOnly", "1847", "", "1847", "", ""},
+        NoteCase{"dateAndReview", "read 2023-04-01, good", "", "", "2023-04-01", "good"},
+        NoteCase{"yearBeforeTheCommonEra", "-800, an epic", "", "-800", "", "an epic"},
+        NoteCase{"dateThenYearIsReview", "read 2023/04/01, 1965", "", "", "2023/04/01", "1965"},
+        NoteCase{"notTheForm", "bought in Lyon, 1999", "", "", "", "bought in Lyon, 1999"},
+        NoteCase{"isbnNotANumber", "ISBN unknown, 1965", "", "", "", "ISBN unknown, 1965"},
+        NoteCase{"isbnOfElevenDigits", "ISBN 04410135977", "", "", "", "ISBN 04410135977"},
+        NoteCase{"fiveDigits", "19650, x", "", "", "", "19650, x"},
+        NoteCase{"separatorAtTheEnd", "1965, ", "", "", "", "1965, "},
+        NoteCase{"empty", "", "", "", "", ""}),
+    [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
+// Goodreads -> Folianto -> Goodreads: the export's ISBN13 (or ISBN), Original Publication Year
+// and Date Read are the first file's, and its import gives the same books.
+TEST(CsvRoundTrip, GoodreadsColumnsComeBackFromTheNotes) {
+    CsvImport first(fixture("goodreads.csv"));
+    std::ostringstream out;
+    CsvExport::write(first.books(), CsvExport::Format::goodreads, out);
+    std::vector<std::vector<std::string>> rows;
+    CsvReader::read("export.csv", out.str(),
+                    [&](const std::vector<std::string>& values, std::size_t count, std::size_t) {
+                        ASSERT_EQ(count, 24u);
+                        // Title, ISBN, ISBN13, Original Publication Year, Date Read, My Review.
+                        rows.push_back({values[1], values[5], values[6], values[13], values[14],
+                                        values[19]});
+                    });
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                        {"Title", "ISBN", "ISBN13", "Original Publication Year", "Date Read",
+                         "My Review"},
+                        {"1984", "=\"0451524934\"", "", "1949", "", ""},
+                        {"Dune", "", "=\"9780441013593\"", "1965", "2023/04/01",
+                         "Spice, sand and \"worms\", at last. A second paragraph, after a line "
+                         "break."},
+                        {"Wuthering Heights", "", "", "1847", "", ""}}));
+    CsvImport second("export.csv", out.str());
+    EXPECT_EQ(listOf(second.books()), listOf(first.books()));
+}
+
+// HTML as the sites write their reviews, as plain text on one line.
+struct HtmlCase {
+    const char* name;
+    std::string html, text;
+};
+
+void PrintTo(const HtmlCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HtmlTextTest : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(HtmlTextTest, GivesThePlainText) {
+    EXPECT_PRED_FORMAT2(sameBytes, HtmlText::plain(GetParam().html), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Html, HtmlTextTest,
+    ::testing::Values(
+        HtmlCase{"plain", "Spice and sand", "Spice and sand"},
+        HtmlCase{"paragraphs", "<p>One</p><p>Two</p>", "One. Two"},
+        HtmlCase{"sentenceEndsKept", "<p>One.</p><p>Two?</p><p>Three</p>", "One. Two? Three"},
+        HtmlCase{"goodreadsBreaks", "a<br/><br />b<BR>c", "a. b. c"},
+        HtmlCase{"calibreComments", "<div><p>Spice &amp; sand.</p>\n<p class=\"x\">Worms</p></div>",
+                 "Spice & sand. Worms"},
+        HtmlCase{"listItems", "<ul><li>one</li><li>two</li></ul>", "one. two"},
+        HtmlCase{"inlineTagsGo", "<b>bold</b> and <a href=\"x\">link</a>, <i>it</i>alic",
+                 "bold and link, italic"},
+        HtmlCase{"references", "&lt;tag&gt; &quot;q&quot; &#233;t&#xE9; &hellip;&#39;",
+                 "<tag> \"q\" \xC3\xA9t\xC3\xA9 \xE2\x80\xA6'"},
+        HtmlCase{"nonBreakingSpaces", "a&nbsp;&nbsp;b&nbsp;", "a b"},
+        HtmlCase{"unknownAndBareAmpersands", "&bogus; & AT&T", "&bogus; & AT&T"},
+        HtmlCase{"notCharacters", "&#0; &#xD800; &#99999999;", "&#0; &#xD800; &#99999999;"},
+        HtmlCase{"lessThanInText", "1 < 2 and 3 > 2", "1 < 2 and 3 > 2"},
+        HtmlCase{"tagNeverClosed", "a <b", "a <b"},
+        HtmlCase{"comment", "a<!-- <p>hidden</p> -->b", "ab"},
+        HtmlCase{"script", "a<script>var p = '<p>';</SCRIPT>b<style>p{}</style>c", "abc"},
+        HtmlCase{"blanksAndLineBreaks", "  many \r\n\t blanks  ", "many blanks"},
+        HtmlCase{"onlyMarkup", "<div><br></div>", ""},
+        HtmlCase{"bytesKept", "\xFF\xFE <p>\xE9t\xE9</p>", "\xFF\xFE. \xE9t\xE9"}),
+    [](const ::testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
 
 class AddAllTest : public ::testing::Test {
 protected:

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// A book's note split as a Goodreads import wrote it: "ISBN <number>", the year, "read
+// <date>" and the review, the ones that were not empty joined by ", " in that order, such as
+// "ISBN 9780441013593, 1965, read 2023/04/01, Spice and sand". A note not in that form is all
+// review. The parts joined again give the note byte for byte.
+class GoodreadsNote {
+public:
+    explicit GoodreadsNote(const std::string& note);
+
+    // 10 or 13 digits (the last of ten maybe X); empty when the note has none.
+    std::string isbn;
+    // Up to four digits, a minus before them for a year before the common era.
+    std::string year;
+    // Digits with / or - between them, as Goodreads writes its dates (2023/04/01).
+    std::string dateRead;
+    std::string review;
+};
