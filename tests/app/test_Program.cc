@@ -316,15 +316,15 @@ TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogue
     quit();
     ASSERT_EQ(exitStatus(), 0);
 
-    // A catalogue of eight books with huge notes, out of title order. Its load holds the
-    // notes about twice (the file's bytes and the books), and the first refresh three times
-    // (the books, the refresh's copy and the list's rows): with room for them two and a half
-    // times and a little, the load and the toolkit's start go through, and the refresh does
-    // not. What is left when the list's rows fail stays free for the toolkit's threads, which
-    // may start at any moment.
+    // A catalogue of eight books with huge genres, all different, out of title order. Its load
+    // holds the genres about twice (the file's bytes and the books), and the first refresh
+    // three times before it has counted them (the books, the counts and the genres in use):
+    // with room for them two and a half times and a little, the load and the toolkit's start
+    // go through, and the refresh does not. What is left when the count fails stays free for
+    // the toolkit's threads, which may start at any moment, and for the save.
     auto record = [](int title) {
-        return "Big " + std::to_string(title) + "\n\n\n" +
-               std::string(16 << 20, static_cast<char>('a' + title)) + "\n";
+        return "Big " + std::to_string(title) + "\n\n" +
+               std::string(16 << 20, static_cast<char>('a' + title)) + "\n\n";
     };
     std::string content, sorted;
     for (int i = 0; i < 8; ++i) {
