@@ -129,12 +129,12 @@ bool Controller::savedAtClose() const {
 void Controller::refresh() {
     shownQuery.reset();
     settle();
-    BookSet all = openDatabase().books();
+    TextDatabase& catalogue = openDatabase();
     refreshGenres();
     // Also when the catalogue has just become empty: the list must not keep books that are
-    // no longer in it.
-    gui->showBooks(all);
-    dispose(all);
+    // no longer in it. The window takes its own copy of what it shows, so it reads the
+    // catalogue's books in place, sparing a copy of the whole catalogue (and its freeing).
+    gui->showBooks(catalogue.heldBooks());
 }
 
 void Controller::refreshGenres() {

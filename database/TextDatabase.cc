@@ -372,6 +372,10 @@ BookSet TextDatabase::books() {
     return catalogue;
 }
 
+const BookSet& TextDatabase::heldBooks() const {
+    return catalogue;
+}
+
 GenreSet TextDatabase::genres() {
     return genreCounts.of(catalogue);
 }

@@ -79,6 +79,8 @@ public:
     // The same, waiting through waiter.
     BookSet search(const Book& query, SearchWaiter& waiter);
     BookSet books() override;
+    // The books held, read in place without a copy: valid until the catalogue next changes.
+    const BookSet& heldBooks() const;
     GenreSet genres() override;
     bool reload() override;
 

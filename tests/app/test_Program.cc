@@ -283,67 +283,112 @@ TEST_F(ProgramTest, AFailureThatEndsTheRunIsLoggedAfterTheCatalogueIsSaved) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma);
 }
 
-TEST_F(ProgramTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogueIsSaved) {
+// Starts under a limit on the address space, taken as room beyond what the program needs with
+// an empty catalogue and its window up.
+class MemoryLimitTest : public ProgramTest {
+protected:
+    void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit "
-                    "can stop the program at a chosen point in this build";
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit "
+                        "can stop the program at a chosen point in this build";
 #endif
-    // The address space the program needs with an empty catalogue and its window up. Every
-    // thread's own malloc arena reserves 64 MiB of address space, whether or not that thread
-    // allocated yet when the peak is read: one arena for all keeps the measure the same from
-    // run to run.
-    ::setenv("MALLOC_ARENA_MAX", "1", 1);
-    // Without a limit the toolkit loads a software OpenGL driver of some 150 MiB, and with a
-    // tight one it goes without: the second run below would have that much to spare. Both
-    // go without.
-    ::setenv("GDK_GL", "disable", 1);
-    // The toolkit starts more or fewer threads from run to run, each with a stack of the
-    // stack limit's size: small stacks keep that from moving the measure by more than the
-    // room to spare below. The program inherits the limit; this process's threads keep theirs.
-    struct rlimit stack {};
-    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &stack), 0);
-    const struct rlimit usualStack = stack;
-    stack.rlim_cur = std::min<rlim_t>(stack.rlim_max, 1 << 20);
-    ASSERT_EQ(::setrlimit(RLIMIT_STACK, &stack), 0);
-    start();
-    mainWindowOnly();
-    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
-    rlim_t peak = 0;
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmPeak:", 0) == 0)
-            peak = std::stoull(line.substr(7)) * 1024;
-    ASSERT_GT(peak, 0u);
-    quit();
-    ASSERT_EQ(exitStatus(), 0);
-
-    // A catalogue of eight books with huge notes, out of title order. Its load holds the
-    // notes about twice (the file's bytes and the books), and the first refresh three times
-    // (the books, the refresh's copy and the list's rows): with room for them two and a half
-    // times and a little, the load and the toolkit's start go through, and the refresh does
-    // not. What is left when the list's rows fail stays free for the toolkit's threads, which
-    // may start at any moment.
-    auto record = [](int title) {
-        return "Big " + std::to_string(title) + "\n\n\n" +
-               std::string(16 << 20, static_cast<char>('a' + title)) + "\n";
-    };
-    std::string content, sorted;
-    for (int i = 0; i < 8; ++i) {
-        content += record((i * 3) % 8); // 0 3 6 1 4 7 2 5
-        sorted += record(i);
+        ProgramTest::SetUp();
+        // Every thread's own malloc arena reserves 64 MiB of address space, whether or not
+        // that thread allocated yet when the peak is read: one arena for all keeps the measure
+        // the same from run to run.
+        ::setenv("MALLOC_ARENA_MAX", "1", 1);
+        // Without a limit the toolkit loads a software OpenGL driver of some 150 MiB, and with
+        // a tight one it goes without: the second run would have that much to spare. Both go
+        // without.
+        ::setenv("GDK_GL", "disable", 1);
+        // The toolkit starts more or fewer threads from run to run, each with a stack of the
+        // stack limit's size: small stacks keep that from moving the measure by more than the
+        // room to spare. The program inherits the limit; this process's threads keep theirs.
+        ASSERT_EQ(::getrlimit(RLIMIT_STACK, &usualStack), 0);
+        struct rlimit stack = usualStack;
+        stack.rlim_cur = std::min<rlim_t>(stack.rlim_max, 1 << 20);
+        ASSERT_EQ(::setrlimit(RLIMIT_STACK, &stack), 0);
+        stackLimited = true;
+        start();
+        mainWindowOnly();
+        std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmPeak:", 0) == 0)
+                peak = std::stoull(line.substr(7)) * 1024;
+        ASSERT_GT(peak, 0u);
+        quit();
+        ASSERT_EQ(exitStatus(), 0);
     }
-    writeFile(dir.file("books.txt"), content);
+    void TearDown() override {
+        if (stackLimited)
+            ::setrlimit(RLIMIT_STACK, &usualStack);
+        ::unsetenv("MALLOC_ARENA_MAX");
+        ::unsetenv("GDK_GL");
+        ProgramTest::TearDown();
+    }
+    // Starts the program on the catalogue with room for it two and a half times and a little.
+    void startWithRoomFor(const std::string& catalogue) {
+        writeFile(dir.file("books.txt"), catalogue);
+        start({}, {0, peak + 2 * catalogue.size() + catalogue.size() * 6 / 10});
+        ::setrlimit(RLIMIT_STACK, &usualStack);
+        stackLimited = false;
+    }
+
+    rlim_t peak = 0;
+    struct rlimit usualStack {};
+    bool stackLimited = false;
+};
+
+// Eight books of 16 MiB each, out of title order (0 3 6 1 4 7 2 5), the huge text in the field
+// given (2 genre, 3 misc); and the same in title order, as a save writes them.
+struct HugeCatalogue {
+    explicit HugeCatalogue(int field) {
+        auto record = [field](int title) {
+            std::string fields[4] = {"Big " + std::to_string(title), "", "", ""};
+            fields[field] = std::string(16 << 20, static_cast<char>('a' + title));
+            return fields[0] + "\n" + fields[1] + "\n" + fields[2] + "\n" + fields[3] + "\n";
+        };
+        for (int i = 0; i < 8; ++i) {
+            content += record((i * 3) % 8);
+            sorted += record(i);
+        }
+    }
+    std::string content, sorted;
+};
+
+TEST_F(MemoryLimitTest, RunningOutOfMemoryInTheFirstRefreshIsLoggedAfterTheCatalogueIsSaved) {
+    // Huge genres, all different. The load holds them about twice (the file's bytes and the
+    // books), and the first refresh three times before it has counted them (the books, the
+    // counts and the genres in use): with room for them two and a half times and a little,
+    // the load and the toolkit's start go through, and the refresh does not. What is left when
+    // the count fails stays free for the toolkit's threads, which may start at any moment, and
+    // for the save.
+    const HugeCatalogue catalogue(2);
     writeFile(dir.file("log.txt"), "earlier failures\n");
-    start({}, {0, peak + 2 * content.size() + content.size() * 6 / 10});
-    ::setrlimit(RLIMIT_STACK, &usualStack);
+    startWithRoomFor(catalogue.content);
     EXPECT_EQ(exitStatus(), 1) << "standard error: " << readFile(outputs.file("stderr"));
     EXPECT_EQ(readFile(dir.file("log.txt")), "earlier failures\nan unexpected error occured");
-    EXPECT_TRUE(file() == sorted) << "the catalogue was not saved in title order";
+    EXPECT_TRUE(file() == catalogue.sorted) << "the catalogue was not saved in title order";
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
     EXPECT_EQ(dir.listing(), "books.txt log.txt");
-    ::unsetenv("MALLOC_ARENA_MAX");
-    ::unsetenv("GDK_GL");
     ++figures.cases;
-    figures.bytes += content.size();
+    figures.bytes += catalogue.content.size();
+}
+
+TEST_F(MemoryLimitTest, AStartHoldsTheBooksOnceBesideTheListsRows) {
+    // Huge notes: the load holds them about twice (the file's bytes and the books), and the
+    // start with its window up twice as well (the books and the list's rows). The same room in
+    // which the huge genres' count fails is enough; a copy of the catalogue for the list would
+    // need a third time.
+    const HugeCatalogue catalogue(3);
+    startWithRoomFor(catalogue.content);
+    mainWindowOnly();
+    quit();
+    EXPECT_EQ(exitStatus(), 0) << "standard error: " << readFile(outputs.file("stderr"));
+    EXPECT_TRUE(file() == catalogue.sorted) << "the catalogue was not saved in title order";
+    EXPECT_EQ(dir.listing(), "books.txt");
+    ++figures.cases;
+    figures.bytes += catalogue.content.size();
 }
 
 TEST_F(ProgramTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
