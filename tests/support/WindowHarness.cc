@@ -125,6 +125,7 @@ std::string WindowHarness::file() const {
 
 WindowHarness::Texts WindowHarness::shownChoices(bool leaveOpen) {
     combo->popup();
+    combo->get_display()->sync();
     settle();
     EXPECT_TRUE(combo->property_popup_shown().get_value());
     Texts shown;
@@ -134,7 +135,12 @@ WindowHarness::Texts WindowHarness::shownChoices(bool leaveOpen) {
         shown.push_back(text);
     }
     if (!leaveOpen) {
+        // GDK ends the newest grab on the list's window when the X server's word that the window
+        // was unmapped comes in, also when it comes after the list was shown and grabbed again:
+        // a popup right after a popdown whose word was still on its way closed at once. A round
+        // trip to the server brings that word in before anything else happens.
         combo->popdown();
+        combo->get_display()->sync();
         settle();
     }
     return shown;
