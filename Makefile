@@ -42,19 +42,13 @@ test-sanitize: deps
 bench: build
 	./$(BUILD)/bench/folianto_bench
 
-# The Debian package folianto_VERSION_amd64.deb, here: built in its own tree for /usr with
-# Debian's hardening flags, the program stripped, its library dependencies found by
-# dpkg-shlibdeps. `apt install ./folianto_*.deb` installs it.
+# The Debian package folianto_VERSION_amd64.deb, here: debian/ built by dpkg-buildpackage in a
+# copy of the sources in $(DEB_BUILD), with its tests (DEB_BUILD_OPTIONS=nocheck leaves them
+# out); the source package (.dsc and tarball) stays there beside it. `apt install
+# ./folianto_*.deb` installs it.
 DEB_BUILD ?= build-deb
-BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
 deb: deps
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DFOLIANTO_TESTS=OFF -DFOLIANTO_BENCH=OFF -DFOLIANTO_INSTALL_LICENSE=OFF \
-	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)"
-	cmake --build $(DEB_BUILD) -j $(JOBS)
-	rm -f $(DEB_BUILD)/folianto_*.deb
-	cd $(DEB_BUILD) && cpack -G DEB
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $${DEB_BUILD_OPTIONS:-}" packaging/build-deb.sh $(DEB_BUILD)
 	cp $(DEB_BUILD)/folianto_*.deb .
 
 clean: clean-fuzz

@@ -9,6 +9,7 @@
 
 namespace {
 
+#ifdef FOLIANTO_BUILT_PROGRAM
 // The program's own file, links resolved; empty when the system does not say.
 std::string runningProgram() {
     const std::unique_ptr<char, decltype(&std::free)> path(realpath("/proc/self/exe", nullptr),
@@ -24,13 +25,23 @@ bool runsFromBuildTree() {
         realpath(FOLIANTO_BUILT_PROGRAM, nullptr), &std::free);
     return built && runningProgram() == built.get();
 }
+#endif
+
+// The build tree's translations for the build tree's program, else the installed ones. A build
+// configured without the build tree's path (a Debian package's) always takes the installed ones.
+const char* localeFolder() {
+#ifdef FOLIANTO_BUILT_PROGRAM
+    if (runsFromBuildTree())
+        return FOLIANTO_BUILD_LOCALE_DIR;
+#endif
+    return FOLIANTO_LOCALE_DIR;
+}
 
 } // namespace
 
 void useTextDomain() {
     std::setlocale(LC_ALL, "");
-    bindtextdomain(GETTEXT_PACKAGE,
-                   runsFromBuildTree() ? FOLIANTO_BUILD_LOCALE_DIR : FOLIANTO_LOCALE_DIR);
+    bindtextdomain(GETTEXT_PACKAGE, localeFolder());
     // GTK takes UTF-8 only, whatever the locale's own character set.
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
     textdomain(GETTEXT_PACKAGE);

@@ -13,7 +13,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick locales-all
   clang libclang-rt-14-dev
-  desktop-file-utils appstream groff man-db lintian dpkg-dev file
+  desktop-file-utils appstream groff man-db lintian dpkg-dev debhelper build-essential file
   weston dbus at-spi2-core python3-pyatspi
 )
 

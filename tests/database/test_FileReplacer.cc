@@ -395,7 +395,7 @@ TEST_F(FileReplacerTest, KilledSavesNeverTearTheFile) {
     // The temporary files of killed saves are never taken for the catalogue.
     std::size_t expected = readFile(path) == before ? 10000 : 10001;
     EXPECT_EQ(TextDatabase(path).books().size(), expected);
-    ::system(("rm -f " + FileReplacer::temporaryPrefix(path) + "*").c_str());
+    EXPECT_EQ(::system(("rm -f " + FileReplacer::temporaryPrefix(path) + "*").c_str()), 0);
     std::cout << "save cycle " << cycle.count() << " us; " << kills << " kills: " << sawBefore << " times the old catalogue, " << sawAfter
               << " times the new one\n";
     EXPECT_GT(sawBefore, 0);

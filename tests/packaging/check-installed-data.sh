@@ -65,11 +65,16 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR=$stage cmake --install "$build_dir" >/dev/null || fail "cmake --install failed"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build_dir/CMakeCache.txt")
 root=$stage$prefix
-for file in bin/folianto share/applications/org.example.folianto.desktop \
-  share/metainfo/org.example.folianto.metainfo.xml share/icons/hicolor/scalable/apps/folianto.svg \
-  share/man/man1/folianto.1.gz share/doc/folianto/copyright share/doc/folianto/changelog.gz \
-  share/doc/folianto/README.md share/locale/de/LC_MESSAGES/folianto.mo \
-  share/locale/es/LC_MESSAGES/folianto.mo share/locale/fr/LC_MESSAGES/folianto.mo; do
+files=(bin/folianto share/applications/org.example.folianto.desktop
+  share/metainfo/org.example.folianto.metainfo.xml share/icons/hicolor/scalable/apps/folianto.svg
+  share/man/man1/folianto.1.gz share/doc/folianto/README.md share/locale/de/LC_MESSAGES/folianto.mo
+  share/locale/es/LC_MESSAGES/folianto.mo share/locale/fr/LC_MESSAGES/folianto.mo)
+# The licence, the copyright file and the changelog, unless the build leaves them to a Debian
+# package's debhelper.
+if ! grep -q '^FOLIANTO_INSTALL_LICENSE:BOOL=OFF$' "$build_dir/CMakeCache.txt"; then
+  files+=(share/doc/folianto/LICENSE share/doc/folianto/copyright share/doc/folianto/changelog.gz)
+fi
+for file in "${files[@]}"; do
   [ -f "$root/$file" ] || fail "an installed copy has no $file"
 done
 # The about box's address: the installed documentation folder.

@@ -15,7 +15,9 @@ fail() {
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-make -s -C "$source_dir" pot POT="$work/folianto.pot" >/dev/null || fail "make pot failed"
+# Not the jobserver of a make that runs this test (a package build's): it is not open here.
+env -u MAKEFLAGS -u MFLAGS make -s -C "$source_dir" pot POT="$work/folianto.pot" >/dev/null \
+  || fail "make pot failed"
 # msgcmp DEF REF: every text of REF is in DEF, translated.
 msgcmp --use-untranslated "$source_dir/po/folianto.pot" "$work/folianto.pot" >/dev/null 2>&1 \
   || fail "po/folianto.pot lacks texts of the sources (make pot): $(msgcmp --use-untranslated "$source_dir/po/folianto.pot" "$work/folianto.pot" 2>&1 | head -5)"
