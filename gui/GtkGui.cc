@@ -174,7 +174,7 @@ void GtkGui::onQuit() {
     } catch (const std::exception& error) {
         quitFailed = true;
         putBack(typed);
-        showMessage(error.what());
+        showMessage(messageText::ofFailure(error));
         return;
     }
     hide();
@@ -198,7 +198,7 @@ void GtkGui::onSearch() {
             failure = messageText::ofPatternError(error);
         } catch (const std::exception& error) {
             failed = true;
-            failure = error.what();
+            failure = messageText::ofFailure(error);
         }
     });
     // A search stopped because the window is closing needs no message.
@@ -269,7 +269,7 @@ void GtkGui::onFileChanged() {
             // A file that cannot be read now is the next save's to report.
         } catch (const std::exception& error) {
             failed = true;
-            failure = error.what();
+            failure = messageText::ofFailure(error);
         }
         // Before the keys typed during a wait reach the fields.
         putBack(typed);
@@ -320,7 +320,7 @@ bool GtkGui::attempt(const std::function<void()>& request) {
         request();
         return true;
     } catch (const std::exception& error) {
-        showMessage(error.what());
+        showMessage(messageText::ofFailure(error));
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include <glib/gi18n-lib.h>
 
 #include "core/Database.h"
+#include "core/Messages.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
 #include "database/CsvReader.h"
@@ -49,7 +50,7 @@ int TransferCommand::run(const CommandLine& commandLine) {
     } catch (const Database::Error& error) {
         return failure(catalogueFile + ": " + messageText::translated(error.what()));
     } catch (const std::bad_alloc&) {
-        return failure(catalogueFile + ": " + _("out of memory; nothing was changed"));
+        return failure(catalogueFile + ": " + _(messages::outOfMemory));
     } catch (const std::exception& error) {
         // TRANSLATORS: the system's description of an error that ended an import or an export.
         return failure(catalogueFile + ": " + printed(_("%s; nothing was changed"), error.what()));
@@ -59,8 +60,12 @@ int TransferCommand::run(const CommandLine& commandLine) {
 std::string TransferCommand::importSummary(const CsvImport& file, const std::string& name,
                                            std::size_t added) {
     const unsigned long books = added;
-    const unsigned long present = file.rows() - added;
+    const unsigned long repeated = file.repeated();
+    // The file's titles that the catalogue held already; a title twice in the file is told
+    // apart.
+    const unsigned long present = file.rows() - repeated - added;
     const unsigned long joined = file.joined();
+    const unsigned long blank = file.blankRows();
     // TRANSLATORS: in the summary of an import, how many of the file's books the catalogue
     // held already.
     const char* const presentFormat =
@@ -70,6 +75,20 @@ std::string TransferCommand::importSummary(const CsvImport& file, const std::str
     const char* const joinedFormat =
         g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
                     "%lu values with line breaks joined into one line", joined);
+    std::string last = printed(joinedFormat, joined);
+    // Told only when there are any, after the counts that every summary tells.
+    if (repeated > 0)
+        // TRANSLATORS: in the summary of an import, after ", ": how many rows repeated the
+        // title of an earlier row of the file, of which the first row's book was taken.
+        last += ", " + printed(g_dngettext(GETTEXT_PACKAGE, "%lu title repeated in the file",
+                                           "%lu titles repeated in the file", repeated),
+                               repeated);
+    if (blank > 0)
+        // TRANSLATORS: in the summary of an import, after ", ": how many rows held only empty
+        // values (";;;"), which make no book.
+        last += ", " + printed(g_dngettext(GETTEXT_PACKAGE, "%lu blank row skipped",
+                                           "%lu blank rows skipped", blank),
+                               blank);
     // TRANSLATORS: the summary of an import: how many books went in, the file's name, the
     // layout its header row gave (such as "Goodreads export"), then how many the catalogue
     // held already ("2 already present") and how many values were joined into one line ("1
@@ -79,7 +98,7 @@ std::string TransferCommand::importSummary(const CsvImport& file, const std::str
         g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
                     "Imported %lu books from %s (%s): %s, %s.", books);
     return printed(summaryFormat, books, name.c_str(), _(file.layout()),
-                   printed(presentFormat, present).c_str(), printed(joinedFormat, joined).c_str());
+                   printed(presentFormat, present).c_str(), last.c_str());
 }
 
 int TransferCommand::importBooks(const std::string& path) {
@@ -96,12 +115,14 @@ int TransferCommand::importBooks(const std::string& path) {
 int TransferCommand::exportBooks(const std::string& path, const std::string& formatName) {
     CsvExport::Format format = CsvExport::Format::folianto;
     CsvExport::formatNamed(formatName, format);
-    const BookSet books = TextDatabase::readCatalogue(catalogueFile);
+    CatalogueReader::Untaken untaken;
+    const BookSet books = TextDatabase::readCatalogue(catalogueFile, &untaken);
     if (path == "-") {
         CsvExport::write(books, format, std::cout);
         std::cout.flush();
         if (!std::cout)
             return failure(standardOutputFailure());
+        tellLeftOut(untaken);
         return 0;
     }
     CsvExport::writeFile(books, format, path, catalogueFile, SystemCalls::real());
@@ -110,5 +131,34 @@ int TransferCommand::exportBooks(const std::string& path, const std::string& for
     const char* const summaryFormat = g_dngettext(GETTEXT_PACKAGE, "Exported %lu book to %s.",
                                                   "Exported %lu books to %s.", count);
     std::cout << printed(summaryFormat, count, path.c_str()) << std::endl;
+    tellLeftOut(untaken);
     return 0;
+}
+
+void TransferCommand::tellLeftOut(const CatalogueReader::Untaken& untaken) {
+    // The export holds the catalogue as the window would list it; what of the file that is
+    // not, is said here.
+    auto tell = [](const char* format, unsigned long count) {
+        std::cerr << "folianto: " << catalogueFile << ": " << printed(format, count) << std::endl;
+    };
+    if (untaken.repeated > 0)
+        // TRANSLATORS: after an export, on standard error: how many records of books.txt
+        // were not exported because an earlier record has the same title (the first one was).
+        tell(g_dngettext(GETTEXT_PACKAGE,
+                         "%lu record left out: its title is an earlier record's, which was "
+                         "exported",
+                         "%lu records left out: their titles are earlier records', which were "
+                         "exported",
+                         untaken.repeated),
+             untaken.repeated);
+    if (untaken.cutOffLines > 0)
+        // TRANSLATORS: after an export, on standard error: the lines at the end of books.txt
+        // that make no whole book (four lines), which were not exported.
+        tell(g_dngettext(GETTEXT_PACKAGE,
+                         "the last %lu line left out: it is a record cut off at the end of the "
+                         "file",
+                         "the last %lu lines left out: they are a record cut off at the end of "
+                         "the file",
+                         untaken.cutOffLines),
+             untaken.cutOffLines);
 }

@@ -58,7 +58,8 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
         std::string summary;
     };
     for (const Case& c :
-         {Case{"goodreads.csv", "(Goodreads export): 2 already present, 1 value with"},
+         {Case{"goodreads.csv", "(Goodreads export): 1 already present, 1 value with line "
+                                "breaks joined into one line, 1 title repeated in the file."},
           Case{"calibre.csv", "(Calibre catalogue): 0 already present, 1 value with"},
           Case{"librarything.tsv", "(LibraryThing export): 0 already present, 1 value with"},
           Case{"named.csv", "(named columns): 0 already present, 1 value with"},

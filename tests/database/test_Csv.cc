@@ -126,6 +126,8 @@ const std::vector<Book> hardBooks = {
     Book("\xFF\xFE not UTF-8 \xE9", "\x80", "\xC3", "\xEF\xBB\xBF a mark"),
     Book("semi;colon", ";", "'single'", "carriage\rreturn"),
     Book("ends in a return\r", "\r", "back\\slash", "\"=\"\"x\"\"\""),
+    Book(std::string("nul\0byte", 8), std::string("\0", 1), std::string("\"\0\"", 3),
+         std::string("a\0,\0;\0\t\0\r\0", 11)),
 };
 
 // The catalogue file exported, then imported into an empty folder: the same bytes.
@@ -188,6 +190,25 @@ TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
     EXPECT_EQ(listOf(file.books()), listOf(books));
 }
 
+// A NUL byte inside a quoted value is the value's, whatever the quotes around it.
+TEST(CsvImportRows, NulBytesInQuotedValuesAreKept) {
+    const char content[] = "title;note\n\"a\0\";\"\"\"\0\"\"\"\n\"b\"\"\0\";\"x\"y\0\"\n";
+    CsvImport file("in.csv", std::string(content, sizeof content - 1));
+    EXPECT_EQ(listOf(file.books()),
+              (Values{{std::string("a\0", 2), "", "", std::string("\"\0\"", 3)},
+                      {std::string("b\"\0", 3), "", "", std::string("x\"y\0", 4)}}));
+}
+
+// A spreadsheet's empty rows make no book and are counted; a row of empty quoted values, as
+// an export writes a book whose values are all empty, is a book.
+TEST(CsvImportRows, RowsOfEmptyUnquotedValuesAreBlank) {
+    CsvImport file("in.csv", "title;author;genre;misc\r\n;;;\r\nDune;;;\r\n;;;\r\n;\r\n"
+                             "\"\";\"\";\"\";\"\"\r\n;;\r\n");
+    EXPECT_EQ(file.blankRows(), 4u);
+    EXPECT_EQ(file.rows(), 2u);
+    EXPECT_EQ(listOf(file.books()), (Values{{"", "", "", ""}, {"Dune", "", "", ""}}));
+}
+
 // Refused files, read in memory: the reason and the line where it lies.
 struct Malformed {
     const char* name;
@@ -224,6 +245,15 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"nul", std::string("title\nDune\nEm\0ma\n", 16), 3,
                   "holds a NUL byte: this is not a text file"},
         Malformed{"utf16", std::string("\xFF\xFEt\0i\0t\0l\0e\0", 12), 1,
+                  "holds a NUL byte: this is not a text file"},
+        // A UTF-16 file's mark, with nothing more to show it.
+        Malformed{"utf16BigEndianMark", "\xFE\xFF", 1, "holds a NUL byte: this is not a text file"},
+        Malformed{"nulQuotedInTheHeader", std::string("\r\n\"ti\0tle\"\r\nDune\r\n", 18), 2,
+                  "holds a NUL byte: this is not a text file"},
+        Malformed{"nulAfterAQuotedValue", std::string("title,author\n\"Dune\"\0,x\n", 22), 2,
+                  "holds a NUL byte: this is not a text file"},
+        Malformed{"nulInAnUnquotedValueAfterAQuotedOne",
+                  std::string("title,author\n\"Du,ne\",x\0\n", 22), 2,
                   "holds a NUL byte: this is not a text file"},
         Malformed{"noTitle", "name,author\nDune,x\n", 1,
                   "the header row names no title column (title or book)"},
