@@ -477,9 +477,28 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
     for (const Texts& book : books)
         shown.push_back(row(book));
     EXPECT_TRUE(rows() == shown) << "the list does not show the books byte for byte";
+    Texts copy;
+    // A selected megabyte shows cut in its field, which keeps the whole of it: a copy of the
+    // book under another title, added, holds it whole.
     for (const Texts& book : books) {
+        const int field = book[0].size() > 100 ? 0 : 3;
         selectTitled(list(), book[0]);
-        EXPECT_TRUE(typed() == book) << "the selection does not copy the whole megabyte";
+        Texts cut = book;
+        std::size_t end = 65536;
+        while ((static_cast<unsigned char>(book[field][end]) & 0xC0) == 0x80)
+            --end; // not inside a character
+        cut[field] = book[field].substr(0, end) + "\u2026";
+        EXPECT_TRUE(typed() == cut) << "the field does not show the megabyte's start";
+        EXPECT_FALSE(fields[field]->get_editable());
+        EXPECT_TRUE(fields[3 - field]->get_editable());
+        if (field == 0)
+            continue;
+        fields[0]->set_text("Huge copy");
+        click("add entry");
+        copy = book;
+        copy[0] = "Huge copy";
+        shown.push_back(row(copy));
+        EXPECT_TRUE(rows() == shown) << "the copy does not hold the whole megabyte";
     }
     // The selected megabyte title deletes its book and no other.
     selectTitled(list(), books[0][0]);
@@ -487,6 +506,16 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
     shown.erase(shown.begin() + 3);
     EXPECT_TRUE(rows() == shown);
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    // The field's icon empties a field that shows a cut value, which can be edited again.
+    selectTitled(list(), books[1][0]);
+    GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+    g_signal_emit_by_name(fields[3]->gobj(), "icon-release", GTK_ENTRY_ICON_SECONDARY, release);
+    gdk_event_free(release);
+    EXPECT_EQ(typed(), (Texts{books[1][0], "author", "Genre", ""}));
+    EXPECT_TRUE(fields[3]->get_editable());
+    window.reset();
+    controller.reset();
+    EXPECT_NE(file().find(record(copy)), std::string::npos) << "the copy is not saved whole";
 }
 
 TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
