@@ -26,6 +26,11 @@ std::string fixture(const std::string& name) {
 
 using Values = std::vector<std::array<std::string, 4>>;
 
+// The bytes of a literal, NUL bytes included.
+template <std::size_t size> std::string bytes(const char (&text)[size]) {
+    return std::string(text, size - 1);
+}
+
 // The books' values, in their order, for comparisons that show them.
 template <typename Books> Values listOf(const Books& books) {
     Values values;
@@ -126,8 +131,7 @@ const std::vector<Book> hardBooks = {
     Book("\xFF\xFE not UTF-8 \xE9", "\x80", "\xC3", "\xEF\xBB\xBF a mark"),
     Book("semi;colon", ";", "'single'", "carriage\rreturn"),
     Book("ends in a return\r", "\r", "back\\slash", "\"=\"\"x\"\"\""),
-    Book(std::string("nul\0byte", 8), std::string("\0", 1), std::string("\"\0\"", 3),
-         std::string("a\0,\0;\0\t\0\r\0", 11)),
+    Book(bytes("nul\0byte"), bytes("\0"), bytes("\"\0\""), bytes("a\0,\0;\0\t\0\r\0")),
 };
 
 // The catalogue file exported, then imported into an empty folder: the same bytes.
@@ -192,8 +196,7 @@ TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
 
 // A NUL byte inside a quoted value is the value's, whatever the quotes around it.
 TEST(CsvImportRows, NulBytesInQuotedValuesAreKept) {
-    const char content[] = "title;note\n\"a\0\";\"\"\"\0\"\"\"\n\"b\"\"\0\";\"x\"y\0\"\n";
-    CsvImport file("in.csv", std::string(content, sizeof content - 1));
+    CsvImport file("in.csv", bytes("title;note\n\"a\0\";\"\"\"\0\"\"\"\n\"b\"\"\0\";\"x\"y\0\"\n"));
     EXPECT_EQ(listOf(file.books()),
               (Values{{std::string("a\0", 2), "", "", std::string("\"\0\"", 3)},
                       {std::string("b\"\0", 3), "", "", std::string("x\"y\0", 4)}}));
@@ -248,13 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "holds a NUL byte: this is not a text file"},
         // A UTF-16 file's mark, with nothing more to show it.
         Malformed{"utf16BigEndianMark", "\xFE\xFF", 1, "holds a NUL byte: this is not a text file"},
-        Malformed{"nulQuotedInTheHeader", std::string("\r\n\"ti\0tle\"\r\nDune\r\n", 18), 2,
+        Malformed{"nulQuotedInTheHeader", bytes("\r\n\"ti\0tle\"\r\nDune\r\n"), 2,
                   "holds a NUL byte: this is not a text file"},
-        Malformed{"nulAfterAQuotedValue", std::string("title,author\n\"Dune\"\0,x\n", 22), 2,
+        Malformed{"nulAfterAQuotedValue", bytes("title,author\n\"Dune\",\0x\n"), 2,
                   "holds a NUL byte: this is not a text file"},
-        Malformed{"nulInAnUnquotedValueAfterAQuotedOne",
-                  std::string("title,author\n\"Du,ne\",x\0\n", 22), 2,
-                  "holds a NUL byte: this is not a text file"},
+        Malformed{"nulInAnUnquotedValueAfterAQuotedOne", bytes("title,author\n\"Du,ne\",x\0\n"),
+                  2, "holds a NUL byte: this is not a text file"},
+        // A quote that neither is doubled nor ends the value is taken as it stands (libcsv
+        // outside strict mode): the value goes on, and the NUL byte is in it.
+        Malformed{"nulAfterAStrayQuote", bytes("title,author\n\"Dune\"\0,x\n"), 2,
+                  "a quoted value opened here is never closed"},
         Malformed{"noTitle", "name,author\nDune,x\n", 1,
                   "the header row names no title column (title or book)"},
         Malformed{"noTitleAfterBlankLines", "\xEF\xBB\xBF\r\n\r\nname\r\n", 3,
