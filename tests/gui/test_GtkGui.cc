@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <libintl.h>
+
 #include <boost/regex.hpp>
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -516,6 +519,44 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
     window.reset();
     controller.reset();
     EXPECT_NE(file().find(record(copy)), std::string::npos) << "the copy is not saved whole";
+}
+
+// A field that shows its value cut says so, in the user's language, and says it no more once
+// it shows a whole value.
+TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
+    const std::string note(70000, 'n');
+    writeFile(dir.file("books.txt"), "A small\n\n\nnote\nB huge\n\n\n" + note + "\n");
+    const std::string usual = std::setlocale(LC_ALL, nullptr);
+    bindtextdomain("folianto", FOLIANTO_BUILD_LOCALE_DIR);
+    bind_textdomain_codeset("folianto", "UTF-8");
+    textdomain("folianto");
+    open();
+    struct Case {
+        const char* locale;
+        const char* tooltip;
+        const char* icon;
+    };
+    for (const Case& c :
+         {Case{"C.UTF-8",
+               "This text is too long to show whole: the field shows its start and keeps all of "
+               "it. The icon empties the field.",
+               "Empty the field"},
+          Case{"de_DE.UTF-8",
+               "Dieser Text ist zu lang, um ganz angezeigt zu werden: Das Feld zeigt seinen "
+               "Anfang und beh\xC3\xA4lt ihn vollst\xC3\xA4ndig. Das Symbol leert das Feld.",
+               "Feld leeren"}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale << " is not installed";
+        selectTitled(list(), "B huge");
+        EXPECT_EQ(fields[3]->get_tooltip_text(), c.tooltip);
+        EXPECT_EQ(fields[3]->get_icon_tooltip_text(Gtk::ENTRY_ICON_SECONDARY), c.icon);
+        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "edit-clear");
+        selectTitled(list(), "A small");
+        EXPECT_FALSE(fields[3]->get_has_tooltip());
+        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "");
+        EXPECT_EQ(typed()[3], "note");
+    }
+    std::setlocale(LC_ALL, usual.c_str());
 }
 
 TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
