@@ -230,7 +230,10 @@ std::size_t CsvReader::read(const std::string& name, std::string_view content,
     // bytes in the header row or between the values. Not a CSV file.
     if (content.substr(0, 2) == "\xFF\xFE" || content.substr(0, 2) == "\xFE\xFF")
         throw Error(name, 1, transferMessages::notText);
-    const std::size_t nul = firstMarkingNul(content, separatorOf(content));
+    // Most files hold no NUL byte at all: those need no walk through their quotes.
+    const std::size_t nul = std::memchr(content.data(), '\0', content.size())
+                                ? firstMarkingNul(content, separatorOf(content))
+                                : std::string_view::npos;
     if (nul != std::string_view::npos)
         throw Error(name, lineAt(content, nul), transferMessages::notText);
 
