@@ -16,6 +16,8 @@ inline constexpr char noDatabase[] = gettext_noop("unable to open database");
 inline constexpr char saveFailed[] = gettext_noop("unable to save database");
 // The line after a failed final save, on standard output.
 inline constexpr char noConsistency[] = "unable to guarantee data consistensy";
+// Memory ran out in the middle of a request, which then changed nothing.
+inline constexpr char outOfMemory[] = gettext_noop("out of memory; nothing was changed");
 inline constexpr char lineBreak[] = gettext_noop("a book's texts cannot hold line breaks");
 inline constexpr char notImplemented[] =
     gettext_noop("sorry, but this feature isn't implemented yet");

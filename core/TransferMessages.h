@@ -14,6 +14,8 @@ namespace transferMessages {
 // Why a file cannot be imported or exported, after "FILE:LINE: ".
 // TRANSLATORS: the system's description of the error, such as "No such file or directory".
 inline constexpr char cannotRead[] = gettext_noop("cannot be read: %s");
+inline constexpr char notRegular[] =
+    gettext_noop("cannot be imported: it is not a regular file (a folder, a pipe or a device)");
 inline constexpr char notText[] = gettext_noop("holds a NUL byte: this is not a text file");
 inline constexpr char unterminatedQuote[] =
     gettext_noop("a quoted value opened here is never closed");
@@ -36,6 +38,8 @@ inline constexpr char unknownFormat[] =
 inline constexpr char importAndExport[] =
     gettext_noop("--import and --export cannot be given together");
 inline constexpr char formatWithoutExport[] = gettext_noop("--format goes with --export");
+// TRANSLATORS: the option, --import or --export, given "" as its file.
+inline constexpr char emptyFileName[] = gettext_noop("%s needs a file name, not an empty one");
 
 // The names of the layouts, in the summary of an import.
 // TRANSLATORS: the layouts of an imported file, the names of the programs and sites as they

@@ -137,6 +137,15 @@ std::vector<std::size_t> titleOrder(const std::vector<Record>& records) {
     return order;
 }
 
+// The lines of content from offset on, a last one without its line break included.
+std::size_t linesFrom(const std::string& content, std::size_t offset) {
+    if (offset >= content.size())
+        return 0;
+    const auto begin = content.begin() + static_cast<std::ptrdiff_t>(offset);
+    return static_cast<std::size_t>(std::count(begin, content.end(), '\n')) +
+           (content.back() != '\n');
+}
+
 } // namespace
 
 CatalogueReader::CatalogueReader(SystemCalls& calls) : calls(calls) {}
@@ -194,7 +203,9 @@ CatalogueReader::Untaken CatalogueReader::insertInTitleOrder(const std::string& 
         std::size_t start = reader.offset();
         if (!(in >> book)) { // no whole record left
             untaken.cutOff = start < content.size();
+            untaken.cutOffLines = linesFrom(content, start);
             untaken.duplicates = books.size() != recordCount;
+            untaken.repeated = recordCount - books.size();
             return untaken;
         }
         ++recordCount;
@@ -208,6 +219,7 @@ CatalogueReader::Untaken CatalogueReader::insertInTitleOrder(const std::string& 
     std::size_t wholeEnd = content.size();
     std::vector<Record> records = recordsOf(content, reader.offset(), wholeEnd);
     untaken.cutOff = wholeEnd < content.size();
+    untaken.cutOffLines = linesFrom(content, wholeEnd);
     recordCount += records.size();
     std::vector<std::size_t> order = titleOrder(records);
     constexpr std::size_t ahead = 16; // records fetched into the cache before their turn
@@ -229,5 +241,6 @@ CatalogueReader::Untaken CatalogueReader::insertInTitleOrder(const std::string& 
         books.emplace_hint(place, book); // a title read earlier in the file stays
     }
     untaken.duplicates = books.size() != recordCount;
+    untaken.repeated = recordCount - books.size();
     return untaken;
 }

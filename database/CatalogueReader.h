@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,6 +18,8 @@ public:
     struct Untaken {
         bool cutOff = false;     // lines at the end that make no whole record
         bool duplicates = false; // records whose title an earlier record had
+        std::size_t repeated = 0;     // how many records those are
+        std::size_t cutOffLines = 0;  // how many lines the cut-off record holds
     };
 
     explicit CatalogueReader(SystemCalls& calls);

@@ -21,33 +21,45 @@
 
 namespace {
 
-// The whole file; throws CsvReader::Error with the system's reason when it cannot be read.
+// Closes a descriptor when it goes.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The whole file; throws CsvReader::Error with the system's reason when it cannot be read, or
+// when it is not a regular file.
 std::string contentOf(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     auto failure = [&path](int error) {
         return CsvReader::Error(path, 0, transferMessages::cannotRead, std::strerror(error));
     };
-    if (fd < 0)
+    // Without waiting for a pipe's writer; what was opened is then looked at, and only a
+    // regular file is read: a pipe could keep the reading waiting, a device give bytes
+    // without end.
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
         throw failure(errno);
-    std::string content;
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-        content.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    if (::fstat(file.fd, &status) != 0)
+        throw failure(errno);
+    if (!S_ISREG(status.st_mode))
+        throw CsvReader::Error(path, 0, transferMessages::notRegular);
+    std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size) + 1);
     char buffer[65536];
     for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        ssize_t count = ::read(file.fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            int error = errno;
-            ::close(fd);
-            throw failure(error);
-        }
+        if (count < 0)
+            throw failure(errno);
         if (count == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(fd);
     return content;
 }
 
@@ -134,7 +146,7 @@ void CsvImport::read(const std::string& name, const std::string& content) {
         Batch batch;
         std::exception_ptr failure;
         try {
-            CsvReader::read(name, content,
+            blanks = CsvReader::read(name, content,
                             [&](std::vector<std::string>& values, std::size_t count,
                                 std::size_t) {
                                 for (std::size_t i = 0; i < count; ++i)
@@ -213,6 +225,10 @@ std::size_t CsvImport::rows() const {
 
 std::size_t CsvImport::repeated() const {
     return repeats;
+}
+
+std::size_t CsvImport::blankRows() const {
+    return blanks;
 }
 
 std::size_t CsvImport::joined() const {

@@ -19,10 +19,12 @@ public:
 
     // The file's books in title order; of two rows with one title the first.
     BookSet& books();
-    // How many rows of books the file holds (the header left out).
+    // How many rows of books the file holds (the header and blank rows left out).
     std::size_t rows() const;
     // How many rows repeated a title of an earlier row.
     std::size_t repeated() const;
+    // How many rows held no value but empty ones (a spreadsheet's ";;;"), which make no book.
+    std::size_t blankRows() const;
     // How many values held line breaks, each of which became a blank.
     std::size_t joined() const;
     const char* layout() const;
@@ -33,6 +35,7 @@ private:
     BookSet found;
     std::size_t rowCount = 0;
     std::size_t repeats = 0;
+    std::size_t blanks = 0;
     std::size_t joins = 0;
     const char* layoutName = "";
 };

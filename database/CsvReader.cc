@@ -25,6 +25,10 @@ struct Rows {
     std::vector<std::string> values;
     std::size_t count = 0;
     std::size_t rows = 0;
+    // Whether the row being read holds a value that is quoted or not empty, and how many rows
+    // held neither (";;;"), which are skipped.
+    bool filled = false;
+    std::size_t blank = 0;
     // What the handler threw: it may not cross libcsv's C frames, so it waits here until the
     // parse returns, and the rows after it are not handed on.
     std::exception_ptr failure;
@@ -37,7 +41,12 @@ void onValue(void* bytes, std::size_t size, void* data) {
     try {
         if (rows.count == rows.values.size())
             rows.values.emplace_back();
-        rows.values[rows.count++].assign(static_cast<const char*>(bytes), size);
+        // An empty value that was not quoted comes as a null pointer (CSV_EMPTY_IS_NULL).
+        if (bytes)
+            rows.values[rows.count++].assign(static_cast<const char*>(bytes), size);
+        else
+            rows.values[rows.count++].clear();
+        rows.filled = rows.filled || bytes != nullptr;
     } catch (...) {
         rows.failure = std::current_exception();
     }
@@ -47,8 +56,14 @@ void onRowEnd(int, void* data) {
     auto& rows = *static_cast<Rows*>(data);
     std::size_t count = rows.count;
     rows.count = 0;
+    const bool filled = rows.filled;
+    rows.filled = false;
     if (rows.failure)
         return;
+    if (!filled) {
+        ++rows.blank;
+        return;
+    }
     try {
         (*rows.handler)(rows.values, count, ++rows.rows);
     } catch (...) {
@@ -72,7 +87,7 @@ std::size_t lineAt(std::string_view content, std::size_t offset) {
 // unterminated quote, while a stray quote inside a value is taken as it stands. False for an
 // unterminated quote.
 bool finished(csv_parser& parser, Rows& rows) {
-    csv_set_opts(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_opts(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL);
     if (csv_fini(&parser, onValue, onRowEnd, &rows) == 0)
         return true;
     if (csv_error(&parser) == CSV_ENOMEM)
@@ -205,6 +220,41 @@ std::string_view withoutMark(std::string_view content) {
     return content;
 }
 
+// Where the first NUL byte lies that marks content as no text: in the header row, or in a
+// value that is not quoted. A NUL byte in a quoted value of a later row is a value's byte, as
+// an export writes it. The quotes are followed as libcsv follows them outside strict mode: a
+// value is quoted when it starts with a quote, and a quote inside it that neither is doubled
+// nor ends it is taken as it stands. npos when there is none.
+std::size_t firstMarkingNul(std::string_view content, char separator) {
+    enum class State { valueStart, unquoted, quoted, quoteInQuoted } state = State::valueStart;
+    bool header = true;
+    for (std::size_t at = 0; at < content.size(); ++at) {
+        const char c = content[at];
+        const bool rowEnd = c == '\n' || c == '\r';
+        if (state == State::quoted) {
+            if (c == '"')
+                state = State::quoteInQuoted;
+            else if (c == '\0' && header)
+                return at;
+            continue;
+        }
+        if (c == '\0' && (header || state != State::quoteInQuoted))
+            return at;
+        if (rowEnd || c == separator) {
+            // A row ends at a line break outside quotes; blank lines before the header hold no
+            // row.
+            if (rowEnd && at > 0 && content[at - 1] != '\n' && content[at - 1] != '\r')
+                header = false;
+            state = State::valueStart;
+        } else if (state == State::valueStart) {
+            state = c == '"' ? State::quoted : State::unquoted;
+        } else if (state == State::quoteInQuoted) {
+            state = State::quoted; // a doubled quote, or a stray one taken as it stands
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The reason with detail in place of its "%s", if it has one.
 std::string filledIn(const char* reason, const std::string& detail) {
     std::string text = reason;
@@ -297,17 +347,16 @@ std::size_t CsvReader::lineOfRow(std::string_view content, std::size_t row) {
     return lineOfRowStart(withoutBlanksAroundQuotes(content, separator, storage), separator, row);
 }
 
-void CsvReader::read(const std::string& name, std::string_view content, const RowHandler& row) {
+std::size_t CsvReader::read(const std::string& name, std::string_view content,
+                           const RowHandler& row) {
     content = withoutMark(content);
-    // A NUL byte is what an image, an archive or a text in UTF-16 holds: not a CSV file.
-    if (const void* nul = std::memchr(content.data(), '\0', content.size()))
-        throw Error(name,
-                    lineAt(content, static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                             content.data())),
-                    transferMessages::notText);
+    // What an image, an archive or a text in UTF-16 holds: a UTF-16 byte order mark, NUL
+    // bytes in the header row or between the values. Not a CSV file.
+    if (content.substr(0, 2) == "\xFF\xFE" || content.substr(0, 2) == "\xFE\xFF")
+        throw Error(name, 1, transferMessages::notText);
 
     csv_parser state{};
-    if (csv_init(&state, 0) != 0)
+    if (csv_init(&state, CSV_EMPTY_IS_NULL) != 0)
         throw std::bad_alloc();
     std::unique_ptr<csv_parser, ParserFree> parser(&state);
     csv_set_space_func(parser.get(), noBlank);
@@ -315,6 +364,12 @@ void CsvReader::read(const std::string& name, std::string_view content, const Ro
     csv_set_delim(parser.get(), static_cast<unsigned char>(separator));
     std::string storage;
     content = withoutBlanksAroundQuotes(content, separator, storage);
+    // Most files hold no NUL byte at all: those need no walk through their quotes.
+    const std::size_t nul = std::memchr(content.data(), '\0', content.size())
+                                ? firstMarkingNul(content, separator)
+                                : std::string_view::npos;
+    if (nul != std::string_view::npos)
+        throw Error(name, lineAt(content, nul), transferMessages::notText);
 
     // The whole file in one pass. libcsv counts no lines: only when a quoted value never
     // closes does a second pass, line by line, find the line its row starts on.
@@ -329,4 +384,5 @@ void CsvReader::read(const std::string& name, std::string_view content, const Ro
     if (!closed)
         throw Error(name, lineOfRowStart(content, separator, static_cast<std::size_t>(-1)),
                     transferMessages::unterminatedQuote);
+    return rows.blank;
 }

@@ -51,10 +51,14 @@ public:
         std::function<void(std::vector<std::string>& values, std::size_t count,
                            std::size_t row)>;
 
-    // Hands every row of content, the header first, to row. Throws Error, naming the file by
-    // name, for a NUL byte (the file is not text) and for a quoted value that never closes;
-    // row may throw as well, and the reading stops there.
-    static void read(const std::string& name, std::string_view content, const RowHandler& row);
+    // Hands every row of content, the header first, to row, and returns how many rows it
+    // skipped as blank: rows of values that are all empty and unquoted (";;;", a spreadsheet's
+    // empty row). Throws Error, naming the file by name, for what marks a file that is not
+    // text (a UTF-16 byte order mark, a NUL byte in the header row or outside quoted values;
+    // in a quoted value it is the value's) and for a quoted value that never closes; row may
+    // throw as well, and the reading stops there.
+    static std::size_t read(const std::string& name, std::string_view content,
+                            const RowHandler& row);
 
     // The line that row number row (1 for the header) starts on, past blank lines.
     static std::size_t lineOfRow(std::string_view content, std::size_t row);

@@ -431,7 +431,8 @@ void TextDatabase::leaveFileAtEnd() {
     saveAtEnd = false;
 }
 
-BookSet TextDatabase::readCatalogue(const std::string& fileName) {
+BookSet TextDatabase::readCatalogue(const std::string& fileName,
+                                    CatalogueReader::Untaken* untaken) {
     BookSet books;
     SystemCalls& calls = SystemCalls::real();
     struct stat status {};
@@ -445,6 +446,8 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName) {
     struct stat after {};
     if (!CatalogueReader(calls).read(fileName, content, status, after))
         throw Database::Error(messages::noDatabase);
-    CatalogueReader::insertInTitleOrder(content, books);
+    const CatalogueReader::Untaken left = CatalogueReader::insertInTitleOrder(content, books);
+    if (untaken)
+        *untaken = left;
     return books;
 }

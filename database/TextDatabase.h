@@ -90,8 +90,10 @@ public:
 
     // The catalogue in a file as the database reads it, the file left as it is (a missing one
     // is not created): empty when it is missing. Throws Database::Error when it is there but
-    // cannot be read, or is not a regular file.
-    static BookSet readCatalogue(const std::string& fileName);
+    // cannot be read, or is not a regular file. What the reading left out of the file goes
+    // into untaken, when given.
+    static BookSet readCatalogue(const std::string& fileName,
+                                 CatalogueReader::Untaken* untaken = nullptr);
 
 private:
     // The file as last read or written here: a change of any of these means that another

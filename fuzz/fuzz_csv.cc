@@ -2,7 +2,8 @@
 // memory.
 //
 // Any bytes are read as a file to import. A refusal must be one of the reader's: a NUL byte
-// exactly when the bytes (after a byte order mark) hold one, on the line where the first lies;
+// only when the bytes (after a byte order mark) hold one, on the line of the first or a later
+// one, or a UTF-16 byte order mark, on the first line;
 // a quoted value never closed, on a line of the file; no header row, or one without a title
 // column; a site's row of more or fewer values than its header names, on a line of the file. A file taken must give books whose values hold no line break, one for each row less
 // the rows that repeated a title. Those books are then exported and the export imported
@@ -38,17 +39,26 @@ bool sameBooks(const BookSet& a, const BookSet& b) {
     return true;
 }
 
+// Whether the bytes, after a UTF-8 byte order mark, start with a UTF-16 one.
+bool utf16Marked(const std::string& content) {
+    const std::size_t from = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    return content.compare(from, 2, "\xFF\xFE") == 0 || content.compare(from, 2, "\xFE\xFF") == 0;
+}
+
 void checkRefusal(const std::string& content, const CsvReader::Error& error) {
     std::string text = error.what();
     std::string body = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? content.substr(3) : content;
     std::size_t nul = body.find('\0');
+    const bool utf16 = utf16Marked(content);
     bool notText = text.find("holds a NUL byte") != std::string::npos;
-    if (notText != (nul != std::string::npos))
-        fuzz::finding("a NUL byte refusal for bytes " +
-                      std::string(nul == std::string::npos ? "without" : "with") + " one: " +
-                      text);
-    if (notText && error.line() != lines(body.substr(0, nul)))
-        fuzz::finding("the NUL byte refused on the wrong line: " + text);
+    if (utf16 && !(notText && error.line() == 1))
+        fuzz::finding("a UTF-16 byte order mark not refused as such: " + text);
+    if (notText && !utf16 && nul == std::string::npos)
+        fuzz::finding("a NUL byte refusal for bytes without one: " + text);
+    // The NUL byte refused is the first that lies in the header row or outside quotes: the
+    // first of the file, or one after it.
+    if (notText && !utf16 && error.line() < lines(body.substr(0, nul)))
+        fuzz::finding("the NUL byte refused on a line before the first: " + text);
     bool known = notText || text.find("never closed") != std::string::npos ||
                  text.find("no title column") != std::string::npos ||
                  text.find("the file is empty") != std::string::npos ||
@@ -67,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string content(reinterpret_cast<const char*>(data), size);
     try {
         CsvImport file("in.csv", content);
+        if (utf16Marked(content))
+            fuzz::finding("a file that starts with a UTF-16 byte order mark was taken");
         if (file.books().size() + file.repeated() != file.rows())
             fuzz::finding("books and repeated rows do not add up to the rows");
         for (const Book& book : file.books())

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets built in BUILD_DIR (TARGET: load, search, csv; default: all).
+# Runs the fuzz targets built in BUILD_DIR (TARGET: load, search, csv, transfer; default: all).
 #
 #   fuzz/run.sh test BUILD_DIR [TARGET...]
 #       Replays every input of the seed corpus (fuzz/corpus/TARGET) and every input a fuzzer
@@ -38,7 +38,7 @@ elif [ "$mode" != test ]; then
   usage
 fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load search csv)
+[ ${#targets[@]} -gt 0 ] || targets=(load search csv transfer)
 source_dir=$(cd "$(dirname "$0")" && pwd)
 runs=${FUZZ_RUNS:-200000}
 seed=${FUZZ_SEED:-1}
@@ -51,8 +51,8 @@ parallel=()
 # the pattern syntax, and Boost.Regex gives up a runaway match on the small catalogue within a
 # second, so an input that takes 20 seconds is a hang the search does not refuse. A file to
 # import of 4096 bytes holds every layout's header and rows with every kind of quoting.
-declare -A max_len=([load]=4096 [search]=256 [csv]=4096)
-declare -A timeout=([load]=10 [search]=20 [csv]=10)
+declare -A max_len=([load]=4096 [search]=256 [csv]=4096 [transfer]=4096)
+declare -A timeout=([load]=10 [search]=20 [csv]=10 [transfer]=10)
 
 # Allocation stacks of one frame: unwinding the stack at every allocation took a fifth of the
 # time. Replay a finding without these options for the full report.

@@ -160,6 +160,10 @@ CommandLine::CommandLine(int& argc, char**& argv) {
     const bool parsed = g_option_context_parse(context.get(), &argc, &argv, &failure);
     const std::unique_ptr<GError, ErrorFree> error(failure);
     const bool formatGiven = formatArgument != nullptr;
+    // An empty value is a mistake (a variable left unset in a script), never "no file".
+    const char* emptyOption = importArgument && !*importArgument   ? "--import"
+                              : exportArgument && !*exportArgument ? "--export"
+                                                                   : nullptr;
     for (auto [argument, value] : {std::pair{importArgument, &importing},
                                    std::pair{exportArgument, &exporting},
                                    std::pair{formatArgument, &format}})
@@ -178,6 +182,11 @@ CommandLine::CommandLine(int& argc, char**& argv) {
     } else if (!parsed) {
         std::fprintf(stderr, _("folianto: %s (folianto --help lists the options)\n"),
                      error ? error->message : _("the command line cannot be read"));
+        status = 2;
+    } else if (emptyOption) {
+        std::fputs("folianto: ", stderr);
+        std::fprintf(stderr, _(transferMessages::emptyFileName), emptyOption);
+        std::fputs("\n", stderr);
         status = 2;
     } else if (!importing.empty() && !exporting.empty()) {
         std::fprintf(stderr, "folianto: %s\n", _(transferMessages::importAndExport));

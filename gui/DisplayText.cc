@@ -65,11 +65,24 @@ std::string repairedText(std::string_view text) {
     return repaired;
 }
 
-std::string drawnText(std::string_view text) {
-    if (text.size() <= drawnTextBytes)
+namespace {
+
+// The text repaired, or its first bytes repaired and an ellipsis after them.
+std::string cutText(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes)
         return repairedText(text);
-    std::size_t cut = drawnTextBytes;
+    std::size_t cut = bytes;
     while (cut > 0 && continuation(static_cast<unsigned char>(text[cut])))
         --cut; // not inside a character
     return repairedText(text.substr(0, cut)) + "\u2026";
+}
+
+} // namespace
+
+std::string drawnText(std::string_view text) {
+    return cutText(text, drawnTextBytes);
+}
+
+std::string shownText(std::string_view text) {
+    return cutText(text, shownTextBytes);
 }

@@ -14,4 +14,12 @@ std::string repairedText(std::string_view text);
 // first drawnTextBytes bytes, cut between two characters and followed by an ellipsis.
 std::string drawnText(std::string_view text);
 
+// What a field shows of a text: the text repaired, or for a longer one than shownTextBytes
+// its first shownTextBytes bytes, cut in the same way. The toolkit lays out all of a field's
+// text whenever it is set, at about a quarter of a microsecond and ninety bytes of memory for
+// each byte, so that a field set to a value of ten megabytes kept the window from answering
+// for seconds.
+std::string shownText(std::string_view text);
+
 constexpr std::size_t drawnTextBytes = 1000;
+constexpr std::size_t shownTextBytes = 65536;

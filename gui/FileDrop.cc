@@ -88,6 +88,6 @@ void FileDrop::offer(const std::string& path) {
     } catch (const CsvReader::Error& error) {
         tell(window, messageText::ofTransferError(error), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& error) {
-        tell(window, messageText::translated(error.what()), Gtk::MESSAGE_ERROR);
+        tell(window, messageText::translated(messageText::ofFailure(error)), Gtk::MESSAGE_ERROR);
     }
 }

@@ -65,8 +65,12 @@ GtkGui::GtkGui(Controller* controller)
 }
 
 Gtk::Widget* GtkGui::buildFieldRow() {
-    for (auto field : fields)
-        giveWideBuffer(field);
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        giveWideBuffer(fields[field]);
+        // The icon of a field whose value shows cut (showCut).
+        fields[field]->signal_icon_release().connect(
+            [this, field](Gtk::EntryIconPosition, const GdkEventButton*) { setField(field, ""); });
+    }
     genreChooser->signalChosen().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
     auto fieldRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     auto labelColumn = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -174,7 +178,7 @@ void GtkGui::onQuit() {
     } catch (const std::exception& error) {
         quitFailed = true;
         putBack(typed);
-        showMessage(error.what());
+        showMessage(messageText::ofFailure(error));
         return;
     }
     hide();
@@ -198,7 +202,7 @@ void GtkGui::onSearch() {
             failure = messageText::ofPatternError(error);
         } catch (const std::exception& error) {
             failed = true;
-            failure = error.what();
+            failure = messageText::ofFailure(error);
         }
     });
     // A search stopped because the window is closing needs no message.
@@ -249,6 +253,7 @@ std::array<GtkGui::Typed, 4> GtkGui::typedNow() const {
 void GtkGui::putBack(const std::array<Typed, 4>& typed) {
     for (std::size_t field = 0; field < fields.size(); ++field) {
         fieldValues[field] = typed[field].value;
+        showCut(field, fieldValues[field].cut);
         if (fields[field]->get_text() != typed[field].text) {
             fields[field]->set_text(typed[field].text);
             fields[field]->set_position(typed[field].cursor);
@@ -269,7 +274,7 @@ void GtkGui::onFileChanged() {
             // A file that cannot be read now is the next save's to report.
         } catch (const std::exception& error) {
             failed = true;
-            failure = error.what();
+            failure = messageText::ofFailure(error);
         }
         // Before the keys typed during a wait reach the fields.
         putBack(typed);
@@ -306,8 +311,26 @@ void GtkGui::clearEntries() {
 
 void GtkGui::setField(std::size_t field, const std::string& value) {
     fieldValues[field].exact = value;
-    fieldValues[field].shown = repairedText(value);
+    fieldValues[field].shown = shownText(value);
+    fieldValues[field].cut = value.size() > shownTextBytes;
+    showCut(field, fieldValues[field].cut);
     fields[field]->set_text(fieldValues[field].shown);
+}
+
+void GtkGui::showCut(std::size_t field, bool cut) {
+    Gtk::Entry& entry = *fields[field];
+    if (entry.get_editable() == !cut)
+        return;
+    entry.set_editable(!cut);
+    if (cut) {
+        entry.set_tooltip_text(_("This text is too long to show whole: the field shows its "
+                                 "start and keeps all of it. The icon empties the field."));
+        entry.set_icon_from_icon_name("edit-clear", Gtk::ENTRY_ICON_SECONDARY);
+        entry.set_icon_tooltip_text(_("Empty the field"), Gtk::ENTRY_ICON_SECONDARY);
+    } else {
+        entry.set_has_tooltip(false);
+        entry.unset_icon(Gtk::ENTRY_ICON_SECONDARY);
+    }
 }
 
 std::string GtkGui::fieldText(std::size_t field) const {
@@ -320,7 +343,7 @@ bool GtkGui::attempt(const std::function<void()>& request) {
         request();
         return true;
     } catch (const std::exception& error) {
-        showMessage(error.what());
+        showMessage(messageText::ofFailure(error));
         return false;
     }
 }

@@ -69,7 +69,11 @@ private:
     void clearEntries();
     // Puts a book's value into a field. A field holds UTF-8 only, so a value that is not shows
     // its repaired form, and the field reads back as the exact value until the user edits it.
+    // A value too long to show at once shows cut (shownText) and cannot be edited, only
+    // emptied with the field's icon, so that no edit keeps the cut text for the value.
     void setField(std::size_t field, const std::string& value);
+    // Lets the field be edited as ever, or, for a value shown cut, not.
+    void showCut(std::size_t field, bool cut);
     std::string fieldText(std::size_t field) const;
 
     // Runs a controller request; a failure is shown in the message box. True when the request
@@ -91,6 +95,7 @@ private:
     struct FieldValue {
         std::string exact;
         std::string shown;
+        bool cut = false;
     };
     std::array<FieldValue, 4> fieldValues;
     // What the fields hold as the user typed it, with the cursors, to be put back after a

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
 #include <glib/gi18n-lib.h>
 
+#include "core/Messages.h"
 #include "core/TransferMessages.h"
 
 namespace {
@@ -143,6 +145,12 @@ std::string ofPatternError(const boost::regex_error& error) {
     if (mark != std::string::npos)
         place.replace(mark, std::strlen(here), _(here));
     return printed(_(format), description, place.c_str());
+}
+
+std::string ofFailure(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return messages::outOfMemory;
+    return error.what();
 }
 
 std::string ofTransferError(const CsvReader::Error& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include <boost/regex/pattern_except.hpp>
@@ -19,6 +20,10 @@ std::string translated(const std::string& text);
 // Boost.Regex's refusal of an invalid pattern (boost::regex_error): the kind of error its code
 // gives, and the place in the pattern that its message points at.
 std::string ofPatternError(const boost::regex_error& error);
+
+// The English text of a failure that reaches the user: its message, or for memory run out
+// (std::bad_alloc, whose message is the C++ library's) the sentence that says so.
+std::string ofFailure(const std::exception& error);
 
 // Why a file cannot be imported or exported, after its name and line: "NAME:LINE: reason".
 std::string ofTransferError(const CsvReader::Error& error);

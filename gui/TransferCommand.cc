@@ -9,6 +9,7 @@
 #include <glib/gi18n-lib.h>
 
 #include "core/Database.h"
+#include "core/Messages.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
 #include "database/CsvReader.h"
@@ -50,7 +51,7 @@ int TransferCommand::run(const CommandLine& commandLine) {
     } catch (const Database::Error& error) {
         return failure(catalogueFile + ": " + messageText::translated(error.what()));
     } catch (const std::bad_alloc&) {
-        return failure(catalogueFile + ": " + _("out of memory; nothing was changed"));
+        return failure(catalogueFile + ": " + _(messages::outOfMemory));
     } catch (const std::exception& error) {
         // TRANSLATORS: the system's description of an error that ended an import or an export.
         return failure(catalogueFile + ": " + printed(_("%s; nothing was changed"), error.what()));
@@ -60,8 +61,12 @@ int TransferCommand::run(const CommandLine& commandLine) {
 std::string TransferCommand::importSummary(const CsvImport& file, const std::string& name,
                                            std::size_t added) {
     const unsigned long books = added;
-    const unsigned long present = file.rows() - added;
+    const unsigned long repeated = file.repeated();
+    // The file's titles that the catalogue held already; a title twice in the file is told
+    // apart.
+    const unsigned long present = file.rows() - repeated - added;
     const unsigned long joined = file.joined();
+    const unsigned long blank = file.blankRows();
     // The counts that are not zero, each in its words.
     std::vector<std::string> counts;
     if (present > 0)
@@ -77,6 +82,18 @@ std::string TransferCommand::importSummary(const CsvImport& file, const std::str
             printed(g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
                                 "%lu values with line breaks joined into one line", joined),
                     joined));
+    if (repeated > 0)
+        // TRANSLATORS: in the summary of an import: how many rows repeated the title of an
+        // earlier row of the file, of which the first row's book was taken.
+        counts.push_back(printed(g_dngettext(GETTEXT_PACKAGE, "%lu title repeated in the file",
+                                             "%lu titles repeated in the file", repeated),
+                                 repeated));
+    if (blank > 0)
+        // TRANSLATORS: in the summary of an import: how many rows held only empty values
+        // (";;;"), which make no book.
+        counts.push_back(printed(
+            g_dngettext(GETTEXT_PACKAGE, "%lu blank row skipped", "%lu blank rows skipped", blank),
+            blank));
     const char* const layout = _(file.layout());
     if (counts.empty())
         // TRANSLATORS: the summary of an import with nothing more to say: how many books went
@@ -92,14 +109,18 @@ std::string TransferCommand::importSummary(const CsvImport& file, const std::str
         return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s.",
                                    "Imported %lu books from %s (%s): %s.", books),
                        books, name.c_str(), layout, counts[0].c_str());
+    // The counts after the first, in the order above.
+    std::string rest = counts[1];
+    for (std::size_t count = 2; count < counts.size(); ++count)
+        rest += ", " + counts[count];
     // TRANSLATORS: the summary of an import: how many books went in, the file's name, the
-    // layout its header row gave (such as "Goodreads export"), then how many the catalogue
-    // held already ("2 already present") and how many values were joined into one line ("1
-    // value with line breaks joined into one line"). Write %1$lu, %2$s... to put them in
+    // layout its header row gave (such as "Goodreads export"), then one count ("2 already
+    // present") and, after it, the others, joined by ", " ("1 value with line breaks joined
+    // into one line, 1 title repeated in the file"). Write %1$lu, %2$s... to put them in
     // another order.
     return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
                                "Imported %lu books from %s (%s): %s, %s.", books),
-                   books, name.c_str(), layout, counts[0].c_str(), counts[1].c_str());
+                   books, name.c_str(), layout, counts[0].c_str(), rest.c_str());
 }
 
 int TransferCommand::importBooks(const std::string& path) {
@@ -116,12 +137,14 @@ int TransferCommand::importBooks(const std::string& path) {
 int TransferCommand::exportBooks(const std::string& path, const std::string& formatName) {
     CsvExport::Format format = CsvExport::Format::folianto;
     CsvExport::formatNamed(formatName, format);
-    const BookSet books = TextDatabase::readCatalogue(catalogueFile);
+    CatalogueReader::Untaken untaken;
+    const BookSet books = TextDatabase::readCatalogue(catalogueFile, &untaken);
     if (path == "-") {
         CsvExport::write(books, format, std::cout);
         std::cout.flush();
         if (!std::cout)
             return failure(standardOutputFailure());
+        tellLeftOut(untaken);
         return 0;
     }
     CsvExport::writeFile(books, format, path, catalogueFile, SystemCalls::real());
@@ -130,5 +153,34 @@ int TransferCommand::exportBooks(const std::string& path, const std::string& for
     const char* const summaryFormat = g_dngettext(GETTEXT_PACKAGE, "Exported %lu book to %s.",
                                                   "Exported %lu books to %s.", count);
     std::cout << printed(summaryFormat, count, path.c_str()) << std::endl;
+    tellLeftOut(untaken);
     return 0;
+}
+
+void TransferCommand::tellLeftOut(const CatalogueReader::Untaken& untaken) {
+    // The export holds the catalogue as the window would list it; what of the file that is
+    // not, is said here.
+    auto tell = [](const char* format, unsigned long count) {
+        std::cerr << "folianto: " << catalogueFile << ": " << printed(format, count) << std::endl;
+    };
+    if (untaken.repeated > 0)
+        // TRANSLATORS: after an export, on standard error: how many records of books.txt
+        // were not exported because an earlier record has the same title (the first one was).
+        tell(g_dngettext(GETTEXT_PACKAGE,
+                         "%lu record left out: its title is an earlier record's, which was "
+                         "exported",
+                         "%lu records left out: their titles are earlier records', which were "
+                         "exported",
+                         untaken.repeated),
+             untaken.repeated);
+    if (untaken.cutOffLines > 0)
+        // TRANSLATORS: after an export, on standard error: the lines at the end of books.txt
+        // that make no whole book (four lines), which were not exported.
+        tell(g_dngettext(GETTEXT_PACKAGE,
+                         "the last %lu line left out: it is a record cut off at the end of the "
+                         "file",
+                         "the last %lu lines left out: they are a record cut off at the end of "
+                         "the file",
+                         untaken.cutOffLines),
+             untaken.cutOffLines);
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "database/CatalogueReader.h"
+
 class CommandLine;
 class CsvImport;
 
@@ -26,4 +28,6 @@ public:
 private:
     static int importBooks(const std::string& path);
     static int exportBooks(const std::string& path, const std::string& format);
+    // Names on standard error what of books.txt the export left out.
+    static void tellLeftOut(const CatalogueReader::Untaken& untaken);
 };

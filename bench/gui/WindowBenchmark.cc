@@ -5,7 +5,8 @@
 //   xvfb-run -a build/bench/gui/folianto_window_bench [--genres=N] [--unsorted] [sizes...]
 // --genres=N gives the catalogue N distinct genres (book i has genre i mod N) instead of the
 // generator's handful; --unsorted writes the file in an order that is not the titles' (a fixed
-// shuffle). With assistive technology listening, run it through with-atspi-listener.sh.
+// shuffle). --note=MiB times instead the selection of a row whose note is that many mebibytes,
+// in a catalogue of two books, until the fields are filled and the window drawn and idle. With assistive technology listening, run it through with-atspi-listener.sh.
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -85,6 +86,23 @@ public:
                 return millisecondsSince(start);
             }
         std::fprintf(stderr, "no button %s\n", label.c_str());
+        std::exit(1);
+    }
+
+    // Milliseconds from selecting the list's row (from 0) to an idle main loop with the window
+    // drawn again.
+    double select(int row) {
+        // The list shown now: a refill may have put the rows in a new one.
+        for (auto widget : widgetTree(gui))
+            if (auto view = dynamic_cast<Gtk::TreeView*>(widget); view && view->get_mapped()) {
+                drawn = false;
+                auto start = Clock::now();
+                view->get_selection()->select(Gtk::TreePath(std::to_string(row)));
+                gui.queue_draw();
+                untilDrawnAndIdle();
+                return millisecondsSince(start);
+            }
+        std::fprintf(stderr, "no list shown\n");
         std::exit(1);
     }
 
@@ -225,6 +243,47 @@ void measure(std::size_t size, const Options& options) {
     std::fflush(stdout);
 }
 
+// Selecting a row whose note is megabytes MiB long (UTF-8, two-byte characters among the
+// letters), after a row with a short one, and back.
+void measureHugeNote(std::size_t megabytes) {
+    std::string note;
+    note.reserve(megabytes << 20);
+    for (std::size_t i = 0; note.size() < (megabytes << 20); ++i) {
+        if (i % 9 == 0)
+            note += "\xC3\xA9";
+        else
+            note += static_cast<char>('a' + i % 26);
+    }
+    {
+        std::ofstream out("books.txt", std::ios::binary | std::ios::trunc);
+        out << "A short note\nauthor\ngenre\nshort\nB huge note\nauthor\ngenre\n" << note << '\n';
+    }
+    note.clear();
+    note.shrink_to_fit();
+    auto controller = std::make_unique<Controller>();
+    auto window = std::make_unique<Window>(*controller);
+    controller->setGui(&window->gui);
+    window->gui.show();
+    window->untilDrawnAndIdle();
+    bench::releaseFreeMemory();
+    const double idleMiB = static_cast<double>(bench::residentBytes()) / (1 << 20);
+    Figures huge, small;
+    for (int i = 0; i < 5; ++i) {
+        huge.add(window->select(1));
+        small.add(window->select(0));
+    }
+    std::printf("a note of %zu MiB\n", megabytes);
+    std::printf("  selecting its row               %s\n", huge.summary().c_str());
+    std::printf("  selecting a short note's row    %s\n", small.summary().c_str());
+    std::printf("  resident memory: peak %.0f MiB, idle after start-up %.0f MiB\n",
+                static_cast<double>(bench::peakResidentBytes()) / (1 << 20), idleMiB);
+    std::fflush(stdout);
+    window->quit();
+    while (Gtk::Main::events_pending())
+        Gtk::Main::iteration(false);
+    endRun(*controller, [&window] { window.reset(); });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,9 +292,12 @@ int main(int argc, char** argv) {
     Gtk::Main kit(argc, argv, true);
     std::vector<std::size_t> sizes;
     Options options;
+    std::size_t noteMegabytes = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--genres=", 0) == 0)
+        if (arg.rfind("--note=", 0) == 0)
+            noteMegabytes = std::stoul(arg.substr(7));
+        else if (arg.rfind("--genres=", 0) == 0)
             options.genres = std::stoul(arg.substr(9));
         else if (arg == "--unsorted")
             options.unsorted = true;
@@ -247,10 +309,13 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/folianto-window-bench-XXXXXX";
     if (!::mkdtemp(pattern) || ::chdir(pattern) != 0)
         return 1;
-    for (std::size_t size : sizes) {
-        writeCatalogue("books.txt", size, options);
-        measure(size, options);
-    }
+    if (noteMegabytes)
+        measureHugeNote(noteMegabytes);
+    else
+        for (std::size_t size : sizes) {
+            writeCatalogue("books.txt", size, options);
+            measure(size, options);
+        }
     std::filesystem::remove_all(pattern);
     return 0;
 }

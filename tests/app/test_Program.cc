@@ -412,4 +412,52 @@ TEST_F(ProgramTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
     EXPECT_EQ(readFile(dir.file("notes.txt")), "mine");
 }
 
+namespace {
+
+// The most memory the process has held, in bytes (its peak resident set).
+std::size_t peakResident(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+} // namespace
+
+// A row whose note is ten megabytes, selected: the window answers at once, with the memory of
+// a few copies of the note (the toolkit laying out all of it took about ninety), the note
+// shown cut; a copy of the book under another title holds the note whole.
+TEST_F(ProgramTest, AHugeNoteFillsTheFieldsAndIsKeptWhole) {
+    std::string note;
+    while (note.size() < (10u << 20))
+        note += "Spice, sand and w\xC3\xB6rms. ";
+    const std::string small = "A small\nx\ngenre\nn\n";
+    const std::string huge = "B huge\nauthor\ngenre\n" + note + "\n";
+    writeFile(dir.file("books.txt"), small + huge);
+    start();
+    mainWindowOnly();
+    const std::size_t before = peakResident(pid);
+    // The list comes after the action buttons; its second row.
+    moveTo(remove);
+    keys("Tab Down");
+    focus = remove + 1;
+    handled();
+    const std::size_t grown = peakResident(pid) - before;
+    std::cout << "selecting a note of " << note.size() << " bytes: the peak resident set grew "
+              << grown << " bytes" << std::endl;
+    EXPECT_LT(grown, 30 * note.size());
+    // The note's field cannot be edited: emptying it leaves it as it is.
+    type({"Copy", "author", "genre", ""});
+    press(add);
+    const std::string copy = "Copy\nauthor\ngenre\n" + note + "\n";
+    ASSERT_TRUE(eventually([&] { return file().size() == (small + huge + copy).size(); }))
+        << file().size();
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_TRUE(file() == small + huge + copy) << "the copy does not hold the note whole";
+    ++figures.cases;
+    figures.bytes += note.size();
+}
+
 } // namespace program

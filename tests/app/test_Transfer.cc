@@ -25,6 +25,7 @@ std::string fixture(const std::string& name) {
 // A catalogue whose values quoting, trimming, formulas or an encoding could change.
 const std::string hardCatalogue = std::string("\nthe empty title\n\n\n") +
                                   "\t tab, \"quote\"\n=\"0451524934\"\n#\n=1+1\n" +
+                                  std::string("nul\0 in a title\n\0\n\"\0\"\n,\0;\0\t\0\n", 29) +
                                   "title\nauthor\ngenre\nmisc\n" +
                                   "\xFF\xFE not UTF-8\n, \n \n carriage\rreturn\n";
 
@@ -58,7 +59,8 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
         std::string summary;
     };
     for (const Case& c :
-         {Case{"goodreads.csv", "(Goodreads export): 2 already present, 1 value with"},
+         {Case{"goodreads.csv", "(Goodreads export): 1 already present, 1 value with line "
+                                "breaks joined into one line, 1 title repeated in the file."},
           Case{"calibre.csv", "(Calibre catalogue): 1 value with line breaks joined"},
           Case{"librarything.tsv", "(LibraryThing export): 1 value with line breaks joined"},
           Case{"named.csv", "(named columns): 1 value with line breaks joined"},
@@ -175,6 +177,104 @@ TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), hardCatalogue);
 }
 
+// The export holds the catalogue as the window lists it, and says on standard error what of
+// books.txt it left out: the records whose title an earlier one has, a record cut off.
+TEST_F(TransferTest, ExportNamesWhatItLeftOut) {
+    const std::string catalogue = dune + "Dune\nsomeone else\n\n\n" + emma +
+                                  "Emma\nagain\n\n\n" + "Emma\nthird\n\n\n" + "Zazie\nRaymond";
+    writeFile(dir.file("books.txt"), catalogue);
+    const std::string expected = "title,author,genre,misc\r\n"
+                                 "\"Dune\",\"Frank Herbert\",\"Science fiction\",\"\"\r\n"
+                                 "\"Emma\",\"Jane Austen\",\"Novel\",\"1815\"\r\n";
+    const std::string leftOut =
+        "folianto: books.txt: 3 records left out: their titles are earlier records', which were "
+        "exported\n"
+        "folianto: books.txt: the last 2 lines left out: they are a record cut off at the end of "
+        "the file\n";
+    EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
+    EXPECT_EQ(out(), "Exported 2 books to out.csv.\n");
+    EXPECT_EQ(err(), leftOut);
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("out.csv")), expected);
+    EXPECT_EQ(runWithoutDisplay({"--export", "-"}), 0) << err();
+    EXPECT_PRED_FORMAT2(sameBytes, out(), expected);
+    EXPECT_EQ(err(), leftOut);
+    // One of each, in the singular; a whole catalogue, with nothing said.
+    writeFile(dir.file("books.txt"), dune + dune + emma + "Zazie\n");
+    EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
+    EXPECT_EQ(err(), "folianto: books.txt: 1 record left out: its title is an earlier record's, "
+                     "which was exported\n"
+                     "folianto: books.txt: the last 1 line left out: it is a record cut off at "
+                     "the end of the file\n");
+    writeFile(dir.file("books.txt"), dune + emma);
+    EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
+    EXPECT_EQ(err(), "");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune + emma);
+}
+
+// A spreadsheet's empty rows add no book and are counted; of the titles the catalogue holds
+// already, those repeated in the file are counted apart.
+TEST_F(TransferTest, BlankRowsAddNoBookAndRepeatedTitlesAreCountedApart) {
+    writeFile(dir.file("in.csv"), "Title;Author;Genre;Notes\r\n;;;\r\nDune;x;;\r\nZazie;Queneau;;\r\n"
+                                  ";;;\r\nZazie;again;;\r\n;;;\r\nZazie;third;;\r\n");
+    EXPECT_EQ(runWithoutDisplay({"--import", "in.csv"}), 0) << err();
+    EXPECT_EQ(out(), "Imported 2 books from in.csv (named columns): 2 titles repeated in the "
+                     "file, 3 blank rows skipped.\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Dune\nx\n\n\nZazie\nQueneau\n\n\n");
+    writeFile(dir.file("in.csv"), "title,author\nDune,y\n,\nDune,z\nEmma,Jane Austen\n");
+    EXPECT_EQ(runWithoutDisplay({"--import", "in.csv"}), 0) << err();
+    EXPECT_EQ(out(), "Imported 1 book from in.csv (named columns): 1 already present, 1 title "
+                     "repeated in the file, 1 blank row skipped.\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Dune\nx\n\n\nEmma\nJane Austen\n\n\nZazie\nQueneau\n\n\n");
+}
+
+// An option that takes a file, given an empty one: refused before anything else, with no
+// window on a display that is there, and nothing written.
+TEST_F(TransferTest, AnEmptyFileNameIsRefused) {
+    struct Case {
+        Texts arguments;
+        const char* option;
+    };
+    for (const Case& c : {Case{{"--import", ""}, "--import"}, Case{{"--import="}, "--import"},
+                          Case{{"--export", ""}, "--export"}, Case{{"--export="}, "--export"},
+                          Case{{"--export", "", "--format", "goodreads"}, "--export"},
+                          Case{{"--export", "", "--import", "a.csv"}, "--export"}}) {
+        const std::string message =
+            std::string("folianto: ") + c.option + " needs a file name, not an empty one\n";
+        for (bool display : {false, true}) {
+            SCOPED_TRACE(c.arguments[0] + (display ? " with a display" : " without one"));
+            if (display) {
+                std::filesystem::remove(outputs.file("stderr"));
+                start(c.arguments);
+                EXPECT_EQ(exitStatus(), 2);
+            } else {
+                EXPECT_EQ(runWithoutDisplay(c.arguments), 2);
+            }
+            EXPECT_EQ(err(), message);
+            EXPECT_EQ(out(), "");
+            EXPECT_EQ(dir.listing(), "");
+        }
+    }
+}
+
+// A file to import that is no regular file is refused at once: a pipe is not waited for, a
+// device not read.
+TEST_F(TransferTest, AnImportOfAPipeADeviceOrAFolderIsRefused) {
+    writeFile(dir.file("books.txt"), dune);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.csv").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.file("folder.csv"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.csv"));
+    for (const char* name : {"pipe.csv", "folder.csv", "zero.csv"}) {
+        EXPECT_EQ(runWithoutDisplay({"--import", name}), 1) << name;
+        EXPECT_EQ(err(), std::string("folianto: ") + name +
+                             ": cannot be imported: it is not a regular file (a folder, a pipe "
+                             "or a device)\n");
+        EXPECT_EQ(out(), "");
+    }
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune);
+    EXPECT_EQ(dir.listing(), "books.txt folder.csv pipe.csv zero.csv");
+}
+
 struct Malformed {
     const char* name;
     std::string content;
@@ -232,6 +332,9 @@ struct Language {
     std::string noTitle, oneValue, missing, together, unknownFormat;
     // Words of the help.
     Texts help;
+    // An empty file name refused; what an export left out; a summary with a title repeated
+    // and a blank row.
+    std::string emptyName, leftOut, repeatedAndBlank;
 };
 
 void PrintTo(const Language& language, std::ostream* out) {
@@ -249,7 +352,13 @@ const Language languages[] = {
      "folianto: missing.csv: cannot be read: No such file or directory\n",
      "folianto: --import and --export cannot be given together\n",
      "folianto: --format marc: unknown export format (folianto or goodreads)\n",
-     {"  --import=FILE ", "Moving books in and out:\n", "  Goodreads export: Title; Author;"}},
+     {"  --import=FILE ", "Moving books in and out:\n", "  Goodreads export: Title; Author;"},
+     "folianto: --import needs a file name, not an empty one\n",
+     "folianto: books.txt: 2 records left out: their titles are earlier records', which were "
+     "exported\nfolianto: books.txt: the last 1 line left out: it is a record cut off at the end "
+     "of the file\n",
+     "Imported 0 books from rb.csv (named columns): 1 already present, 1 title repeated in the "
+     "file, 1 blank row skipped.\n"},
     {"German", "de_DE.UTF-8",
      "2 Bücher aus two.csv (Goodreads-Export) importiert: 1 Wert mit Zeilenumbrüchen zu einer "
      "Zeile zusammengefügt.\n",
@@ -260,7 +369,13 @@ const Language languages[] = {
      "folianto: missing.csv: kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden\n",
      "folianto: --import und --export können nicht zusammen angegeben werden\n",
      "folianto: --format marc: unbekanntes Exportformat (folianto oder goodreads)\n",
-     {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;"}},
+     {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;"},
+     "folianto: --import braucht einen Dateinamen, keinen leeren\n",
+     "folianto: books.txt: 2 Einträge ausgelassen: ihre Titel gehören schon früheren Einträgen, "
+     "die exportiert wurden\nfolianto: books.txt: die letzte Zeile (1) ausgelassen: sie ist ein "
+     "am Dateiende abgeschnittener Eintrag\n",
+     "0 Bücher aus rb.csv (benannte Spalten) importiert: 1 bereits vorhanden, 1 Titel doppelt in "
+     "der Datei, 1 leere Zeile übersprungen.\n"},
     {"French", "fr_FR.UTF-8",
      "2 livres importés depuis two.csv (export Goodreads) : 1 valeur contenant des retours à la "
      "ligne mise sur une seule ligne.\n",
@@ -271,7 +386,13 @@ const Language languages[] = {
      "folianto: missing.csv: lecture impossible : Aucun fichier ou dossier de ce type\n",
      "folianto: --import et --export ne peuvent pas être donnés ensemble\n",
      "folianto: --format marc : format d'export inconnu (folianto ou goodreads)\n",
-     {"  --import=FICHIER ", "Importer et exporter des livres :\n"}},
+     {"  --import=FICHIER ", "Importer et exporter des livres :\n"},
+     "folianto: --import demande un nom de fichier non vide\n",
+     "folianto: books.txt: 2 fiches omises : leurs titres sont ceux de fiches précédentes, qui "
+     "ont été exportées\nfolianto: books.txt: la dernière ligne (1) omise : c'est une fiche "
+     "coupée à la fin du fichier\n",
+     "0 livre importé depuis rb.csv (colonnes nommées) : 1 déjà présent, 1 titre répété dans le "
+     "fichier, 1 ligne vide ignorée.\n"},
     {"Spanish", "es_ES.UTF-8",
      "Se importaron 2 libros de two.csv (exportación de Goodreads): 1 valor con saltos de línea "
      "unido en una sola línea.\n",
@@ -283,7 +404,13 @@ const Language languages[] = {
      "folianto: missing.csv: no se puede leer: No existe el fichero o el directorio\n",
      "folianto: --import y --export no pueden indicarse juntos\n",
      "folianto: --format marc: formato de exportación desconocido (folianto o goodreads)\n",
-     {"  --import=ARCHIVO ", "Importar y exportar libros:\n"}},
+     {"  --import=ARCHIVO ", "Importar y exportar libros:\n"},
+     "folianto: --import necesita un nombre de archivo, no uno vacío\n",
+     "folianto: books.txt: 2 registros omitidos: sus títulos son los de registros anteriores, "
+     "que se exportaron\nfolianto: books.txt: la última línea (1) omitida: es un registro "
+     "cortado al final del archivo\n",
+     "Se importaron 0 libros de rb.csv (columnas con nombre): 1 ya presente, 1 título repetido "
+     "en el archivo, 1 fila vacía omitida.\n"},
 };
 
 class TransferLanguageTest : public TransferTest, public ::testing::WithParamInterface<Language> {
@@ -339,6 +466,14 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
         EXPECT_EQ(out(), "");
     }
     EXPECT_PRED_FORMAT2(sameBytes, file(), emma);
+    EXPECT_EQ(runWithoutDisplay({"--import", ""}), 2);
+    EXPECT_EQ(err(), language.emptyName);
+    writeFile(dir.file("rb.csv"), "title,author\n,\nEmma,x\nEmma,y\n");
+    EXPECT_EQ(runWithoutDisplay({"--import", "rb.csv"}), 0) << err();
+    EXPECT_EQ(out(), language.repeatedAndBlank);
+    writeFile(dir.file("books.txt"), emma + emma + emma + "Zazie\n");
+    EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
+    EXPECT_EQ(err(), language.leftOut);
     EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
     for (const std::string& words : language.help)
         EXPECT_NE(out().find(words), std::string::npos) << "no \"" << words << "\" in\n" << out();

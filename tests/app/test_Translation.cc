@@ -5,12 +5,14 @@
 
 #include <locale.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "tests/app/AccessibilityBus.h"
 #include "tests/app/ProgramTest.h"
+#include "tests/support/SameBytes.h"
 
 namespace program {
 namespace {
@@ -374,6 +377,66 @@ TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
     EXPECT_NE(file().find("Good Omens\n"), std::string::npos) << file();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
+}
+
+// A dropped file that is no regular file, and one too large for the memory: the window says
+// why in the user's language, and is not kept waiting by a pipe or a device; nothing changes.
+TEST_P(DropTest, FilesThatCannotBeReadSayWhyInTheLocalesLanguage) {
+    const bool german = std::string(GetParam().name) == "German";
+    writeFile(dir.file("books.txt"), dune);
+    ASSERT_EQ(::mkfifo(outputs.file("pipe.csv").c_str(), 0644), 0);
+    std::filesystem::create_directory(outputs.file("folder.csv"));
+    std::filesystem::create_symlink("/dev/zero", outputs.file("zero.csv"));
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    const std::string notRegular =
+        german ? "kann nicht importiert werden: keine reguläre Datei (ein Ordner, eine Pipe oder "
+                 "ein Gerät)"
+               : "cannot be imported: it is not a regular file (a folder, a pipe or a device)";
+    for (const char* name : {"pipe.csv", "folder.csv", "zero.csv"})
+        cases.push_back({name, outputs.file(name) + ": " + notRegular});
+    Launch how;
+#if !defined(__SANITIZE_ADDRESS__)
+    // Sixteen tebibytes, none of them on the disk, where the address space holds eight: the
+    // import's room for the file cannot be had. (AddressSanitizer refuses such a request
+    // itself, by ending the program.)
+    {
+        std::ofstream(outputs.file("huge.csv"));
+        std::error_code error;
+        std::filesystem::resize_file(outputs.file("huge.csv"), (16ull << 40) - 4096, error);
+        if (!error) {
+            cases.push_back({"huge.csv", german ? "kein Speicher mehr frei; nichts wurde geändert"
+                                                : "out of memory; nothing was changed"});
+            how.memoryLimit = 8ull << 40;
+        }
+    }
+#endif
+    startAccessibilityBus();
+    start({}, how);
+    mainWindowOnly();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uri = "file://" + outputs.file(c.name);
+        ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()),
+                  0)
+            << state();
+        Texts labels;
+        ASSERT_TRUE(eventually([&] {
+            labels = openBoxLabels();
+            return !labels.empty();
+        }));
+        EXPECT_EQ(labels, Texts{c.reason});
+        answerWithDefault();
+        ++figures.cases;
+    }
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune);
+    // The window still answers: the session's end ends the run, which its main loop hears.
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DropTest, ::testing::Values(languages.at(0), languages.at(2)),

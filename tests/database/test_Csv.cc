@@ -29,6 +29,11 @@ std::string fixture(const std::string& name) {
 
 using Values = std::vector<std::array<std::string, 4>>;
 
+// The bytes of a literal, NUL bytes included.
+template <std::size_t size> std::string bytes(const char (&text)[size]) {
+    return std::string(text, size - 1);
+}
+
 // The books' values, in their order, for comparisons that show them.
 template <typename Books> Values listOf(const Books& books) {
     Values values;
@@ -179,6 +184,7 @@ const std::vector<Book> hardBooks = {
     Book("\xFF\xFE not UTF-8 \xE9", "\x80", "\xC3", "\xEF\xBB\xBF a mark"),
     Book("semi;colon", ";", "'single'", "carriage\rreturn"),
     Book("ends in a return\r", "\r", "back\\slash", "\"=\"\"x\"\"\""),
+    Book(bytes("nul\0byte"), bytes("\0"), bytes("\"\0\""), bytes("a\0,\0;\0\t\0\r\0")),
 };
 
 // The catalogue file exported, then imported into an empty folder: the same bytes.
@@ -241,6 +247,24 @@ TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
     EXPECT_EQ(listOf(file.books()), listOf(books));
 }
 
+// A NUL byte inside a quoted value is the value's, whatever the quotes around it.
+TEST(CsvImportRows, NulBytesInQuotedValuesAreKept) {
+    CsvImport file("in.csv", bytes("title;note\n\"a\0\";\"\"\"\0\"\"\"\n\"b\"\"\0\";\"x\"y\0\"\n"));
+    EXPECT_EQ(listOf(file.books()),
+              (Values{{std::string("a\0", 2), "", "", std::string("\"\0\"", 3)},
+                      {std::string("b\"\0", 3), "", "", std::string("x\"y\0", 4)}}));
+}
+
+// A spreadsheet's empty rows make no book and are counted; a row of empty quoted values, as
+// an export writes a book whose values are all empty, is a book.
+TEST(CsvImportRows, RowsOfEmptyUnquotedValuesAreBlank) {
+    CsvImport file("in.csv", "title;author;genre;misc\r\n;;;\r\nDune;;;\r\n;;;\r\n;\r\n"
+                             "\"\";\"\";\"\";\"\"\r\n;;\r\n");
+    EXPECT_EQ(file.blankRows(), 4u);
+    EXPECT_EQ(file.rows(), 2u);
+    EXPECT_EQ(listOf(file.books()), (Values{{"", "", "", ""}, {"Dune", "", "", ""}}));
+}
+
 // Refused files, read in memory: the reason and the line where it lies.
 struct Malformed {
     const char* name;
@@ -278,6 +302,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "holds a NUL byte: this is not a text file"},
         Malformed{"utf16", std::string("\xFF\xFEt\0i\0t\0l\0e\0", 12), 1,
                   "holds a NUL byte: this is not a text file"},
+        // A UTF-16 file's mark, with nothing more to show it.
+        Malformed{"utf16BigEndianMark", "\xFE\xFF", 1, "holds a NUL byte: this is not a text file"},
+        Malformed{"nulQuotedInTheHeader", bytes("\r\n\"ti\0tle\"\r\nDune\r\n"), 2,
+                  "holds a NUL byte: this is not a text file"},
+        Malformed{"nulAfterAQuotedValue", bytes("title,author\n\"Dune\",\0x\n"), 2,
+                  "holds a NUL byte: this is not a text file"},
+        Malformed{"nulInAnUnquotedValueAfterAQuotedOne", bytes("title,author\n\"Du,ne\",x\0\n"),
+                  2, "holds a NUL byte: this is not a text file"},
+        // A quote that neither is doubled nor ends the value is taken as it stands (libcsv
+        // outside strict mode): the value goes on, and the NUL byte is in it.
+        Malformed{"nulAfterAStrayQuote", bytes("title,author\n\"Dune\"\0,x\n"), 2,
+                  "a quoted value opened here is never closed"},
         Malformed{"noTitle", "name,author\nDune,x\n", 1,
                   "the header row names no title column (title or book)"},
         Malformed{"noTitleAfterBlankLines", "\xEF\xBB\xBF\r\n\r\nname\r\n", 3,

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <libintl.h>
+
 #include <boost/regex.hpp>
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -477,9 +480,28 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
     for (const Texts& book : books)
         shown.push_back(row(book));
     EXPECT_TRUE(rows() == shown) << "the list does not show the books byte for byte";
+    Texts copy;
+    // A selected megabyte shows cut in its field, which keeps the whole of it: a copy of the
+    // book under another title, added, holds it whole.
     for (const Texts& book : books) {
+        const int field = book[0].size() > 100 ? 0 : 3;
         selectTitled(list(), book[0]);
-        EXPECT_TRUE(typed() == book) << "the selection does not copy the whole megabyte";
+        Texts cut = book;
+        std::size_t end = 65536;
+        while ((static_cast<unsigned char>(book[field][end]) & 0xC0) == 0x80)
+            --end; // not inside a character
+        cut[field] = book[field].substr(0, end) + "\u2026";
+        EXPECT_TRUE(typed() == cut) << "the field does not show the megabyte's start";
+        EXPECT_FALSE(fields[field]->get_editable());
+        EXPECT_TRUE(fields[3 - field]->get_editable());
+        if (field == 0)
+            continue;
+        fields[0]->set_text("Huge copy");
+        click("add entry");
+        copy = book;
+        copy[0] = "Huge copy";
+        shown.push_back(row(copy));
+        EXPECT_TRUE(rows() == shown) << "the copy does not hold the whole megabyte";
     }
     // The selected megabyte title deletes its book and no other.
     selectTitled(list(), books[0][0]);
@@ -487,6 +509,54 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
     shown.erase(shown.begin() + 3);
     EXPECT_TRUE(rows() == shown);
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    // The field's icon empties a field that shows a cut value, which can be edited again.
+    selectTitled(list(), books[1][0]);
+    GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+    g_signal_emit_by_name(fields[3]->gobj(), "icon-release", GTK_ENTRY_ICON_SECONDARY, release);
+    gdk_event_free(release);
+    EXPECT_EQ(typed(), (Texts{books[1][0], "author", "Genre", ""}));
+    EXPECT_TRUE(fields[3]->get_editable());
+    window.reset();
+    controller.reset();
+    EXPECT_NE(file().find(record(copy)), std::string::npos) << "the copy is not saved whole";
+}
+
+// A field that shows its value cut says so, in the user's language, and says it no more once
+// it shows a whole value.
+TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
+    const std::string note(70000, 'n');
+    writeFile(dir.file("books.txt"), "A small\n\n\nnote\nB huge\n\n\n" + note + "\n");
+    const std::string usual = std::setlocale(LC_ALL, nullptr);
+    bindtextdomain("folianto", FOLIANTO_BUILD_LOCALE_DIR);
+    bind_textdomain_codeset("folianto", "UTF-8");
+    textdomain("folianto");
+    open();
+    struct Case {
+        const char* locale;
+        const char* tooltip;
+        const char* icon;
+    };
+    for (const Case& c :
+         {Case{"C.UTF-8",
+               "This text is too long to show whole: the field shows its start and keeps all of "
+               "it. The icon empties the field.",
+               "Empty the field"},
+          Case{"de_DE.UTF-8",
+               "Dieser Text ist zu lang, um ganz angezeigt zu werden: Das Feld zeigt seinen "
+               "Anfang und beh\xC3\xA4lt ihn vollst\xC3\xA4ndig. Das Symbol leert das Feld.",
+               "Feld leeren"}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale << " is not installed";
+        selectTitled(list(), "B huge");
+        EXPECT_EQ(fields[3]->get_tooltip_text(), c.tooltip);
+        EXPECT_EQ(fields[3]->get_icon_tooltip_text(Gtk::ENTRY_ICON_SECONDARY), c.icon);
+        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "edit-clear");
+        selectTitled(list(), "A small");
+        EXPECT_FALSE(fields[3]->get_has_tooltip());
+        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "");
+        EXPECT_EQ(typed()[3], "note");
+    }
+    std::setlocale(LC_ALL, usual.c_str());
 }
 
 TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include <boost/regex.hpp>
@@ -121,6 +123,17 @@ TEST_F(MessageTextTest, TheEnginesLimitsAreKnownByTheEnginesOwnText) {
         const std::string english = boost::BOOST_REGEX_DETAIL_NS::get_default_error_string(code);
         EXPECT_NE(messageText::translated(english), english) << english;
     }
+}
+
+// Memory run out reaches the user as the sentence that says nothing changed, never as the C++
+// library's "std::bad_alloc"; any other failure as its own text.
+TEST_F(MessageTextTest, MemoryRunOutIsASentenceThatSaysNothingChanged) {
+    EXPECT_EQ(messageText::ofFailure(std::bad_alloc()), "out of memory; nothing was changed");
+    EXPECT_EQ(messageText::ofFailure(std::runtime_error("unable to save database")),
+              "unable to save database");
+    speak("de_DE.UTF-8");
+    EXPECT_EQ(messageText::translated(messageText::ofFailure(std::bad_alloc())),
+              "kein Speicher mehr frei; nichts wurde ge\xC3\xA4ndert");
 }
 
 } // namespace
