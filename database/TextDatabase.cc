@@ -345,8 +345,7 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
         for (;;) {
             Clock::time_point now = Clock::now();
             bool quietLongEnough = !moved && now - since >= needed;
-            if (!deadline ||
-                (lookedAgain && quietLongEnough && !OtherWriters::holdOpen(status))) {
+            if (!deadline || (lookedAgain && quietLongEnough && !OtherWriters::holdOpen(status))) {
                 hand();
                 // Changing while it was read, it is read again at the next save.
                 fileIdentity = moved ? FileIdentity{} : identityOf(status);

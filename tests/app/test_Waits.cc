@@ -185,8 +185,7 @@ TEST_F(WaitTest, AnImportDuringAWritersPauseKeepsEveryBook) {
     ASSERT_TRUE(reads.next()) << "the import never read books.txt";
     writer.finish();
     EXPECT_EQ(exitStatus(), 0) << readFile(outputs.file("stderr"));
-    EXPECT_PRED_FORMAT2(sameBytes, file(),
-                        theWriters + "Waited\nSomeone\n\n\n");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), theWriters + "Waited\nSomeone\n\n\n");
 }
 
 // An add while another process holds the folder's lock says that the book was not saved once

@@ -413,7 +413,8 @@ TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOne
               << counts[Save] << " saves, " << counts[Reload] << " reloads, " << counts[Rewrite]
               << " rewrites in place, " << counts[Pause] << " adds during a writer's pause, "
               << counts[Locked] + counts[LockedPastTheBound] << " adds while the lock was held, "
-              << counts[LockedPastTheBound] << " of them past the bound), " << deleted.size() << " books deleted (" << heldElsewhere
+              << counts[LockedPastTheBound] << " of them past the bound), " << deleted.size()
+              << " books deleted (" << heldElsewhere
               << " of them older than the book confirmed elsewhere), " << interleavings
               << " switches between the two processes; " << live.size() << " books confirmed, "
               << lost << " lost, " << back << " deleted books back\n";

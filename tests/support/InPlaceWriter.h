@@ -6,8 +6,8 @@
 // Another program that rewrites a catalogue file in place, as scripts, some editors and some
 // network file systems do: it truncates the file and writes it again one line at a time, a
 // line whenever it is given a turn, so that whoever looks at the file in between sees it
-// change. Once the last line is written it closes the file. It runs in a process of its own, driven through two pipes; any process forked from
-// the one that made it may give it turns.
+// change. Once the last line is written it closes the file. It runs in a process of its own,
+// driven through two pipes; any process forked from the one that made it may give it turns.
 class InPlaceWriter {
 public:
     explicit InPlaceWriter(const std::string& path);
