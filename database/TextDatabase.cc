@@ -340,12 +340,14 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
         };
         // Looked at again, without reading it, until it has settled or changes: taken once a
         // look after the reading finds it unchanged, long enough after its last change, and
-        // no other process holds it open for writing.
-        bool lookedAgain = false;
+        // no other process held it open for writing before that look.
+        bool confirmed = false;
+        // Sleeps until next, or gives up at the deadline or at a signal that ends the run.
+        auto pause = [&](Clock::time_point next) {
+            return Clock::now() < *deadline && EndingSignals::sleepUntil(std::min(next, *deadline));
+        };
         for (;;) {
-            Clock::time_point now = Clock::now();
-            bool quietLongEnough = !moved && now - since >= needed;
-            if (!deadline || (lookedAgain && quietLongEnough && !OtherWriters::holdOpen(status))) {
+            if (!deadline || confirmed) {
                 hand();
                 // Changing while it was read, it is read again at the next save.
                 fileIdentity = moved ? FileIdentity{} : identityOf(status);
@@ -355,13 +357,17 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
                     untakenFile.clear();
                 return Reading::Taken;
             }
-            Clock::time_point next = now;
-            if (!quietLongEnough)
-                next = moved ? now + Clock::duration(settling.quiet) / 4 : since + needed;
-            else if (lookedAgain) // a writer holds it open
-                next = now + writerLookEvery;
-            if (next > now &&
-                (now >= *deadline || !EndingSignals::sleepUntil(std::min(next, *deadline)))) {
+            Clock::time_point now = Clock::now();
+            bool settled = true;
+            if (moved || now - since < needed)
+                settled = pause(moved ? now + Clock::duration(settling.quiet) / 4 : since + needed);
+            bool writerFree = false;
+            if (settled && !moved && Clock::now() - since >= needed) {
+                writerFree = !OtherWriters::holdOpen(status);
+                if (!writerFree)
+                    settled = pause(Clock::now() + writerLookEvery);
+            }
+            if (!settled) {
                 // What could be read, the file unknown: it is read again before a save.
                 hand();
                 fileIdentity = FileIdentity{};
@@ -371,7 +377,7 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
             if (moved || calls.stat(fileName, look) != 0 ||
                 !identityOf(look).same(identityOf(status)))
                 break;
-            lookedAgain = true;
+            confirmed = writerFree;
         }
     }
 }
