@@ -9,6 +9,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -172,21 +173,50 @@ TEST_F(WaitTest, AWindowStartedDuringAWritersPauseListsItsBooksOnceItIsDone) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue(999));
 }
 
-// An import that reads the catalogue during the writer's pause waits for the writer and saves
-// every one of its books besides the imported one.
-TEST_F(WaitTest, AnImportDuringAWritersPauseKeepsEveryBook) {
+// A command that reads the catalogue, started during the writer's pause.
+struct Command {
+    const char* name;
+    bool imports; // else it exports
+};
+
+void PrintTo(const Command& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ACommandDuringAWritersPause : public ProgramTest,
+                                    public ::testing::WithParamInterface<Command> {};
+
+// It waits for the writer: an import saves every one of the writer's books besides the one
+// imported, an export writes every one of them.
+TEST_P(ACommandDuringAWritersPause, TakesEveryBookOfTheWriter) {
+    const Command& c = GetParam();
     writeFile(path, theWriters);
-    writeFile(outputs.file("new.csv"), "title,author,genre,misc\nWaited,Someone,,\n");
+    const std::string csv = outputs.file(c.imports ? "new.csv" : "out.csv");
+    if (c.imports)
+        writeFile(csv, "title,author,genre,misc\nWaited,Someone,,\n");
     InPlaceWriter writer(path);
     writer.rewriteRecords(500);
     Reads reads(path);
     ASSERT_TRUE(reads.watching());
-    start({"--import", outputs.file("new.csv")});
-    ASSERT_TRUE(reads.next()) << "the import never read books.txt";
+    start({c.imports ? "--import" : "--export", csv});
+    ASSERT_TRUE(reads.next()) << "the command never read books.txt";
     writer.finish();
     EXPECT_EQ(exitStatus(), 0) << readFile(outputs.file("stderr"));
-    EXPECT_PRED_FORMAT2(sameBytes, file(), theWriters + "Waited\nSomeone\n\n\n");
+    if (c.imports) {
+        EXPECT_PRED_FORMAT2(sameBytes, file(), theWriters + "Waited\nSomeone\n\n\n");
+    } else {
+        EXPECT_EQ(readFile(outputs.file("stdout")), "Exported 1000 books to " + csv + ".\n");
+        const std::string exported = readFile(csv);
+        EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 1001);
+        EXPECT_PRED_FORMAT2(sameBytes, file(), theWriters);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, ACommandDuringAWritersPause,
+                         ::testing::Values(Command{"Import", true}, Command{"Export", false}),
+                         [](const ::testing::TestParamInfo<Command>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An add while another process holds the folder's lock says that the book was not saved once
 // the bound has passed; the window answers as ever, and saves once the lock is free.
