@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 class SystemCalls;
@@ -10,15 +11,21 @@ class SystemCalls;
 // it holds nothing and the merge still takes in what it finds.
 class FolderLock {
 public:
-    // Waits for the lock on the folder that holds path.
-    FolderLock(SystemCalls& calls, const std::string& path);
+    // Waits for the lock on the folder that holds path until the deadline, or until a signal
+    // that ends the run arrives (EndingSignals); busy() then.
+    FolderLock(SystemCalls& calls, const std::string& path,
+               std::chrono::steady_clock::time_point deadline);
     // Releases the lock.
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // Another process held the lock for the whole wait, or the wait was ended by a signal.
+    bool busy() const;
+
 private:
     SystemCalls& calls;
     // The folder's descriptor, whose closing releases the lock; -1 when there is no lock.
     int fd;
+    bool heldElsewhere = false;
 };

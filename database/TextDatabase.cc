@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <iostream>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -14,11 +13,16 @@
 #include "core/SameBooks.h"
 #include "database/BookFile.h"
 #include "database/CatalogueReader.h"
+#include "database/EndingSignals.h"
 #include "database/FolderLock.h"
+#include "database/OtherWriters.h"
 #include "database/Search.h"
 #include "database/SystemCalls.h"
 
 namespace {
+
+// How often a file that another process holds open for writing is looked at again.
+constexpr std::chrono::milliseconds writerLookEvery{20};
 
 // How long ago, by the system clock, a file was last modified; nothing for a time to come.
 std::chrono::steady_clock::duration ageOf(const struct stat& status) {
@@ -64,7 +68,15 @@ TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls)
 
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls,
                            const Settling& settling)
+    : TextDatabase(fileName, calls, settling, Missing::Created) {}
+
+TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls,
+                           const Settling& settling, Missing missing)
     : fileName(fileName), settling(settling), calls(calls), reader(calls), replacer(calls) {
+    if (missing == Missing::Left) {
+        load();
+        return;
+    }
     try {
         load();
     } catch (const Database::Error&) {
@@ -121,11 +133,14 @@ bool TextDatabase::reload() {
     if (!changedOnDisk(messages::noDatabase))
         return false;
     std::string target = replacer.resolveLinks(fileName);
-    FolderLock lock(calls, target.empty() ? fileName : target);
+    FolderLock lock(calls, target.empty() ? fileName : target,
+                    std::chrono::steady_clock::now() + settling.bound);
+    if (lock.busy())
+        throw Database::Error(messages::noDatabase);
     BookSet fileBooks;
     FileIdentity fileIdentity;
     Deadline deadline = std::chrono::steady_clock::now() + settling.bound;
-    if (readFile(fileBooks, fileIdentity, &deadline) != Reading::Taken)
+    if (readFile(fileBooks, fileIdentity, &deadline, settling) != Reading::Taken)
         throw Database::Error(messages::noDatabase);
     return takeIn(fileBooks, fileIdentity);
 }
@@ -158,17 +173,23 @@ bool TextDatabase::store(const Arrival& arrival) {
         throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
     // this one, and this one's leftovers check cannot meet that save's temporary file.
-    FolderLock lock(calls, target);
+    FolderLock lock(calls, target, std::chrono::steady_clock::now() + settling.bound);
+    if (lock.busy())
+        throw Database::Error(messages::saveFailed);
     Deadline deadline = std::chrono::steady_clock::now() + settling.bound;
     try {
         removeLeftovers(target);
         for (;;) {
+            // A writer that pauses between two records leaves a file that looks whole and
+            // unchanged: as long as it holds the file open for writing, it is not done.
+            if (!writersDone(deadline))
+                throw Database::Error(messages::saveFailed);
             if (changedOnDisk(messages::saveFailed)) {
                 // Never write over what another program saved without having read it, nor
                 // over a file that another program is still writing.
                 BookSet fileBooks;
                 FileIdentity fileIdentity;
-                if (readFile(fileBooks, fileIdentity, &deadline) != Reading::Taken)
+                if (readFile(fileBooks, fileIdentity, &deadline, settling) != Reading::Taken)
                     throw Database::Error(messages::saveFailed);
                 takeIn(fileBooks, fileIdentity);
             }
@@ -265,12 +286,37 @@ bool TextDatabase::takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity) 
 
 void TextDatabase::load() {
     genreCounts.forget();
-    if (readFile(catalogue, identity, nullptr) != Reading::Taken)
+    // Another program may be writing the file: one cut off at its end, or held open for
+    // writing, is waited for as a save waits for it; one that ends in whole records is taken
+    // at once otherwise. Still unsettled at the bound, what could be read is the catalogue,
+    // and the file's identity stays unknown: the next save reads it again, under the settle
+    // rule, before it writes, and so never writes over the writer's books.
+    Settling opening = settling;
+    opening.quiet = std::chrono::milliseconds::zero();
+    Deadline deadline = std::chrono::steady_clock::now() + settling.bound;
+    if (readFile(catalogue, identity, &deadline, opening) == Reading::Unreadable)
         throw Database::Error(messages::noDatabase);
 }
 
+bool TextDatabase::writersDone(const Deadline& deadline) {
+    for (;;) {
+        struct stat status {};
+        if (calls.stat(fileName, status) != 0) {
+            if (errno == ENOENT)
+                return true; // vanished: no writer
+            throw Database::Error(messages::saveFailed);
+        }
+        if (!S_ISREG(status.st_mode) || !OtherWriters::holdOpen(status))
+            return true;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline ||
+            !EndingSignals::sleepUntil(std::min<Deadline>(deadline, now + writerLookEvery)))
+            return false;
+    }
+}
+
 TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileIdentity,
-                                             const Deadline* deadline) {
+                                             const Deadline* deadline, const Settling& rule) {
     using Clock = std::chrono::steady_clock;
     std::string content;
     struct stat status {};
@@ -286,38 +332,54 @@ TextDatabase::Reading TextDatabase::readFile(BookSet& books, FileIdentity& fileI
         BookSet fileBooks;
         CatalogueReader::Untaken untaken = CatalogueReader::insertInTitleOrder(content, fileBooks);
         bool whole = !untaken.cutOff && (content.empty() || content.back() == '\n');
-        Clock::duration needed = whole ? settling.quiet : settling.quietWhenCutOff;
+        Clock::duration needed = whole ? rule.quiet : rule.quietWhenCutOff;
+        auto hand = [&] {
+            if (books.empty())
+                books.swap(fileBooks);
+            else
+                books.insert(fileBooks.begin(), fileBooks.end());
+        };
         // Looked at again, without reading it, until it has settled or changes: taken once a
-        // look after the reading finds it unchanged, long enough after its last change.
-        bool lookedAgain = false;
+        // look after the reading finds it unchanged, long enough after its last change, and
+        // no other process held it open for writing before that look.
+        bool confirmed = false;
+        // Sleeps until next, or gives up at the deadline or at a signal that ends the run.
+        auto pause = [&](Clock::time_point next) {
+            return Clock::now() < *deadline && EndingSignals::sleepUntil(std::min(next, *deadline));
+        };
         for (;;) {
-            Clock::time_point now = Clock::now();
-            bool quietLongEnough = !moved && now - since >= needed;
-            if (!deadline || (lookedAgain && quietLongEnough)) {
-                if (books.empty())
-                    books.swap(fileBooks);
-                else
-                    books.insert(fileBooks.begin(), fileBooks.end());
+            if (!deadline || confirmed) {
+                hand();
                 // Changing while it was read, it is read again at the next save.
                 fileIdentity = moved ? FileIdentity{} : identityOf(status);
                 if (untaken.cutOff || untaken.duplicates)
                     untakenFile.swap(content);
                 else
                     untakenFile.clear();
+                untakenCounts = untaken;
                 return Reading::Taken;
             }
-            if (!quietLongEnough) {
-                if (now >= *deadline)
-                    return Reading::Unsettled;
-                Clock::time_point next =
-                    moved ? now + Clock::duration(settling.quiet) / 4 : since + needed;
-                std::this_thread::sleep_for(std::min(next, *deadline) - now);
+            Clock::time_point now = Clock::now();
+            bool settled = true;
+            if (moved || now - since < needed)
+                settled = pause(moved ? now + Clock::duration(settling.quiet) / 4 : since + needed);
+            bool writerFree = false;
+            if (settled && !moved && Clock::now() - since >= needed) {
+                writerFree = !OtherWriters::holdOpen(status);
+                if (!writerFree)
+                    settled = pause(Clock::now() + writerLookEvery);
+            }
+            if (!settled) {
+                // What could be read, the file unknown: it is read again before a save.
+                hand();
+                fileIdentity = FileIdentity{};
+                return Reading::Unsettled;
             }
             struct stat look {};
             if (moved || calls.stat(fileName, look) != 0 ||
                 !identityOf(look).same(identityOf(status)))
                 break;
-            lookedAgain = true;
+            confirmed = writerFree;
         }
     }
 }
@@ -441,13 +503,14 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName,
             return books;
         throw Database::Error(messages::noDatabase);
     }
-    // A pipe, a device or a socket is never opened, as the database never opens one.
-    std::string content;
-    struct stat after {};
-    if (!CatalogueReader(calls).read(fileName, content, status, after))
+    // Read as the database reads it at its start, a pipe, a device or a socket never opened,
+    // a writer waited for; a file still being written at the bound is not the catalogue.
+    TextDatabase database(fileName, calls, Settling(), Missing::Left);
+    database.leaveFileAtEnd();
+    if (!database.identity.known)
         throw Database::Error(messages::noDatabase);
-    const CatalogueReader::Untaken left = CatalogueReader::insertInTitleOrder(content, books);
     if (untaken)
-        *untaken = left;
+        *untaken = database.untakenCounts;
+    books.swap(database.catalogue);
     return books;
 }

@@ -36,7 +36,9 @@ public:
     // and written over. A file that ends in whole records settles once it has looked the same
     // for `quiet` (the time since its last modification counts); one that does not, after
     // `quietWhenCutOff`.
-    // A save or a reload that finds it still changing after `bound` gives up.
+    // A save or a reload that finds it still changing after `bound` gives up; so does one that
+    // waits that long for another program's save to release the folder's lock. Another
+    // process that holds the file open for writing is still changing it.
     struct Settling {
         std::chrono::milliseconds quiet{200};
         std::chrono::milliseconds quietWhenCutOff{2000};
@@ -52,7 +54,8 @@ public:
     using SearchTooLong = SearchProcess::TooLong;
 
     // Loads the file, creating it empty when it is missing; throws Database::Error when it
-    // can be neither read nor created.
+    // can be neither read nor created. A file cut off at its end, or held open for writing by
+    // another process, is waited for first, up to Settling's bound.
     explicit TextDatabase(const std::string& fileName);
     // The same, with searches stopped after searchTimeLimit.
     TextDatabase(const std::string& fileName, std::chrono::milliseconds searchTimeLimit);
@@ -90,8 +93,8 @@ public:
 
     // The catalogue in a file as the database reads it, the file left as it is (a missing one
     // is not created): empty when it is missing. Throws Database::Error when it is there but
-    // cannot be read, or is not a regular file. What the reading left out of the file goes
-    // into untaken, when given.
+    // cannot be read, is not a regular file, or is still being written at Settling's bound.
+    // What the reading left out of the file goes into untaken, when given.
     static BookSet readCatalogue(const std::string& fileName,
                                  CatalogueReader::Untaken* untaken = nullptr);
 
@@ -117,14 +120,25 @@ private:
     using Deadline = std::chrono::steady_clock::time_point;
     enum class Reading { Taken, Unreadable, Unsettled };
 
+    // Whether a missing file is created, or left missing (the database then cannot be had).
+    enum class Missing { Created, Left };
+    TextDatabase(const std::string& fileName, SystemCalls& calls, const Settling& settling,
+                 Missing missing);
+
     static FileIdentity identityOf(const struct stat& status);
     void load();
     // Reads the catalogue file into books (adding to them). Without a deadline the file is
     // taken as it is found; identity is left unknown when it changed while it was read. With
-    // one, it is taken once it has settled, Unsettled when it has not by the deadline.
-    // Unreadable when it cannot be opened or read, or is not a regular file. Never blocks on a
-    // pipe or a device.
-    Reading readFile(BookSet& books, FileIdentity& identity, const Deadline* deadline);
+    // one, it is taken once it has settled by rule and no other process holds it open for
+    // writing; Unsettled when it has not by the deadline, or when a signal that ends the run
+    // came first (EndingSignals), books then given what could be read and identity left
+    // unknown. Unreadable when it cannot be opened or read, or is not a regular file. Never
+    // blocks on a pipe or a device.
+    Reading readFile(BookSet& books, FileIdentity& identity, const Deadline* deadline,
+                     const Settling& rule);
+    // Waits until no other process holds the file open for writing (OtherWriters); false when
+    // one still does at the deadline, or a signal that ends the run came first.
+    bool writersDone(const Deadline& deadline);
     // Keeps the file as last read beside target ("books.txt~") when it held lines the reader
     // could not take, an older copy moved to the next numbered name; false when that failed.
     bool keepUntaken(const std::string& target);
@@ -165,6 +179,8 @@ private:
     // The file as last read, when it held lines that the reader could not take (a record cut
     // off at the end, a second record with a title already read); empty otherwise.
     std::string untakenFile;
+    // What the last reading could not take of the file, counted.
+    CatalogueReader::Untaken untakenCounts;
     GenreCounts genreCounts;
     bool saveAtEnd = true;
 };

@@ -21,19 +21,12 @@
 
 #include "core/FailureLog.h"
 #include "core/Messages.h"
+#include "database/EndingSignals.h"
 
 namespace {
 
 // Xlib's error handler takes no user data: the one object that serves the display.
 SessionEnd* serving = nullptr;
-
-sigset_t endingSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int number : {SIGTERM, SIGHUP, SIGINT})
-        sigaddset(&set, number);
-    return set;
-}
 
 } // namespace
 
@@ -42,18 +35,18 @@ void SessionEnd::holdSignals() {
     // GLib's own signal sources (g_unix_signal_add) cannot be used for this: they put the
     // default action back once they are removed. A signal's default action ends the whole
     // process, from any thread.
-    const sigset_t set = endingSignals();
+    const sigset_t set = EndingSignals::set();
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void SessionEnd::releaseSignals() {
-    const sigset_t set = endingSignals();
+    const sigset_t set = EndingSignals::set();
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 SessionEnd::SessionEnd(std::function<void()> quit, std::function<bool()> lastSave)
     : quit(std::move(quit)), lastSave(std::move(lastSave)) {
-    const sigset_t set = endingSignals();
+    const sigset_t set = EndingSignals::set();
     // In case the caller did not hold them yet; only this thread's hold is added here.
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signalFd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -104,6 +97,8 @@ gboolean SessionEnd::onSignal(gint fd, GIOCondition, gpointer self) {
     while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         // Every signal waiting is read: one quit answers them all.
     }
+    // The final save waits for no other program any more: the run ends now.
+    EndingSignals::taken();
     end->quit();
     // A message box waiting for its answer would keep the run from ending until someone
     // answers it, and the session does not wait: it is answered as if closed.

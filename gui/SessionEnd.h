@@ -12,9 +12,11 @@ struct _XDisplay;
 // from a descriptor (POSIX signalfd); no signal handler ever takes it. A signal that arrives
 // while the catalogue is being saved for the last time waits until the save is done. So a
 // second one (a session's end sends SIGTERM, then SIGHUP; Ctrl+C pressed twice) cannot cut
-// the save off. When the connection to the display is lost, X11 or Wayland, nothing can be
-// shown any more, and GDK would end the process at once. Instead the catalogue is saved
-// first, and the process ends with status 0, or 1 when that save failed.
+// the save off. A save that would wait for another program (the folder's lock, a writer of
+// the catalogue) gives up at once once a signal has come (EndingSignals), so that the run
+// ends promptly, its failure told. When the connection to the display is lost, X11 or
+// Wayland, nothing can be shown any more, and GDK would end the process at once. Instead the
+// catalogue is saved first, and the process ends with status 0, or 1 when that save failed.
 class SessionEnd {
 public:
     // Holds (blocks) the three signals for the whole process. Call it first thing in main,

@@ -1,16 +1,20 @@
 // Two real processes with a database each on one books.txt, as two windows of the program
 // are: adds, deletes, deletes followed by an add of the same title, saves and reloads from
-// both in a random order, and a third program that rewrites the file in place meanwhile;
+// both in a random order, a third program that rewrites the file in place meanwhile, at
+// times pausing between two records, and another that holds the folder's lock for a while;
 // then both quit. Checked against what each confirmed: no confirmed book lost, no deleted
 // book back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -18,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/TextDatabase.h"
@@ -70,9 +75,14 @@ public:
     ChildDatabase& operator=(const ChildDatabase&) = delete;
 
     std::string ask(const std::string& request) {
+        return send(request) ? receive() : "E no child";
+    }
+    // A request sent, its answer to be received later.
+    bool send(const std::string& request) {
         std::string line = request + "\n";
-        if (::write(toChild, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            return "E no child";
+        return ::write(toChild, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+    std::string receive() {
         char answer[4096];
         if (!std::fgets(answer, sizeof answer, fromChild))
             return "E no answer";
@@ -158,6 +168,42 @@ private:
     std::FILE* fromChild = nullptr;
 };
 
+// The folder's lock as every save takes it (flock on the folder), taken by this process, the
+// third beside the two windows.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& folder)
+        : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+    }
+    ~HeldLock() {
+        ::close(fd);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    // Waits until another process waits for the lock in the kernel's queue (a "->" line of
+    // /proc/locks on the folder's inode).
+    bool waitedFor() const {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0)
+            return false;
+        const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+        for (int tries = 0; tries < 600000; ++tries) {
+            std::ifstream locks("/proc/locks");
+            for (std::string line; std::getline(locks, line);)
+                if (line.find("-> FLOCK") != std::string::npos &&
+                    line.find(inode) != std::string::npos)
+                    return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+private:
+    int fd;
+};
+
 // The books in a catalogue file: title to author.
 std::map<std::string, std::string> booksIn(const std::string& path) {
     std::istringstream in(readFile(path));
@@ -190,6 +236,8 @@ TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOne
         ASSERT_EQ(::symlink("sync/books.txt", path.c_str()), 0);
     }
     writeFile(target, "");
+    // Where every save takes its lock: the folder of the file the link names.
+    const std::string folder = target.substr(0, target.rfind('/'));
     // Another program rewriting the file in place, in turns the windows give it.
     InPlaceWriter writer(target);
     const std::string names[2] = {"window A", "window B"};
@@ -202,7 +250,10 @@ TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOne
     std::set<std::pair<std::string, std::string>> deleted; // removed where a window held them
     std::vector<std::string> liveTitles;
     std::string lastReplaced;
-    enum Kind { Add, Duplicate, Remove, Replace, Save, Reload, Rewrite, kinds };
+    enum Kind {
+        Add, Duplicate, Remove, Replace, Save, Reload, Rewrite, Pause, Locked, LockedPastTheBound,
+        kinds
+    };
     int counts[kinds] = {}, interleavings = 0, previous = -1, replaced = 0, heldElsewhere = 0;
     auto pickLive = [&]() -> std::string {
         return liveTitles[std::uniform_int_distribution<std::size_t>(0, liveTitles.size() -
@@ -239,9 +290,14 @@ TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOne
                     : roll < 71 ? Replace
                     : roll < 84 ? Save
                     : roll < 92 ? Reload
-                                : Rewrite;
+                    : roll < 95 ? Rewrite
+                    : roll < 98 ? Pause
+                                : Locked;
         if (liveTitles.empty() && (kind == Duplicate || kind == Remove || kind == Replace))
             kind = Add;
+        // Each costs the whole bound: twice only.
+        if (n == operations / 3 || n == 2 * operations / 3)
+            kind = LockedPastTheBound;
         SCOPED_TRACE(testing::Message() << "operation " << n << " in " << names[who]);
         std::string author = names[who] + " #" + std::to_string(n);
         switch (kind) {
@@ -291,6 +347,33 @@ TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOne
             confirm(title, "writer #" + std::to_string(n));
             break;
         }
+        case Pause: { // rewritten in place up to a record boundary, where it stays for 3 looks
+            writer.finish();
+            std::string title = "Book " + std::to_string(n) + " of " + names[who];
+            writer.rewriteRecords(booksIn(target).size() / 2, 3);
+            // The save waits for the writer, which holds the file open meanwhile.
+            ASSERT_EQ(window.ask("a " + title + "\t" + author), "1");
+            confirm(title, author);
+            break;
+        }
+        case Locked: { // the add waits for the lock, and saves once it is free
+            std::string title = "Book " + std::to_string(n) + " of " + names[who];
+            {
+                HeldLock lock(folder);
+                ASSERT_TRUE(window.send("a " + title + "\t" + author));
+                ASSERT_TRUE(lock.waitedFor()) << "the save never waited for the lock";
+            }
+            ASSERT_EQ(window.receive(), "1");
+            confirm(title, author);
+            break;
+        }
+        case LockedPastTheBound: { // the add gives up, its book not kept
+            std::string title = "Book " + std::to_string(n) + " of " + names[who];
+            HeldLock lock(folder);
+            ASSERT_EQ(window.ask("a " + title + "\t" + author), "E unable to save database");
+            ASSERT_EQ(window.ask("r " + title), "0 ");
+            break;
+        }
         case kinds:
             break;
         }
@@ -328,7 +411,10 @@ TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOne
               << " duplicate adds refused, " << counts[Remove] << " removes, " << counts[Replace]
               << " deletes and adds of one title of which " << replaced << " added again, "
               << counts[Save] << " saves, " << counts[Reload] << " reloads, " << counts[Rewrite]
-              << " rewrites in place), " << deleted.size() << " books deleted (" << heldElsewhere
+              << " rewrites in place, " << counts[Pause] << " adds during a writer's pause, "
+              << counts[Locked] + counts[LockedPastTheBound] << " adds while the lock was held, "
+              << counts[LockedPastTheBound] << " of them past the bound), " << deleted.size()
+              << " books deleted (" << heldElsewhere
               << " of them older than the book confirmed elsewhere), " << interleavings
               << " switches between the two processes; " << live.size() << " books confirmed, "
               << lost << " lost, " << back << " deleted books back\n";

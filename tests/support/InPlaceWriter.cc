@@ -68,6 +68,10 @@ void InPlaceWriter::rewrite(const std::string& title, const std::string& author,
     ask("r" + std::to_string(turns) + "\t" + title + "\t" + author);
 }
 
+void InPlaceWriter::rewriteRecords(std::size_t records, int pause) {
+    ask("h" + std::to_string(records) + "\t" + std::to_string(pause));
+}
+
 void InPlaceWriter::writeForever() {
     ask("e");
 }
@@ -98,6 +102,8 @@ void InPlaceWriter::serve() {
     bool forever = false;
     long numbered = 0;
     std::size_t linesPerTurn = 1;
+    // Turns left to pause for (none when 0, for ever when negative).
+    long pausing = 0;
     auto writeLine = [&]() -> bool {
         if (forever) {
             std::string line = "line " + std::to_string(numbered++) + "\n";
@@ -113,6 +119,10 @@ void InPlaceWriter::serve() {
         if (!writeAll(fd, text.substr(done, end - done)))
             ::_exit(3);
         done = end;
+        if (!forever && done >= text.size()) { // done: the file is let go, as a writer does
+            ::close(fd);
+            fd = -1;
+        }
         return true;
     };
     for (std::string request; readLine(fromWriter, request);) {
@@ -120,6 +130,7 @@ void InPlaceWriter::serve() {
         switch (request[0]) {
         case 'r':
         case 'e': {
+            pausing = 0;
             if (fd >= 0)
                 ::close(fd);
             forever = request[0] == 'e';
@@ -144,10 +155,33 @@ void InPlaceWriter::serve() {
             writeLine();
             break;
         }
+        case 'h': {
+            if (fd >= 0)
+                ::close(fd);
+            forever = false;
+            text = readFile(path);
+            linesPerTurn = 1;
+            done = 0;
+            auto tab = request.find('\t');
+            for (std::size_t lines = 4 * std::stoul(request.substr(1, tab - 1));
+                 lines > 0 && done < text.size(); --lines)
+                done = text.find('\n', done) + 1;
+            pausing = std::stol(request.substr(tab + 1));
+            fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0 || !writeAll(fd, text.substr(0, done)))
+                ::_exit(2);
+            break;
+        }
         case 't':
+            if (pausing != 0 && fd >= 0) { // pausing, the file open
+                if (pausing > 0 && --pausing == 0)
+                    linesPerTurn = text.size(); // then all the rest in one turn
+                break;
+            }
             answer = writeLine() ? "1" : "0";
             break;
         case 'f':
+            pausing = 0;
             while (!forever && writeLine()) {
             }
             break;
