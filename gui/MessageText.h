@@ -20,6 +20,11 @@ std::string translated(const std::string& text);
 // gives, and the place in the pattern that its message points at.
 std::string ofPatternError(const boost::regex_error& error);
 
+// A pattern that Boost.Regex cannot build, in the field at that place in book order: a
+// sentence that names the field and says what is wrong, then on a line of its own Boost.Regex's
+// own detail (ofPatternError).
+std::string ofInvalidPattern(const boost::regex_error& error, std::size_t field);
+
 // Why a file cannot be imported or exported, after its name and line: "NAME:LINE: reason".
 std::string ofTransferError(const CsvReader::Error& error);
 

@@ -62,6 +62,8 @@ const std::vector<Language> languages = {
      "sorry, but this feature isn't implemented yet",
      "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
+     "The pattern in the book field is not a valid expression: an opening parenthesis is never "
+     "closed.\n"
      "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
      "expression: 'ab(>>>HERE>>>'.",
      {"Usage:\n  folianto [OPTION\u2026]\n\n",
@@ -84,6 +86,8 @@ const std::vector<Language> languages = {
      aboutEnglish,
      "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
+     "The pattern in the book field is not a valid expression: an opening parenthesis is never "
+     "closed.\n"
      "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
      "expression: 'ab(>>>HERE>>>'.",
      {"  --version                Show the version\n"},
@@ -99,6 +103,8 @@ const std::vector<Language> languages = {
      "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
+     "Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
+     "geschlossen.\n"
      "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
      "dieser Stelle: „ab(>>>HIER>>>“.",
      {"Die Optionen und den Zweck des Programms anzeigen\n", "Die Version anzeigen\n",
@@ -116,6 +122,8 @@ const std::vector<Language> languages = {
      "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
+     "Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
+     "geschlossen.\n"
      "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
      "dieser Stelle: „ab(>>>HIER>>>“.",
      {"Die Version anzeigen\n"},
@@ -131,8 +139,12 @@ const std::vector<Language> languages = {
      "Valider",
      "La recherche ne prend pas en charge les commentaires (?#...) juste après une répétition "
      "possessive",
+     // With no-break spaces before the colons and inside the quotes: the quoted pattern and
+     // its closing quote stay together on one line.
+     "Le motif du champ «\u00a0Livre\u00a0» n'est pas une expression valide\u00a0: une "
+     "parenthèse ouvrante n'est jamais fermée.\n"
      "Parenthèse ( ou \\( sans parenthèse fermante. L'erreur se trouve à cet endroit de "
-     "l'expression régulière : « ab(>>>ICI>>> ».",
+     "l'expression régulière\u00a0: «\u00a0ab(>>>ICI>>>\u00a0».",
      {"Afficher les options et ce que fait le programme\n", "Afficher la version\n"},
      "(folianto --help affiche les options)\n"},
     {"Spanish",
@@ -145,6 +157,8 @@ const std::vector<Language> languages = {
      "Lo sentimos, esta función aún no está disponible",
      "Aceptar",
      "La búsqueda no admite comentarios (?#...) justo después de una repetición posesiva",
+     "El patrón del campo «Libro» no es una expresión válida: un paréntesis de apertura nunca "
+     "se cierra.\n"
      "Paréntesis ( o \\( sin cerrar. El error está en este punto de la expresión regular: "
      "«ab(>>>AQUÍ>>>».",
      {"Mostrar las opciones y lo que hace el programa\n", "Mostrar la versión\n"},

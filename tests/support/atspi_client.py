@@ -14,6 +14,8 @@
 #                                    child's role and name and whether it names the combo box
 #                                    its parent, then the items of its list of choices, the
 #                                    focused one marked
+#   atspi_client.py focused PID      prints the role and the name of the widget that has the
+#                                    keyboard focus in the program's window, once one has
 #   atspi_client.py choice PID TEXT  prints the centre of the shown choice with that text on the
 #                                    screen, for a click
 #   atspi_client.py texts PID [BUTTON | --open]
@@ -151,9 +153,18 @@ def query(pid):
         print("field\t" + one_line(field.name) + "\t" + one_line(labelled_by(field)))
     table = parts["table"].queryTable()
     print("table\t" + one_line(parts["table"].name) + "\t" + str(table.nRows))
+    if parts["table"].description:
+        print("description\t" + one_line(parts["table"].description))
     for row in range(table.nRows):
         cells = [table.getAccessibleAt(row, column) for column in range(table.nColumns)]
         print("row\t" + "\t".join(one_line(cell.name if cell else "") for cell in cells))
+
+
+def focused(pid):
+    app = wait_for(lambda: application(pid), "no application")
+    node = wait_for(lambda: find(app, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED)),
+                    "nothing has the focus")
+    print(node.getRoleName() + "\t" + one_line(node.name))
 
 
 def select(pid, row):
@@ -319,6 +330,8 @@ if __name__ == "__main__":
         select(int(sys.argv[2]), int(sys.argv[3]))
     elif sys.argv[1] == "genre":
         genre(int(sys.argv[2]))
+    elif sys.argv[1] == "focused":
+        focused(int(sys.argv[2]))
     elif sys.argv[1] == "choice":
         choice(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "texts":
