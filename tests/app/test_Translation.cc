@@ -358,6 +358,35 @@ protected:
     }
 };
 
+// The question counts the books that will go in and says how many titles the catalogue holds
+// already; its buttons are verbs.
+TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
+    const bool german = std::string(GetParam().name) == "German";
+    writeFile(dir.file("books.txt"), emma);
+    std::filesystem::copy_file(std::string(FIXTURES) + "/calibre.csv", outputs.file("calibre.csv"));
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    const std::string uri = "file://" + outputs.file("calibre.csv");
+    ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
+        << state();
+    EXPECT_EQ(openBoxLabels(), Texts{german ? "2 B\u00fccher aus calibre.csv importieren?"
+                                            : "Import 2 books from calibre.csv?"});
+    const std::string buttons =
+        output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1");
+    EXPECT_NE(buttons.find(german ? "button\tAbbrechen\n" : "button\tCancel\n"),
+              std::string::npos)
+        << buttons;
+    EXPECT_NE(buttons.find(german ? "button\tImportieren\n" : "button\tImport\n"),
+              std::string::npos)
+        << buttons;
+    answerWithDefault();
+    answerWithDefault();
+    ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
 TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
     const bool german = std::string(GetParam().name) == "German";
     writeFile(dir.file("books.txt"), dune);
