@@ -77,20 +77,20 @@ void FileDrop::offer(const std::string& path) {
         // that will be added, the file's name.
         const char* const format = g_dngettext(GETTEXT_PACKAGE, "Import %lu book from %s?",
                                                "Import %lu books from %s?", adding);
-        std::unique_ptr<gchar, decltype(&g_free)> text(
+        const std::unique_ptr<gchar, decltype(&g_free)> text(
             g_strdup_printf(format, adding, name.c_str()), &g_free);
+        Gtk::MessageDialog question(window, text.get(), false, Gtk::MESSAGE_QUESTION,
+                                    Gtk::BUTTONS_NONE, true);
         if (held > 0) {
-            // TRANSLATORS: after the question when a file is dropped: how many of its titles
+            // TRANSLATORS: below the question when a file is dropped: how many of its titles
             // the catalogue holds already.
             const char* const heldFormat = g_dngettext(
                 GETTEXT_PACKAGE, "%lu title is in the catalogue already and stays as it is.",
                 "%lu titles are in the catalogue already and stay as they are.", held);
             const std::unique_ptr<gchar, decltype(&g_free)> heldText(
                 g_strdup_printf(heldFormat, held), &g_free);
-            text.reset(g_strconcat(text.get(), "\n", heldText.get(), nullptr));
+            question.set_secondary_text(heldText.get());
         }
-        Gtk::MessageDialog question(window, text.get(), false, Gtk::MESSAGE_QUESTION,
-                                    Gtk::BUTTONS_NONE, true);
         question.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
         question.add_button(_("Import"), Gtk::RESPONSE_YES);
         question.set_default_response(Gtk::RESPONSE_YES);

@@ -316,21 +316,19 @@ void GtkGui::showShortcuts() {
         shortcuts->set_modal(true);
         // GTK's shortcuts window is filled with its own kinds of widget, which gtkmm does not
         // wrap: a section of groups of keys.
+        // One group, in one column, so that the window stays narrow.
         GtkWidget* section = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "visible", TRUE,
                                                      "section-name", "keys", nullptr));
-        GtkWidget* books = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "visible", TRUE,
-                                                   "title", _("Books"), nullptr));
-        addShortcut(books, "<Control>f", _("Put the cursor in the book field"));
-        addShortcut(books, "Delete", _("Delete the book selected in the list"));
-        addShortcut(books, "<Control>z", _("Undo the last delete"));
-        addShortcut(books, "<Alt>Down F4", _("Open the genre choices"));
-        GtkWidget* window = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "visible", TRUE,
-                                                    "title", _("The window"), nullptr));
-        addShortcut(window, "Tab <Shift>Tab", _("Go to the next or the previous field or button"));
-        addShortcut(window, "<Control>question", _("Show the keys"));
-        addShortcut(window, "<Control>q <Control>w", _("Save the catalogue and quit"));
-        gtk_container_add(GTK_CONTAINER(section), books);
-        gtk_container_add(GTK_CONTAINER(section), window);
+        GtkWidget* keys =
+            GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "visible", TRUE, nullptr));
+        addShortcut(keys, "<Control>f", _("Put the cursor in the book field"));
+        addShortcut(keys, "Delete", _("Delete the book selected in the list"));
+        addShortcut(keys, "<Control>z", _("Undo the last delete"));
+        addShortcut(keys, "<Alt>Down F4", _("Open the genre choices"));
+        addShortcut(keys, "Tab <Shift>Tab", _("Go to the next or the previous field or button"));
+        addShortcut(keys, "<Control>question", _("Show the keys"));
+        addShortcut(keys, "<Control>q <Control>w", _("Save the catalogue and quit"));
+        gtk_container_add(GTK_CONTAINER(section), keys);
         gtk_container_add(GTK_CONTAINER(shortcuts->gobj()), section);
     }
     shortcuts->present();

@@ -370,8 +370,12 @@ TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
     const std::string uri = "file://" + outputs.file("calibre.csv");
     ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
         << state();
-    EXPECT_EQ(openBoxLabels(), Texts{german ? "2 B\u00fccher aus calibre.csv importieren?"
-                                            : "Import 2 books from calibre.csv?"});
+    // The question, then below it the titles held.
+    EXPECT_EQ(openBoxLabels(),
+              german ? (Texts{"2 B\u00fccher aus calibre.csv importieren?",
+                              "1 Titel ist schon im Katalog und bleibt, wie er ist."})
+                     : (Texts{"Import 2 books from calibre.csv?",
+                              "1 title is in the catalogue already and stays as it is."}));
     const std::string buttons =
         output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1");
     EXPECT_NE(buttons.find(german ? "button\tAbbrechen\n" : "button\tCancel\n"),
