@@ -209,6 +209,14 @@ void GtkGui::buildUndoBar() {
         ->set_tooltip_text(withKey(_("Bring the deleted book back (%s)"), GDK_KEY_z,
                                    GDK_CONTROL_MASK));
     undoBar->set_show_close_button(true);
+    // GTK's close button shows an icon alone: it is named for assistive technology and the
+    // tooltip.
+    for (Gtk::Widget* part :
+         dynamic_cast<Gtk::Container*>(undoBar->get_action_area())->get_children())
+        if (auto close = dynamic_cast<Gtk::Button*>(part); close && close->get_label().empty()) {
+            close->set_tooltip_text(_("Close"));
+            close->get_accessible()->set_name(_("Close"));
+        }
     undoBar->set_message_type(Gtk::MESSAGE_INFO);
     undoBar->signal_response().connect([this](int response) {
         if (response == Gtk::RESPONSE_ACCEPT)
