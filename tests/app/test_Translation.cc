@@ -341,6 +341,57 @@ TEST_P(LimitTest, TheEnginesLimitOnAMatchSpeaksTheLocalesLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, LimitTest, ::testing::Values(languages.at(0), languages.at(2)),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An empty list says what to do, and after a search that finds nothing that no book matches,
+// as a screen reader reads the list: its description.
+class EmptyListTest : public TranslationTest {
+protected:
+    // The list's description once it is the given one; what it is otherwise.
+    std::string describedAs(const std::string& expected) {
+        // The list's name in the language: "table NAME" among the window's texts.
+        const std::string list = GetParam().window.at(8).substr(std::string("table ").size());
+        std::string said;
+        eventually([&] {
+            said.clear();
+            std::istringstream lines(output(std::string(CLIENT) + " query " +
+                                            std::to_string(pid) + " '" + list + "'"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("description\t", 0) == 0)
+                    said = line.substr(std::string("description\t").size());
+            return said == expected;
+        });
+        return said;
+    }
+};
+
+TEST_P(EmptyListTest, TheEmptyListSaysWhyInTheLocalesLanguage) {
+    const bool german = std::string(GetParam().name) == "German";
+    const std::string firstStart =
+        german ? "Noch keine Bücher. Füllen Sie die Felder oben aus und drücken Sie „Eintrag "
+                 "hinzufügen“, oder ziehen Sie eine CSV-Datei hierher."
+               : "No books yet. Fill in the fields above and press \u201c"
+                 "add entry\u201d, or drop a CSV file here.";
+    const std::string noMatch =
+        german ? "Kein Buch passt auf die Suche." : "No book matches the search.";
+    writeFile(dir.file("books.txt"), "");
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    EXPECT_EQ(describedAs(firstStart), firstStart);
+    // A book added, then a search for another: no book matches.
+    type({"Dune", "", "", ""});
+    press(add);
+    EXPECT_EQ(describedAs(""), "");
+    type({"Solaris", "", "", ""});
+    press(search);
+    EXPECT_EQ(describedAs(noMatch), noMatch);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EmptyListTest,
+                         ::testing::Values(languages.at(0), languages.at(2)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A CSV file dropped on the window: the question and the summary in the user's language, the
 // counts said in the language's singular or plural; in English "Import 3 books from NAME?".
 class DropTest : public TranslationTest {

@@ -5,9 +5,11 @@
 #                                    "listening" and runs until it is ended; meanwhile it prints
 #                                    each opening and closing of a combo box ("expanded 1" or
 #                                    "expanded 0") as it hears it
-#   atspi_client.py query PID        prints what the program's window tells assistive
+#   atspi_client.py query PID [LIST] prints what the program's window tells assistive
 #                                    technology: each text field's name and labelled-by
-#                                    target, the list's name, row count and cell texts
+#                                    target, the list's name, row count, its description when
+#                                    it has one, and cell texts; the list is the table named
+#                                    LIST ("books" unless given)
 #   atspi_client.py select PID ROW   selects a row of the list, as a screen reader user can
 #   atspi_client.py genre PID        prints the application's name, then the genre field as a
 #                                    combo box: its name, its label and its states, then each
@@ -110,26 +112,26 @@ def find(node, wanted):
     return None
 
 
-def walk(node, found):
+def walk(node, found, table="books"):
     role = node.getRole()
     if role in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
         found["fields"].append(node)
     if role == pyatspi.ROLE_TABLE:
-        if node.name == "books":
+        if node.name == table:
             found["table"] = node
         return
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
-            walk(child, found)
+            walk(child, found, table)
 
 
-def window_parts(pid):
+def window_parts(pid, table="books"):
     app = application(pid)
     if app is None:
         return None
     found = {"fields": [], "table": None}
-    walk(app, found)
+    walk(app, found, table)
     return found
 
 
@@ -144,8 +146,8 @@ def one_line(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n")
 
 
-def query(pid):
-    parts = window_parts(pid)
+def query(pid, table="books"):
+    parts = window_parts(pid, table)
     if parts is None or parts["table"] is None:
         print("no window")
         return
@@ -325,7 +327,7 @@ if __name__ == "__main__":
         print("listening", flush=True)
         pyatspi.Registry.start()
     elif sys.argv[1] == "query":
-        query(int(sys.argv[2]))
+        query(int(sys.argv[2]), *sys.argv[3:4])
     elif sys.argv[1] == "select":
         select(int(sys.argv[2]), int(sys.argv[3]))
     elif sys.argv[1] == "genre":
