@@ -41,18 +41,31 @@ void Controller::search(const Book& query) {
     settle();
     BookSet result =
         searchWaiter ? openDatabase().search(query, *searchWaiter) : openDatabase().search(query);
-    gui->showBooks(result);
-    dispose(result);
     bool everyFieldEmpty = true;
     for (const auto& key : Book::keys())
         everyFieldEmpty = everyFieldEmpty && query.at(key).empty();
+    // Known to the display while it shows the result (showsSearch).
+    std::optional<Book> before = shownQuery;
     if (everyFieldEmpty)
         shownQuery.reset();
     else
         shownQuery = query;
+    try {
+        gui->showBooks(result);
+    } catch (...) {
+        shownQuery = std::move(before);
+        throw;
+    }
+    dispose(result);
 }
 
 void Controller::add(const Book& book) {
+    store(book);
+    removed.clear();
+    refresh();
+}
+
+void Controller::store(const Book& book) {
     Database& catalogue = openDatabase();
     try {
         catalogue.add(book);
@@ -60,16 +73,51 @@ void Controller::add(const Book& book) {
         refresh();
         throw;
     }
-    refresh();
 }
 
-void Controller::remove(const Book& book) {
-    openDatabase().remove(book);
+std::optional<Book> Controller::remove(const Book& book) {
+    TextDatabase& catalogue = openDatabase();
+    std::optional<Book> gone = catalogue.held(book);
+    if (gone) {
+        removed.push_back(*gone);
+        catalogue.remove(book);
+    }
     refresh();
+    return gone;
+}
+
+std::optional<Book> Controller::undoRemove() {
+    if (removed.empty())
+        return std::nullopt;
+    const Book book = removed.back();
+    store(book);
+    removed.pop_back();
+    refresh();
+    return book;
+}
+
+std::optional<Book> Controller::lastRemoved() const {
+    if (removed.empty())
+        return std::nullopt;
+    return removed.back();
+}
+
+std::size_t Controller::heldTitles(const BookSet& books) const {
+    if (!database)
+        return 0;
+    std::size_t held = 0;
+    for (const Book& book : books)
+        held += database->held(book) ? 1 : 0;
+    return held;
+}
+
+bool Controller::showsSearch() const {
+    return shownQuery.has_value();
 }
 
 std::size_t Controller::importBooks(BookSet& books) {
     std::size_t added = openDatabase().addAll(books);
+    removed.clear();
     refresh();
     return added;
 }

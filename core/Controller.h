@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/Book.h"
 #include "core/BookSet.h"
@@ -41,7 +42,19 @@ public:
     // the book went in or not, and when the save failed: the save may have taken in what
     // another program saved.
     void add(const Book& book);
-    void remove(const Book& book);
+    // Returns the book that went, its four values as they were; none when no book had the
+    // title. The books deleted one after another can be brought back (undoRemove).
+    std::optional<Book> remove(const Book& book);
+    // Brings the book deleted last back, saved as add saves it, and refreshes the display;
+    // returns it, or none when no delete is left to undo. When the save fails, the book can
+    // be brought back again. An add or an import ends the deletes that can be undone.
+    std::optional<Book> undoRemove();
+    // The book that undoRemove would bring back next.
+    std::optional<Book> lastRemoved() const;
+    // How many of the books' titles the catalogue holds already.
+    std::size_t heldTitles(const BookSet& books) const;
+    // True while the display shows a search's result rather than the whole catalogue.
+    bool showsSearch() const;
     // Adds the books whose titles are not in the catalogue yet, in one save, and refreshes
     // the display; returns how many went in (Database::addAll).
     std::size_t importBooks(BookSet& books);
@@ -68,6 +81,8 @@ public:
 
 private:
     TextDatabase& openDatabase();
+    // Adds the book as add does, refreshing the display when the save fails.
+    void store(const Book& book);
     // Lets go of a copy the display has taken in, in a thread of its own. Freeing a large
     // catalogue's copy book by book costs as much as making it, and the user need not wait
     // for it. The previous copy is gone first, so that at most one is being freed.
@@ -84,5 +99,7 @@ private:
     std::thread disposal;
     // The query of the search the display shows; none while it shows the whole catalogue.
     std::optional<Book> shownQuery;
+    // The books deleted since the last add or import, the last one last.
+    std::vector<Book> removed;
     bool closedUnsaved = false;
 };

@@ -122,6 +122,13 @@ std::size_t TextDatabase::remove(const Book& book) {
     return 1;
 }
 
+std::optional<Book> TextDatabase::held(const Book& book) const {
+    auto found = catalogue.find(book);
+    if (found == catalogue.end())
+        return std::nullopt;
+    return *found;
+}
+
 void TextDatabase::save() {
     // Nothing to write when nothing changed here since this database wrote the file it finds.
     if (identity.written && removedHere.empty() && !changedOnDisk(messages::saveFailed))

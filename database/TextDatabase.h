@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -71,6 +72,8 @@ public:
     // is; of a title held already, the book held stays.
     std::size_t addAll(BookSet& books) override;
     std::size_t remove(const Book& book) override;
+    // The book held with the same title as book, if any.
+    std::optional<Book> held(const Book& book) const;
     // Writes nothing when nothing was deleted here since this database's last save and the
     // file is still the one that save wrote.
     void save() override;

@@ -16,10 +16,14 @@ namespace {
 
 // How many of a column's longest texts are measured to size it.
 constexpr std::size_t measuredTexts = 8;
-// A column sized from its texts grows no wider than this; the user can drag it wider. Only
-// the start of a text is measured, so a huge value costs no more than a long one.
-constexpr int widestColumn = 400;
+// A column sized from its texts grows no wider than half the list, so that the other columns
+// stay in view; the user can drag it wider. Only the start of a text is measured, so a huge
+// value costs no more than a long one.
 constexpr std::size_t measuredBytes = 256;
+// The list's width before it is first shown: its least.
+constexpr int leastWidth = 500;
+// Room around the line of an empty list.
+constexpr int emptyTextMargin = 12;
 // Room beside the text: the cell's padding and the column's own margin.
 constexpr int columnMargin = 16;
 
@@ -96,12 +100,19 @@ Gtk::TreeView* BookList::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
     view->set_fixed_height_mode(true);
     view->set_size_request(500, 200);
     view->get_accessible()->set_name(_("books"));
+    view->signal_draw().connect(
+        sigc::bind(sigc::mem_fun(*this, &BookList::drawEmptyText), view), true);
     selection = view->get_selection();
     selection->signal_changed().connect(sigc::mem_fun(*this, &BookList::onSelectionChanged));
     return view;
 }
 
 void BookList::showBooks(const BookSet& books) {
+    fill(books);
+    describeEmptiness();
+}
+
+void BookList::fill(const BookSet& books) {
     // A refill starts with nothing selected, as a new list would.
     selection->unselect_all();
     // A few rows to change (a book added, deleted or taken in from another program's save)
@@ -144,6 +155,41 @@ void BookList::showBooks(const BookSet& books) {
 
 void BookList::addBook(const Book& book) {
     BookListModel::append(listModel, book);
+    describeEmptiness();
+}
+
+void BookList::setEmptyText(const Glib::ustring& text) {
+    if (text == emptyText)
+        return;
+    emptyText = text;
+    describeEmptiness();
+    treeView->queue_draw();
+}
+
+void BookList::describeEmptiness() {
+    const bool empty = BookListModel::size(listModel) == 0;
+    treeView->get_accessible()->set_description(empty ? emptyText : Glib::ustring());
+}
+
+bool BookList::drawEmptyText(const Cairo::RefPtr<Cairo::Context>& cairo, Gtk::TreeView* view) {
+    if (emptyText.empty() || BookListModel::size(view->get_model()) != 0)
+        return false;
+    auto layout = view->create_pango_layout(emptyText);
+    const int width = view->get_allocated_width() - 2 * emptyTextMargin;
+    if (width <= 0)
+        return false;
+    layout->set_width(width * PANGO_SCALE);
+    layout->set_wrap(Pango::WRAP_WORD_CHAR);
+    layout->set_alignment(Pango::ALIGN_CENTER);
+    // Below the column headers, where the rows would be.
+    int x = 0, top = 0;
+    view->convert_bin_window_to_widget_coords(0, 0, x, top);
+    auto style = view->get_style_context();
+    style->context_save();
+    style->add_class("dim-label");
+    style->render_layout(cairo, emptyTextMargin, top + emptyTextMargin, layout);
+    style->context_restore();
+    return false;
 }
 
 void BookList::takeColumnWidths(Gtk::TreeView& list) const {
@@ -194,6 +240,7 @@ void BookList::onSelectionChanged() {
 void BookList::sizeColumns(Gtk::TreeView& view) {
     auto layout = view.create_pango_layout("");
     auto columns = view.get_columns();
+    const int widest = std::max(get_allocated_width(), leastWidth) / 2 - columnMargin;
     const auto model = view.get_model();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         // Header titles are drawn bold (Pango markup).
@@ -204,7 +251,7 @@ void BookList::sizeColumns(Gtk::TreeView& view) {
         // fixed widths save.
         for (std::string_view text :
              BookListModel::longest(model, static_cast<int>(i), measuredTexts))
-            width = std::max(width, std::min(textWidth(layout, text), widestColumn));
+            width = std::max(width, std::min(textWidth(layout, text), widest));
         columns[i]->set_fixed_width(width + columnMargin);
     }
     columnsSizedFromBooks = BookListModel::size(model) != 0;

@@ -19,7 +19,9 @@ class TreeView;
 // one kept aside. A refill that changes a few rows changes them in place. One that changes
 // many shows a new tree view, or the one aside when that is a few rows away. Columns have
 // fixed widths, sized once from the header titles and the widest texts, then kept from view
-// to view as the user drags them.
+// to view as the user drags them. A column sized from its texts takes at most half the list's
+// width. An empty list says so in a line of its own, drawn in the list and given to assistive
+// technology as the list's description.
 class BookList : public Gtk::ScrolledWindow {
 public:
     // An empty list with its columns sized from their titles.
@@ -30,6 +32,8 @@ public:
     void showBooks(const BookSet& books);
     // Appends one row to the list shown.
     void addBook(const Book& book);
+    // The line shown while the list is empty.
+    void setEmptyText(const Glib::ustring& text);
     // A row was selected: its four texts in book order, with their exact bytes.
     using Selected = sigc::signal<void, const std::array<std::string, 4>&>;
     Selected signalSelected();
@@ -46,6 +50,11 @@ private:
     void showList(Gtk::TreeView* list);
     void dropSpareList();
     void onSelectionChanged();
+    void fill(const BookSet& books);
+    // Draws the line of an empty list below the column headers.
+    bool drawEmptyText(const Cairo::RefPtr<Cairo::Context>& cairo, Gtk::TreeView* view);
+    // Gives the line to assistive technology while the list is empty, and nothing otherwise.
+    void describeEmptiness();
 
     // The rows the list shows (BookListModel).
     Glib::RefPtr<Gtk::TreeModel> listModel;
@@ -55,4 +64,5 @@ private:
     Gtk::TreeView* spareList = nullptr;
     bool columnsSizedFromBooks = false;
     Selected selected;
+    Glib::ustring emptyText;
 };

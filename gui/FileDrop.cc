@@ -70,15 +70,29 @@ void FileDrop::offer(const std::string& path) {
     try {
         CsvImport file(path);
         const std::string name = Glib::path_get_basename(path);
-        const unsigned long rows = file.rows();
-        // TRANSLATORS: asked when a file is dropped on the window: the number of its books,
-        // the file's name.
+        // The books that will go in: those whose titles the catalogue does not hold yet.
+        const unsigned long held = controller->heldTitles(file.books());
+        const unsigned long adding = file.books().size() - held;
+        // TRANSLATORS: asked when a file is dropped on the window: the number of its books
+        // that will be added, the file's name.
         const char* const format = g_dngettext(GETTEXT_PACKAGE, "Import %lu book from %s?",
-                                               "Import %lu books from %s?", rows);
+                                               "Import %lu books from %s?", adding);
         const std::unique_ptr<gchar, decltype(&g_free)> text(
-            g_strdup_printf(format, rows, name.c_str()), &g_free);
+            g_strdup_printf(format, adding, name.c_str()), &g_free);
         Gtk::MessageDialog question(window, text.get(), false, Gtk::MESSAGE_QUESTION,
-                                    Gtk::BUTTONS_YES_NO, true);
+                                    Gtk::BUTTONS_NONE, true);
+        if (held > 0) {
+            // TRANSLATORS: below the question when a file is dropped: how many of its titles
+            // the catalogue holds already.
+            const char* const heldFormat = g_dngettext(
+                GETTEXT_PACKAGE, "%lu title is in the catalogue already and stays as it is.",
+                "%lu titles are in the catalogue already and stay as they are.", held);
+            const std::unique_ptr<gchar, decltype(&g_free)> heldText(
+                g_strdup_printf(heldFormat, held), &g_free);
+            question.set_secondary_text(heldText.get());
+        }
+        question.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+        question.add_button(_("Import"), Gtk::RESPONSE_YES);
         question.set_default_response(Gtk::RESPONSE_YES);
         if (question.run() != Gtk::RESPONSE_YES)
             return;

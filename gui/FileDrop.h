@@ -16,7 +16,8 @@ class Window;
 }
 
 // Takes a CSV or TSV file dropped on the window (GTK drag and drop, text/uri-list): asks
-// "Import N books from NAME?" and, when the user agrees, imports it through the controller as
+// "Import N books from NAME?", N the books whose titles the catalogue does not hold, and how
+// many it holds, with the buttons "Cancel" and "Import"; when the user agrees, imports it through the controller as
 // `folianto --import` does, then tells the summary. A file that cannot be imported says why,
 // with its line, and changes nothing. Nothing else of the window changes. Every text is in
 // the user's language.

@@ -106,6 +106,17 @@ struct ChoiceItemAccessible {
 struct ChoiceItemAccessibleClass {
     GtkTextCellAccessibleClass parent;
 };
+// Names the drop-down button among the parts for assistive technology and takes its keyboard
+// focus away.
+void quietButton(GtkWidget* part, gpointer) {
+    if (GTK_IS_TOGGLE_BUTTON(part)) {
+        atk_object_set_name(gtk_widget_get_accessible(part), _("genre choices"));
+        gtk_widget_set_can_focus(part, FALSE);
+    } else if (GTK_IS_CONTAINER(part)) {
+        gtk_container_forall(GTK_CONTAINER(part), quietButton, nullptr);
+    }
+}
+
 G_DEFINE_TYPE(ChoiceItemAccessible, choice_item_accessible, GTK_TYPE_TEXT_CELL_ACCESSIBLE)
 
 void choice_item_accessible_class_init(ChoiceItemAccessibleClass* type) {
@@ -155,15 +166,7 @@ GenreChooser::GenreChooser()
                                                            PANGO_ELLIPSIZE_END, nullptr));
     gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(gobj()), cell, TRUE);
     gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(gobj()), cell, "text", 0);
-    // The drop-down button beside the field takes the keyboard focus of its own; it says what
-    // it opens (an inner part of the combo box, reached through GTK's gtk_container_forall).
-    gtk_container_forall(GTK_CONTAINER(gobj()),
-                         [](GtkWidget* part, gpointer) {
-                             if (GTK_IS_TOGGLE_BUTTON(part))
-                                 atk_object_set_name(gtk_widget_get_accessible(part),
-                                                     _("genre choices"));
-                         },
-                         nullptr);
+    describeButton();
     signal_format_entry_text().connect(sigc::mem_fun(*this, &GenreChooser::onFormatEntryText),
                                        false);
     signal_style_updated().connect(sigc::mem_fun(*this, &GenreChooser::onStyleUpdated), true);
@@ -213,6 +216,12 @@ Gtk::TreeView* GenreChooser::choiceList() {
         }
     }
     return nullptr;
+}
+
+void GenreChooser::describeButton() {
+    // An inner part of the combo box, inside a box of its own beside the field, reached
+    // through GTK's gtk_container_forall.
+    gtk_container_forall(GTK_CONTAINER(gobj()), quietButton, nullptr);
 }
 
 void GenreChooser::onStyleUpdated() {

@@ -42,6 +42,9 @@ public:
     sigc::signal<void, const std::string&>& signalChosen();
 
 private:
+    // The drop-down button beside the field says what it opens, and takes no keyboard focus:
+    // Tab goes from the field to the next one; Alt+Down, F4 and the mouse open the choices.
+    void describeButton();
     // Gives the list its rows of one height once GTK has made it, and the choices.
     void onStyleUpdated();
     // Hands the choices to the combo box, unless it has them.

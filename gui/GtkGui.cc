@@ -2,20 +2,28 @@
 
 #include <array>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
-#include <boost/regex/pattern_except.hpp>
+#include <boost/regex.hpp>
 #include <glib/gi18n-lib.h>
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/shortcutswindow.h>
+#include <gtkmm/treeview.h>
 
 #include "core/Controller.h"
 #include "core/Database.h"
+#include "gui/BookListModel.h"
 #include "gui/DisplayText.h"
 #include "gui/FileDrop.h"
 #include "gui/FileWatch.h"
@@ -42,6 +50,40 @@ Gtk::Button* button(const char* text) {
     return Gtk::manage(new Gtk::Button(text));
 }
 
+// A translated text with a key's name put in, the name as GTK shows it in the user's language
+// (gtk_accelerator_get_label): "Ctrl+F" in English, "Strg+F" in German.
+std::string withKey(const char* format, guint key, GdkModifierType modifiers) {
+    const std::unique_ptr<gchar, decltype(&g_free)> name(
+        gtk_accelerator_get_label(key, modifiers), &g_free);
+    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, name.get()),
+                                                         &g_free);
+    return text.get();
+}
+
+// The first field, in book order, whose pattern Boost.Regex cannot build, as the search builds
+// it; none when every pattern builds (the match itself went beyond the library's limits).
+std::optional<std::size_t> invalidPatternField(const Book& query) {
+    for (std::size_t field = 0; field < Book::keys().size(); ++field) {
+        const std::string& pattern = query.at(Book::keys()[field]);
+        if (pattern.empty())
+            continue;
+        try {
+            const boost::regex expression(pattern, boost::regex::perl);
+        } catch (const boost::regex_error&) {
+            return field;
+        }
+    }
+    return std::nullopt;
+}
+
+// One key of the shortcuts window (GTK's GtkShortcutsShortcut).
+void addShortcut(GtkWidget* group, const char* keys, const std::string& title) {
+    gtk_container_add(GTK_CONTAINER(group),
+                      GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SHORTCUT, "visible", TRUE,
+                                              "accelerator", keys, "title", title.c_str(),
+                                              nullptr)));
+}
+
 } // namespace
 
 GtkGui::GtkGui(Controller* controller)
@@ -50,7 +92,7 @@ GtkGui::GtkGui(Controller* controller)
       miscEntry(Gtk::manage(new Gtk::Entry)), genreChooser(Gtk::manage(new GenreChooser)),
       quitButton(nullptr), fields{bookEntry, authorEntry, &genreChooser->entry(), miscEntry} {
     set_border_width(10);
-    auto mainBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    mainBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     add(*mainBox);
     mainBox->pack_start(*buildFieldRow(), Gtk::PACK_EXPAND_WIDGET, 15);
     mainBox->pack_start(*buildActionButtons(), Gtk::PACK_EXPAND_WIDGET, 10);
@@ -60,7 +102,10 @@ GtkGui::GtkGui(Controller* controller)
     mainBox->pack_start(bookList, Gtk::PACK_EXPAND_WIDGET, 0);
     mainBox->pack_start(*buildBottomRow(), Gtk::PACK_EXPAND_PADDING, 10);
     signal_show().connect(sigc::mem_fun(*this, &GtkGui::onShown));
+    // Before the focused widget: the list would take Ctrl+F for a search of its own.
+    signal_key_press_event().connect(sigc::mem_fun(*this, &GtkGui::onKey), false);
     show_all_children(true);
+    buildUndoBar();
     fileDrop = std::make_unique<FileDrop>(*this, controller);
 }
 
@@ -81,7 +126,17 @@ Gtk::Widget* GtkGui::buildFieldRow() {
     // field, and the field takes the label's text as its name.
     // TRANSLATORS: the labels before the four fields, each with a blank after its colon.
     const char* const labels[] = {N_("book: "), N_("author: "), N_("genre: "), N_("misc: ")};
+    const std::string tips[] = {
+        withKey(_("The book's title: the book that \"add entry\" adds and \"delete entry\" "
+                  "deletes, or a pattern that \"search\" looks for in the titles (%s)"),
+                GDK_KEY_f, GDK_CONTROL_MASK),
+        _("The author, or a pattern that \"search\" looks for in the authors"),
+        withKey(_("The genre, typed or chosen from the genres in use (%s), or a pattern that "
+                  "\"search\" looks for in the genres"),
+                GDK_KEY_Down, GDK_MOD1_MASK),
+        _("Anything else about the book, or a pattern that \"search\" looks for there")};
     for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i]->set_tooltip_text(tips[i]);
         auto fieldLabel = label(_(labels[i]));
         fieldLabel->set_mnemonic_widget(*fields[i]);
         fields[i]->get_accessible()->set_name(_(labels[i]));
@@ -105,13 +160,25 @@ Gtk::Widget* GtkGui::buildActionButtons() {
     auto buttonBox = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
     buttonBox->set_layout(Gtk::BUTTONBOX_SPREAD);
     buttonBox->set_spacing(10);
-    const std::pair<const char*, void (GtkGui::*)()> actions[] = {
-        {N_("search"), &GtkGui::onSearch},
-        {N_("add entry"), &GtkGui::onAdd},
-        {N_("update entry"), &GtkGui::onUpdate},
-        {N_("delete entry"), &GtkGui::onDelete}};
-    for (const auto& [text, handler] : actions) {
+    struct Action {
+        const char* text;
+        void (GtkGui::*handler)();
+        std::string tip;
+    };
+    const Action actions[] = {
+        {N_("search"), &GtkGui::onSearch,
+         _("List the books that match the patterns in the fields; with every field empty, the "
+           "whole catalogue")},
+        {N_("add entry"), &GtkGui::onAdd,
+         _("Add the book in the fields to the catalogue, unless it holds the title already")},
+        {N_("update entry"), &GtkGui::onUpdate, _("Changing a book is not available yet")},
+        {N_("delete entry"), &GtkGui::onDelete,
+         withKey(_("Delete the book whose title is in the book field; in the list, %s deletes "
+                   "the selected book"),
+                 GDK_KEY_Delete, GdkModifierType(0))}};
+    for (const auto& [text, handler, tip] : actions) {
         auto actionButton = button(_(text));
+        actionButton->set_tooltip_text(tip);
         actionButton->signal_clicked().connect(sigc::mem_fun(*this, handler));
         buttonBox->pack_start(*actionButton, Gtk::PACK_EXPAND_WIDGET, 0);
     }
@@ -122,20 +189,184 @@ Gtk::Widget* GtkGui::buildBottomRow() {
     auto bottomRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     auto aboutButton = button(_("about..."));
     aboutButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onAbout));
+    aboutButton->set_tooltip_text(_("What this program is, and where its manual is"));
     // TRANSLATORS: the underlined letter (after "_") is the button's Alt key.
     quitButton = Gtk::manage(new Gtk::Button(_("_Quit"), true));
     quitButton->set_image_from_icon_name("application-exit", Gtk::ICON_SIZE_BUTTON);
     quitButton->set_always_show_image(true);
     quitButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onQuit));
+    quitButton->set_tooltip_text(
+        withKey(_("Save the catalogue and quit (%s)"), GDK_KEY_q, GDK_CONTROL_MASK));
     bottomRow->pack_start(*aboutButton, Gtk::PACK_SHRINK, 10);
     bottomRow->pack_start(*quitButton, Gtk::PACK_EXPAND_WIDGET, 0);
     return bottomRow;
 }
 
-GtkGui::~GtkGui() = default;
+void GtkGui::buildUndoBar() {
+    // Not managed: the bar leaves the window and comes back.
+    undoBar = std::make_unique<Gtk::InfoBar>();
+    undoText = Gtk::manage(new Gtk::Label);
+    undoText->set_ellipsize(Pango::ELLIPSIZE_END);
+    undoText->set_xalign(0);
+    dynamic_cast<Gtk::Container*>(undoBar->get_content_area())->add(*undoText);
+    undoBar->add_button(_("Undo"), Gtk::RESPONSE_ACCEPT)
+        ->set_tooltip_text(withKey(_("Bring the deleted book back (%s)"), GDK_KEY_z,
+                                   GDK_CONTROL_MASK));
+    undoBar->set_show_close_button(true);
+    // GTK's close button shows an icon alone: it is named for assistive technology and the
+    // tooltip.
+    for (Gtk::Widget* part :
+         dynamic_cast<Gtk::Container*>(undoBar->get_action_area())->get_children())
+        if (auto close = dynamic_cast<Gtk::Button*>(part); close && close->get_label().empty()) {
+            close->set_tooltip_text(_("Close"));
+            close->get_accessible()->set_name(_("Close"));
+        }
+    undoBar->set_message_type(Gtk::MESSAGE_INFO);
+    undoBar->signal_response().connect([this](int response) {
+        if (response == Gtk::RESPONSE_ACCEPT)
+            onUndo();
+        else
+            hideUndoBar();
+    });
+    undoBar->show_all();
+}
+
+void GtkGui::showUndoBar() {
+    const auto book = controller->lastRemoved();
+    if (!book) {
+        hideUndoBar();
+        return;
+    }
+    // A long title ends in an ellipsis; only its start is needed for that.
+    Glib::ustring title = repairedText(book->at(Book::keys()[Book::title]).substr(0, 400));
+    // TRANSLATORS: the bar after a delete, with the deleted book's title.
+    const std::unique_ptr<gchar, decltype(&g_free)> text(
+        g_strdup_printf(_("“%s” deleted"), title.c_str()), &g_free);
+    undoText->set_text(text.get());
+    if (!undoBar->get_parent()) {
+        // At the list's foot.
+        mainBox->pack_start(*undoBar, Gtk::PACK_SHRINK, 0);
+        mainBox->reorder_child(*undoBar, 4);
+    }
+    undoTimeout.disconnect();
+    undoTimeout = Glib::signal_timeout().connect_seconds(
+        [this] {
+            hideUndoBar();
+            return false;
+        },
+        10);
+}
+
+void GtkGui::hideUndoBar() {
+    undoTimeout.disconnect();
+    if (undoBar && undoBar->get_parent())
+        mainBox->remove(*undoBar);
+}
+
+void GtkGui::onUndo() {
+    if (!controller->lastRemoved()) {
+        hideUndoBar();
+        return;
+    }
+    // The refresh empties the genre field; what the user typed stays.
+    const auto typed = typedNow();
+    attempt([this] { controller->undoRemove(); });
+    putBack(typed);
+    showUndoBar();
+}
+
+bool GtkGui::onKey(GdkEventKey* event) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (modifiers == GDK_CONTROL_MASK && (key == GDK_KEY_q || key == GDK_KEY_w)) {
+        onQuit();
+        return true;
+    }
+    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
+        bookEntry->grab_focus();
+        bookEntry->select_region(0, -1);
+        return true;
+    }
+    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_z) {
+        onUndo();
+        return true;
+    }
+    // "?" is a shifted key on most keyboards.
+    if ((modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK && event->keyval == GDK_KEY_question) {
+        showShortcuts();
+        return true;
+    }
+    if (modifiers == 0 && (event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete)) {
+        auto list = dynamic_cast<Gtk::TreeView*>(get_focus());
+        if (list && list->get_parent() == &bookList) {
+            deleteSelectedRow();
+            return true;
+        }
+    }
+    return false;
+}
+
+void GtkGui::deleteSelectedRow() {
+    auto list = dynamic_cast<Gtk::TreeView*>(get_focus());
+    auto row = list->get_selection()->get_selected();
+    if (!row)
+        return;
+    std::array<std::string, 4> texts;
+    for (std::size_t column = 0; column < texts.size(); ++column)
+        texts[column] = std::string(BookListModel::text(list->get_model()->gobj(), row.gobj(),
+                                                        static_cast<int>(column)));
+    // The row's book goes into the fields as a click on the row puts it, then goes as
+    // "delete entry" deletes it.
+    onBookSelected(texts);
+    onDelete();
+}
+
+void GtkGui::showShortcuts() {
+    if (!shortcuts) {
+        shortcuts = std::make_unique<Gtk::ShortcutsWindow>();
+        shortcuts->set_transient_for(*this);
+        shortcuts->set_modal(true);
+        // GTK's shortcuts window is filled with its own kinds of widget, which gtkmm does not
+        // wrap: a section of groups of keys.
+        // One group, in one column, so that the window stays narrow.
+        GtkWidget* section = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "visible", TRUE,
+                                                     "section-name", "keys", nullptr));
+        GtkWidget* keys =
+            GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "visible", TRUE, nullptr));
+        addShortcut(keys, "<Control>f", _("Put the cursor in the book field"));
+        addShortcut(keys, "Delete", _("Delete the book selected in the list"));
+        addShortcut(keys, "<Control>z", _("Undo the last delete"));
+        addShortcut(keys, "<Alt>Down F4", _("Open the genre choices"));
+        addShortcut(keys, "Tab <Shift>Tab", _("Go to the next or the previous field or button"));
+        addShortcut(keys, "<Control>question", _("Show the keys"));
+        addShortcut(keys, "<Control>q <Control>w", _("Save the catalogue and quit"));
+        gtk_container_add(GTK_CONTAINER(section), keys);
+        gtk_container_add(GTK_CONTAINER(shortcuts->gobj()), section);
+    }
+    shortcuts->present();
+}
+
+void GtkGui::describeEmptyList() {
+    if (controller->showsSearch()) {
+        bookList.setEmptyText(_("No book matches the search."));
+        return;
+    }
+    // TRANSLATORS: in the empty list at the first start; the button's label is put in.
+    const std::unique_ptr<gchar, decltype(&g_free)> text(
+        g_strdup_printf(_("No books yet. Fill in the fields above and press “%s”, or "
+                          "drop a CSV file here."),
+                        _("add entry")),
+        &g_free);
+    bookList.setEmptyText(text.get());
+}
+
+GtkGui::~GtkGui() {
+    hideUndoBar();
+}
 
 void GtkGui::showBooks(const BookSet& books) {
     bookList.showBooks(books);
+    describeEmptyList();
 }
 
 void GtkGui::addBookRow(const Book& book) {
@@ -191,6 +422,7 @@ bool GtkGui::on_delete_event(GdkEventAny*) {
 }
 
 void GtkGui::onSearch() {
+    hideUndoBar();
     std::string failure;
     bool failed = false;
     // A search that needs Boost.Regex runs in a process of its own. Quitting stops it.
@@ -199,7 +431,9 @@ void GtkGui::onSearch() {
             controller->search(readEntries());
         } catch (const boost::regex_error& error) {
             failed = true;
-            failure = messageText::ofPatternError(error);
+            const auto field = invalidPatternField(readEntries());
+            failure = field ? messageText::ofInvalidPattern(error, *field)
+                            : messageText::ofPatternError(error);
         } catch (const std::exception& error) {
             failed = true;
             failure = messageText::ofFailure(error);
@@ -211,6 +445,7 @@ void GtkGui::onSearch() {
 }
 
 void GtkGui::onAdd() {
+    hideUndoBar();
     // The fields keep what the user typed when the book could not be taken.
     const auto typed = typedNow();
     if (attempt([this] { controller->add(readEntries()); }))
@@ -220,11 +455,18 @@ void GtkGui::onAdd() {
 }
 
 void GtkGui::onUpdate() {
+    hideUndoBar();
     attempt([this] { controller->update(readEntries()); });
 }
 
 void GtkGui::onDelete() {
-    attempt([this] { controller->remove(readEntries()); });
+    std::optional<Book> gone;
+    attempt([&] { gone = controller->remove(readEntries()); });
+    // A title that the catalogue does not hold goes silently, as before.
+    if (gone)
+        showUndoBar();
+    else
+        hideUndoBar();
 }
 
 void GtkGui::onAbout() {

@@ -18,8 +18,12 @@ class FileWatch;
 class GenreChooser;
 
 namespace Gtk {
+class Box;
 class Button;
 class Entry;
+class InfoBar;
+class Label;
+class Window;
 } // namespace Gtk
 
 // The program's window: four fields for one book's texts, the action buttons and the list
@@ -43,6 +47,19 @@ private:
     Gtk::Widget* buildFieldRow();
     Gtk::Widget* buildActionButtons();
     Gtk::Widget* buildBottomRow();
+    // The bar at the list's foot that tells of a delete and offers to undo it. It is in the
+    // window only while it has something to say.
+    void buildUndoBar();
+    void showUndoBar();
+    void hideUndoBar();
+    void onUndo();
+    // The window's keys: Ctrl+Q and Ctrl+W quit, Ctrl+F goes to the book field, Delete in the
+    // list deletes the selected row's book, Ctrl+Z undoes the last delete, Ctrl+? lists the keys.
+    bool onKey(GdkEventKey* event);
+    void deleteSelectedRow();
+    void showShortcuts();
+    // What the list says while it is empty: that nothing matched a search, or what to do.
+    void describeEmptyList();
 
     // Starts watching "books.txt" when the window is first shown.
     void onShown();
@@ -89,6 +106,11 @@ private:
     Gtk::Entry* miscEntry;
     GenreChooser* genreChooser;
     Gtk::Button* quitButton;
+    Gtk::Box* mainBox = nullptr;
+    std::unique_ptr<Gtk::InfoBar> undoBar;
+    Gtk::Label* undoText = nullptr;
+    sigc::connection undoTimeout;
+    std::unique_ptr<Gtk::Window> shortcuts;
     // The four fields in book order, and for each the value last put there by the window with
     // the text it shows for it.
     std::array<Gtk::Entry*, 4> fields;

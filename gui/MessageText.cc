@@ -52,6 +52,41 @@ const char* const engineErrors[] = {
     N_("Unknown error."),
 };
 
+// What is wrong with a pattern, by Boost.Regex's error code (boost::regex_constants::
+// error_type), to end a sentence.
+const char* const patternFaults[] = {
+    N_("it cannot be read"),
+    N_("it cannot be read"),
+    N_("it cannot be read"),
+    N_("it names an unknown collating element"),
+    N_("it names an unknown character class"),
+    N_("a backslash escape is invalid or incomplete"),
+    N_("a back reference names a group that does not exist"),
+    N_("an opening bracket is never closed"),
+    N_("an opening parenthesis is never closed"),
+    N_("an opening brace is never closed"),
+    N_("a repeat count in braces is invalid"),
+    N_("a character range ends before it starts"),
+    N_("there is not enough memory to build it"),
+    N_("a repeat has nothing before it to repeat"),
+    N_("it ends too early"),
+    N_("it is too large"),
+    N_("a closing parenthesis has no opening one"),
+    N_("it is empty"),
+    N_("it takes too long to match"),
+    N_("it takes too long to match"),
+    N_("a (?...) group is invalid or never closed"),
+    N_("it cannot be read"),
+};
+
+// The sentence that names the field, in book order.
+const char* const patternFields[] = {
+    N_("The pattern in the book field is not a valid expression: %s."),
+    N_("The pattern in the author field is not a valid expression: %s."),
+    N_("The pattern in the genre field is not a valid expression: %s."),
+    N_("The pattern in the misc field is not a valid expression: %s."),
+};
+
 // Sentences that begin with their own words and end with another text: the construct the
 // search refuses, why the search's process ended, the system's description of an error
 // (which the C library gives in the user's language already). That text is translated in turn.
@@ -151,6 +186,15 @@ std::string ofFailure(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return messages::outOfMemory;
     return error.what();
+}
+
+std::string ofInvalidPattern(const boost::regex_error& error, std::size_t field) {
+    const auto code = static_cast<std::size_t>(error.code());
+    const char* const fault =
+        patternFaults[code < std::size(patternFaults) ? code : std::size(patternFaults) - 1];
+    const char* const sentence =
+        patternFields[field < std::size(patternFields) ? field : std::size(patternFields) - 1];
+    return printed(_(sentence), _(fault)) + "\n" + ofPatternError(error);
 }
 
 std::string ofTransferError(const CsvReader::Error& error) {

@@ -25,6 +25,11 @@ std::string ofPatternError(const boost::regex_error& error);
 // (std::bad_alloc, whose message is the C++ library's) the sentence that says so.
 std::string ofFailure(const std::exception& error);
 
+// A pattern that Boost.Regex cannot build, in the field at that place in book order: a
+// sentence that names the field and says what is wrong, then on a line of its own Boost.Regex's
+// own detail (ofPatternError).
+std::string ofInvalidPattern(const boost::regex_error& error, std::size_t field);
+
 // Why a file cannot be imported or exported, after its name and line: "NAME:LINE: reason".
 std::string ofTransferError(const CsvReader::Error& error);
 

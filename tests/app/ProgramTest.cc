@@ -198,10 +198,6 @@ void ProgramTest::answerMessage() {
     mainWindowOnly();
 }
 
-int ProgramTest::stop(int position) {
-    return position + (genreChoices && position > genreField ? 1 : 0);
-}
-
 void ProgramTest::keys(const std::string& names) {
     if (batching)
         batch += " " + names;
@@ -217,9 +213,9 @@ void ProgramTest::sendBatch() {
 }
 
 void ProgramTest::moveTo(int target) {
-    for (int step = stop(focus); step < stop(target); ++step)
+    for (int step = focus; step < target; ++step)
         keys("Tab");
-    for (int step = stop(focus); step > stop(target); --step)
+    for (int step = focus; step > target; --step)
         keys("shift+Tab");
     focus = target;
 }

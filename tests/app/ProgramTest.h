@@ -40,8 +40,7 @@ extern const std::string dune;
 extern const std::string emma;
 
 // The window's keyboard focus chain: the fields, then the action buttons. The genre field's
-// drop-down button takes a stop of its own after the genre field once there are genres to
-// choose from.
+// drop-down button takes no stop of its own.
 enum Focus { bookField, authorField, genreField, miscField, search, add, update, remove };
 
 // How the program is started besides its arguments.
@@ -76,7 +75,6 @@ protected:
     void answerWithDefault();
     // The same, then waits for the main window alone and gives it the keyboard.
     void answerMessage();
-    int stop(int position);
     // Sends keys at once, or, while a batch is being gathered, adds them to it.
     void keys(const std::string& names);
     // Sends the keys gathered since the batch began in one go, without waiting for the program.
@@ -94,7 +92,6 @@ protected:
     pid_t pid = -1;
     std::string window;
     int focus = bookField;
-    bool genreChoices = true;
     bool batching = false;
     std::string batch;
 };

@@ -332,5 +332,91 @@ TEST_F(AccessibilityTest, AClickedChoiceGoesIntoTheFieldByteForByte) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), genreCatalogue() + "New book\n\nGen\x80re\n\n");
 }
 
+// The widget with the keyboard focus as a screen reader hears of it: its role and name.
+std::string focusedIn(pid_t pid) {
+    std::string said = output(std::string(CLIENT) + " focused " + std::to_string(pid));
+    return said.empty() ? said : said.substr(0, said.size() - 1);
+}
+
+// Tab and Shift+Tab walk the four fields and then the action buttons, with genres to choose
+// from: the genre field's drop-down button is no stop of its own.
+TEST_F(AccessibilityTest, TabWalksTheFieldsThenTheButtons) {
+    writeFile(dir.file("books.txt"), genreCatalogue());
+    start();
+    mainWindowOnly();
+    listed(4);
+    const Texts order = {"text\tbook: ",           "text\tauthor: ",
+                         "text\tgenre: ",          "text\tmisc: ",
+                         "push button\tsearch",    "push button\tadd entry",
+                         "push button\tupdate entry", "push button\tdelete entry"};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            keys("Tab");
+        EXPECT_TRUE(eventually([&] { return focusedIn(pid) == order[i]; }))
+            << "Tab " << i << ": " << focusedIn(pid);
+    }
+    for (std::size_t i = order.size() - 1; i-- > 0;) {
+        keys("shift+Tab");
+        EXPECT_TRUE(eventually([&] { return focusedIn(pid) == order[i]; }))
+            << "Shift+Tab to " << order[i] << ": " << focusedIn(pid);
+    }
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), genreCatalogue());
+}
+
+// The window's keys as a user presses them: Enter in a field does nothing, Ctrl+F goes to the
+// book field with its text selected, Delete deletes the selected row's book, Ctrl+Z brings it
+// back, Ctrl+? opens the shortcuts window and Escape closes it, Ctrl+Q saves and quits.
+TEST_F(AccessibilityTest, TheWindowsKeys) {
+    writeFile(dir.file("books.txt"), beowulf + dune + emma);
+    start();
+    mainWindowOnly();
+    listed(3);
+    type({"Typed", "", "", "a note"});
+    keys("Return");
+    keys("ctrl+f");
+    focus = bookField;
+    EXPECT_TRUE(eventually([&] { return focusedIn(pid) == "text\tbook: "; })) << focusedIn(pid);
+    // The title typed over, as it was selected.
+    xdotool("type --delay 5 -- 'Anathem'");
+    press(add);
+    listed(4);
+    // The list, after the action buttons; the arrow selects its second row, Beowulf.
+    moveTo(remove);
+    keys("Tab Down");
+    ASSERT_TRUE(eventually([&] { return focusedIn(pid).rfind("table\t", 0) == 0; }))
+        << focusedIn(pid);
+    keys("Delete");
+    listed(3);
+    keys("ctrl+z");
+    listed(4);
+    // The refill selects nothing: Delete has no row to delete until one is selected again.
+    keys("Delete");
+    EXPECT_EQ(output(std::string(CLIENT) + " select " + std::to_string(pid) + " 1"), "selected\n");
+    keys("Delete");
+    listed(3);
+    keys("ctrl+question");
+    EXPECT_TRUE(eventually([&] { return windows().size() == 2; })) << state();
+    keys("Escape");
+    EXPECT_TRUE(eventually([&] { return windows().size() == 1; })) << state();
+    mainWindowOnly();
+    keys("ctrl+q");
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Anathem\n\n\na note\n" + dune + emma);
+}
+
+TEST_F(AccessibilityTest, CtrlWSavesAndQuits) {
+    writeFile(dir.file("books.txt"), dune);
+    start();
+    mainWindowOnly();
+    type({"Dune", "", "", ""});
+    press(remove);
+    listed(0);
+    keys("ctrl+w");
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "");
+}
+
 } // namespace
 } // namespace program

@@ -47,7 +47,6 @@ TEST_F(ProgramTest, APipeOrADeviceAsTheCatalogueIsNeitherWaitedForNorRead) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path);
         c.make();
-        genreChoices = false;
         start();
         answerMessage(); // "unable to open database", with the window
         type({"Dune", "", "", ""});

@@ -50,7 +50,6 @@ TEST_F(ProgramTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
          {Case{"missing", false, "", ""}, Case{"empty", true, "", ""},
           Case{"large", true, large, sorted}, Case{"hostile texts", true, hostile, hostile}}) {
         std::filesystem::remove(dir.file("books.txt"));
-        genreChoices = !c.content.empty();
         if (c.present)
             writeFile(dir.file("books.txt"), c.content);
         start();
@@ -159,7 +158,6 @@ TEST_F(ProgramTest, WithoutADatabaseSaysSoAndWritesNothing) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(path);
         c.spoil();
-        genreChoices = false;
         start({}, {0, 0, c.unprivileged});
         answerMessage();
         type({"Dune", "", "", ""});

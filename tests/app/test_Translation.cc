@@ -65,6 +65,8 @@ const std::vector<Language> languages = {
      "sorry, but this feature isn't implemented yet",
      "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
+     "The pattern in the book field is not a valid expression: an opening parenthesis is never "
+     "closed.\n"
      "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
      "expression: 'ab(>>>HERE>>>'.",
      {"Usage:\n  folianto [OPTION\u2026]\n\n",
@@ -87,6 +89,8 @@ const std::vector<Language> languages = {
      aboutEnglish,
      "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
+     "The pattern in the book field is not a valid expression: an opening parenthesis is never "
+     "closed.\n"
      "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
      "expression: 'ab(>>>HERE>>>'.",
      {"  --version                Show the version\n"},
@@ -102,6 +106,8 @@ const std::vector<Language> languages = {
      "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
+     "Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
+     "geschlossen.\n"
      "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
      "dieser Stelle: „ab(>>>HIER>>>“.",
      {"Die Optionen und den Zweck des Programms anzeigen\n", "Die Version anzeigen\n",
@@ -119,6 +125,8 @@ const std::vector<Language> languages = {
      "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
+     "Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
+     "geschlossen.\n"
      "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
      "dieser Stelle: „ab(>>>HIER>>>“.",
      {"Die Version anzeigen\n"},
@@ -134,8 +142,12 @@ const std::vector<Language> languages = {
      "Valider",
      "La recherche ne prend pas en charge les commentaires (?#...) juste après une répétition "
      "possessive",
+     // With no-break spaces before the colons and inside the quotes: the quoted pattern and
+     // its closing quote stay together on one line.
+     "Le motif du champ «\u00a0Livre\u00a0» n'est pas une expression valide\u00a0: une "
+     "parenthèse ouvrante n'est jamais fermée.\n"
      "Parenthèse ( ou \\( sans parenthèse fermante. L'erreur se trouve à cet endroit de "
-     "l'expression régulière : « ab(>>>ICI>>> ».",
+     "l'expression régulière\u00a0: «\u00a0ab(>>>ICI>>>\u00a0».",
      {"Afficher les options et ce que fait le programme\n", "Afficher la version\n"},
      "(folianto --help affiche les options)\n"},
     {"Spanish",
@@ -148,6 +160,8 @@ const std::vector<Language> languages = {
      "Lo sentimos, esta función aún no está disponible",
      "Aceptar",
      "La búsqueda no admite comentarios (?#...) justo después de una repetición posesiva",
+     "El patrón del campo «Libro» no es una expresión válida: un paréntesis de apertura nunca "
+     "se cierra.\n"
      "Paréntesis ( o \\( sin cerrar. El error está en este punto de la expresión regular: "
      "«ab(>>>AQUÍ>>>».",
      {"Mostrar las opciones y lo que hace el programa\n", "Mostrar la versión\n"},
@@ -330,6 +344,57 @@ TEST_P(LimitTest, TheEnginesLimitOnAMatchSpeaksTheLocalesLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, LimitTest, ::testing::Values(languages.at(0), languages.at(2)),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An empty list says what to do, and after a search that finds nothing that no book matches,
+// as a screen reader reads the list: its description.
+class EmptyListTest : public TranslationTest {
+protected:
+    // The list's description once it is the given one; what it is otherwise.
+    std::string describedAs(const std::string& expected) {
+        // The list's name in the language: "table NAME" among the window's texts.
+        const std::string list = GetParam().window.at(8).substr(std::string("table ").size());
+        std::string said;
+        eventually([&] {
+            said.clear();
+            std::istringstream lines(output(std::string(CLIENT) + " query " +
+                                            std::to_string(pid) + " '" + list + "'"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("description\t", 0) == 0)
+                    said = line.substr(std::string("description\t").size());
+            return said == expected;
+        });
+        return said;
+    }
+};
+
+TEST_P(EmptyListTest, TheEmptyListSaysWhyInTheLocalesLanguage) {
+    const bool german = std::string(GetParam().name) == "German";
+    const std::string firstStart =
+        german ? "Noch keine Bücher. Füllen Sie die Felder oben aus und drücken Sie „Eintrag "
+                 "hinzufügen“, oder ziehen Sie eine CSV-Datei hierher."
+               : "No books yet. Fill in the fields above and press \u201c"
+                 "add entry\u201d, or drop a CSV file here.";
+    const std::string noMatch =
+        german ? "Kein Buch passt auf die Suche." : "No book matches the search.";
+    writeFile(dir.file("books.txt"), "");
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    EXPECT_EQ(describedAs(firstStart), firstStart);
+    // A book added, then a search for another: no book matches.
+    type({"Dune", "", "", ""});
+    press(add);
+    EXPECT_EQ(describedAs(""), "");
+    type({"Solaris", "", "", ""});
+    press(search);
+    EXPECT_EQ(describedAs(noMatch), noMatch);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EmptyListTest,
+                         ::testing::Values(languages.at(0), languages.at(2)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A CSV file dropped on the window: the question and the summary in the user's language, the
 // counts said in the language's singular or plural; in English "Import 3 books from NAME?".
 class DropTest : public TranslationTest {
@@ -346,6 +411,39 @@ protected:
         return labels;
     }
 };
+
+// The question counts the books that will go in and says how many titles the catalogue holds
+// already; its buttons are verbs.
+TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
+    const bool german = std::string(GetParam().name) == "German";
+    writeFile(dir.file("books.txt"), emma);
+    std::filesystem::copy_file(std::string(FIXTURES) + "/calibre.csv", outputs.file("calibre.csv"));
+    startAccessibilityBus();
+    start();
+    mainWindowOnly();
+    const std::string uri = "file://" + outputs.file("calibre.csv");
+    ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
+        << state();
+    // The question, then below it the titles held.
+    EXPECT_EQ(openBoxLabels(),
+              german ? (Texts{"2 B\u00fccher aus calibre.csv importieren?",
+                              "1 Titel ist schon im Katalog und bleibt, wie er ist."})
+                     : (Texts{"Import 2 books from calibre.csv?",
+                              "1 title is in the catalogue already and stays as it is."}));
+    const std::string buttons =
+        output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1");
+    EXPECT_NE(buttons.find(german ? "button\tAbbrechen\n" : "button\tCancel\n"),
+              std::string::npos)
+        << buttons;
+    EXPECT_NE(buttons.find(german ? "button\tImportieren\n" : "button\tImport\n"),
+              std::string::npos)
+        << buttons;
+    answerWithDefault();
+    answerWithDefault();
+    ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
 
 TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
     const bool german = std::string(GetParam().name) == "German";

@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,9 +194,12 @@ TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
     start(nullptr);
     EXPECT_EQ(gui.take(), Calls{"showMessage(unable to open database)"});
     const Book book("Dune", "", "", "");
-    for (auto request : {&Controller::search, &Controller::add, &Controller::remove}) {
+    const std::function<void(Controller&)> requests[] = {
+        [&](Controller& c) { c.search(book); }, [&](Controller& c) { c.add(book); },
+        [&](Controller& c) { c.remove(book); }};
+    for (const auto& request : requests) {
         try {
-            (controller.get()->*request)(book);
+            request(*controller);
             ADD_FAILURE() << "a request went through without a database";
         } catch (const Database::Error& error) {
             EXPECT_STREQ(error.what(), "unable to open database");

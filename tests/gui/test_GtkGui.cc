@@ -18,6 +18,7 @@
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
+#include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -232,14 +233,33 @@ TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
         std::string description;
     };
     std::vector<Case> cases;
-    for (Texts query : {Texts{"(", "", "", ""}, Texts{"", "(a+a+)+b", "", ""}}) {
+    // An invalid pattern is told with the field that holds it, then the library's own words; a
+    // match beyond the library's limits in its words alone.
+    const std::pair<Texts, std::string> queries[] = {
+        {{"(", "", "", ""},
+         "The pattern in the book field is not a valid expression: an opening parenthesis is "
+         "never closed.\n"},
+        {{"", "", "", "ab[c"},
+         "The pattern in the misc field is not a valid expression: an opening bracket is never "
+         "closed.\n"},
+        {{"Emma", "x{2,1}", "", ""},
+         "The pattern in the author field is not a valid expression: a repeat count in braces "
+         "is invalid.\n"},
+        {{"", "", "*a", ""},
+         "The pattern in the genre field is not a valid expression: a repeat has nothing before "
+         "it to repeat.\n"},
+        {{"", "(a+a+)+b", "", ""}, ""}};
+    for (const auto& [query, sentence] : queries) {
+        // The library's words about the last field filled in, the one that fails.
+        std::string pattern;
+        for (const std::string& text : query)
+            pattern = text.empty() ? pattern : text;
         try {
-            boost::regex expression(query[0] + query[1], boost::regex::perl);
+            boost::regex expression(pattern, boost::regex::perl);
             boost::regex_search(std::string(40, 'a'), expression);
             ADD_FAILURE() << "the pattern does not fail";
         } catch (const std::runtime_error& failure) {
-            // An invalid pattern and a match beyond the library's limits alike.
-            cases.push_back({query, failure.what()});
+            cases.push_back({query, sentence + failure.what()});
         }
     }
     for (const Case& c : cases) {
@@ -846,6 +866,163 @@ TEST_F(GtkGuiTest, ABookSavedElsewhereIsListedAndTheFieldsKeepWhatIsTyped) {
     writeFile(dir.file("books.txt"), "Emma\nJane Austen\nNovel\n1815\n");
     ASSERT_TRUE(mainLoopUntil([&] { return rows() == Texts{"Emma|Jane Austen|Novel|1815"}; }));
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+} // namespace
+
+namespace {
+
+// What has the keyboard focus in the window, by its label or its accessible name.
+std::string focusName(GtkGui& window) {
+    Gtk::Widget* focus = window.get_focus();
+    if (!focus)
+        return "nothing";
+    if (auto button = dynamic_cast<Gtk::Button*>(focus))
+        return "button " + button->get_label();
+    if (dynamic_cast<Gtk::Entry*>(focus))
+        return "field " + std::string(focus->get_accessible()->get_name());
+    return std::string(G_OBJECT_TYPE_NAME(focus->gobj()));
+}
+
+// Tab and Shift+Tab walk the four fields and then the buttons, the genre field's drop-down
+// button not among them, with genres to choose from; as Tab moves the focus (GTK's
+// gtk_widget_child_focus).
+TEST_F(GtkGuiTest, TabWalksTheFieldsThenTheButtons) {
+    open();
+    window->present();
+    ASSERT_TRUE(mainLoopUntil([&] { return window->has_toplevel_focus(); }));
+    fields[0]->grab_focus();
+    const Texts order = {"field book: ",  "field author: ",   "field genre: ",
+                         "field misc: ",  "button search",    "button add entry",
+                         "button update entry", "button delete entry"};
+    Texts forward = {focusName(*window)};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        window->child_focus(Gtk::DIR_TAB_FORWARD);
+        settle();
+        forward.push_back(focusName(*window));
+    }
+    EXPECT_EQ(forward, order);
+    Texts backward = {focusName(*window)};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        window->child_focus(Gtk::DIR_TAB_BACKWARD);
+        settle();
+        backward.insert(backward.begin(), focusName(*window));
+    }
+    EXPECT_EQ(backward, order);
+}
+
+// The bar at the list's foot after a delete: its text, or "" while it is not in the window.
+std::string undoBarText(GtkGui& window) {
+    auto parts = dynamic_cast<Gtk::Box*>(window.get_child())->get_children();
+    for (auto bar : all<Gtk::InfoBar>(window)) {
+        EXPECT_EQ(parts.size(), 6u);
+        EXPECT_EQ(parts[4], bar) << "the bar is not at the list's foot";
+        return all<Gtk::Label>(*bar).at(0)->get_text();
+    }
+    EXPECT_EQ(parts.size(), 5u);
+    return "";
+}
+
+void undo(GtkGui& window) {
+    all<Gtk::InfoBar>(window).at(0)->response(GTK_RESPONSE_ACCEPT);
+    settle();
+}
+
+// A delete shows the bar with the book's title; Undo brings the book back whole and saves it
+// at once. Three deletes are undone last first, the bar telling of the next one each time; the
+// bar goes with the last undo, and with the next other action.
+TEST_F(GtkGuiTest, UndoBringsDeletedBooksBackWholeLastFirst) {
+    open();
+    EXPECT_EQ(undoBarText(*window), "");
+    type({"Dune", "", "", ""});
+    click("delete entry");
+    EXPECT_EQ(undoBarText(*window), "\u201cDune\u201d deleted");
+    EXPECT_EQ(rows(), (Texts{wholeCatalogue[0], wholeCatalogue[2]}));
+    undo(*window);
+    EXPECT_EQ(rows(), wholeCatalogue);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma) << "the undo is not saved at once";
+    EXPECT_EQ(undoBarText(*window), "");
+
+    for (const char* title : {"Emma", "Beowulf", "Dune"}) {
+        type({title, "", "", ""});
+        click("delete entry");
+    }
+    EXPECT_EQ(rows(), Texts{});
+    const Texts tellings = {"\u201cBeowulf\u201d deleted", "\u201cEmma\u201d deleted", ""};
+    const std::vector<Texts> shown = {{wholeCatalogue[1]},
+                                      {wholeCatalogue[0], wholeCatalogue[1]},
+                                      wholeCatalogue};
+    EXPECT_EQ(undoBarText(*window), "\u201cDune\u201d deleted");
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        undo(*window);
+        EXPECT_EQ(rows(), shown[i]) << "undo " << i;
+        EXPECT_EQ(undoBarText(*window), tellings[i]) << "undo " << i;
+    }
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
+
+    // A title the catalogue does not hold goes silently; the next action ends the bar.
+    type({"Solaris", "", "", ""});
+    click("delete entry");
+    EXPECT_EQ(undoBarText(*window), "");
+    type({"Emma", "", "", ""});
+    click("delete entry");
+    EXPECT_EQ(undoBarText(*window), "\u201cEmma\u201d deleted");
+    type(noTexts);
+    click("search");
+    EXPECT_EQ(undoBarText(*window), "");
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+// A list sized to long titles keeps all four columns in view: a column sized to its texts
+// takes at most half the list's width.
+TEST_F(GtkGuiTest, LongTitlesLeaveEveryColumnInView) {
+    std::string content;
+    for (int i = 0; i < 20; ++i)
+        content += "A very long title, " + std::string(200, 'w') + " " + std::to_string(i) +
+                   "\nsomeone\nNovel\nnote\n";
+    writeFile(dir.file("books.txt"), content);
+    open();
+    const int width = list()->get_allocated_width();
+    ASSERT_GE(width, 500);
+    EXPECT_LE(list()->get_column(0)->get_width(), width / 2);
+    for (auto column : list()->get_columns())
+        EXPECT_LT(column->get_x_offset() + 20, width) << column->get_title() << " out of view";
+}
+
+// An empty list says what to do, and after a search that finds nothing that nothing matched,
+// to assistive technology as the list's description; a list with rows says nothing.
+TEST_F(GtkGuiTest, AnEmptyListSaysWhy) {
+    writeFile(dir.file("books.txt"), "");
+    open();
+    auto said = [&] { return std::string(list()->get_accessible()->get_description()); };
+    EXPECT_EQ(said(), "No books yet. Fill in the fields above and press \u201c"
+                      "add entry\u201d, or drop a CSV file here.");
+    type({"Dune", "", "", ""});
+    click("add entry");
+    EXPECT_EQ(said(), "");
+    type({"Solaris", "", "", ""});
+    click("search");
+    EXPECT_EQ(rows(), Texts{});
+    EXPECT_EQ(said(), "No book matches the search.");
+    type(noTexts);
+    click("search");
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+// Enter in a field does nothing: no request, no message, the fields as typed.
+TEST_F(GtkGuiTest, EnterInAFieldDoesNothing) {
+    open();
+    const Texts texts = {"Anathem", "Neal Stephenson", "Science fiction", "2008"};
+    type(texts);
+    for (auto field : fields) {
+        field->activate();
+        settle();
+    }
+    EXPECT_EQ(typed(), texts);
+    EXPECT_EQ(rows(), wholeCatalogue);
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
 }
 
 } // namespace

@@ -5,15 +5,19 @@
 #                                    "listening" and runs until it is ended; meanwhile it prints
 #                                    each opening and closing of a combo box ("expanded 1" or
 #                                    "expanded 0") as it hears it
-#   atspi_client.py query PID        prints what the program's window tells assistive
+#   atspi_client.py query PID [LIST] prints what the program's window tells assistive
 #                                    technology: each text field's name and labelled-by
-#                                    target, the list's name, row count and cell texts
+#                                    target, the list's name, row count, its description when
+#                                    it has one, and cell texts; the list is the table named
+#                                    LIST ("books" unless given)
 #   atspi_client.py select PID ROW   selects a row of the list, as a screen reader user can
 #   atspi_client.py genre PID        prints the application's name, then the genre field as a
 #                                    combo box: its name, its label and its states, then each
 #                                    child's role and name and whether it names the combo box
 #                                    its parent, then the items of its list of choices, the
 #                                    focused one marked
+#   atspi_client.py focused PID      prints the role and the name of the widget that has the
+#                                    keyboard focus in the program's window, once one has
 #   atspi_client.py choice PID TEXT  prints the centre of the shown choice with that text on the
 #                                    screen, for a click
 #   atspi_client.py texts PID [BUTTON | --open]
@@ -108,26 +112,26 @@ def find(node, wanted):
     return None
 
 
-def walk(node, found):
+def walk(node, found, table="books"):
     role = node.getRole()
     if role in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
         found["fields"].append(node)
     if role == pyatspi.ROLE_TABLE:
-        if node.name == "books":
+        if node.name == table:
             found["table"] = node
         return
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
-            walk(child, found)
+            walk(child, found, table)
 
 
-def window_parts(pid):
+def window_parts(pid, table="books"):
     app = application(pid)
     if app is None:
         return None
     found = {"fields": [], "table": None}
-    walk(app, found)
+    walk(app, found, table)
     return found
 
 
@@ -142,8 +146,8 @@ def one_line(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n")
 
 
-def query(pid):
-    parts = window_parts(pid)
+def query(pid, table="books"):
+    parts = window_parts(pid, table)
     if parts is None or parts["table"] is None:
         print("no window")
         return
@@ -151,9 +155,18 @@ def query(pid):
         print("field\t" + one_line(field.name) + "\t" + one_line(labelled_by(field)))
     table = parts["table"].queryTable()
     print("table\t" + one_line(parts["table"].name) + "\t" + str(table.nRows))
+    if parts["table"].description:
+        print("description\t" + one_line(parts["table"].description))
     for row in range(table.nRows):
         cells = [table.getAccessibleAt(row, column) for column in range(table.nColumns)]
         print("row\t" + "\t".join(one_line(cell.name if cell else "") for cell in cells))
+
+
+def focused(pid):
+    app = wait_for(lambda: application(pid), "no application")
+    node = wait_for(lambda: find(app, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED)),
+                    "nothing has the focus")
+    print(node.getRoleName() + "\t" + one_line(node.name))
 
 
 def select(pid, row):
@@ -314,11 +327,13 @@ if __name__ == "__main__":
         print("listening", flush=True)
         pyatspi.Registry.start()
     elif sys.argv[1] == "query":
-        query(int(sys.argv[2]))
+        query(int(sys.argv[2]), *sys.argv[3:4])
     elif sys.argv[1] == "select":
         select(int(sys.argv[2]), int(sys.argv[3]))
     elif sys.argv[1] == "genre":
         genre(int(sys.argv[2]))
+    elif sys.argv[1] == "focused":
+        focused(int(sys.argv[2]))
     elif sys.argv[1] == "choice":
         choice(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "texts":
