@@ -2,13 +2,10 @@
 
 #include <pthread.h>
 
-#include <initializer_list>
+#include "database/EndingSignals.h"
 
 SignalHold::SignalHold() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&set, number);
+    const sigset_t set = EndingSignals::set();
     // pthread_sigmask(): the thread's own mask, which is the process's in a single thread.
     ::pthread_sigmask(SIG_BLOCK, &set, &previous);
 }

@@ -410,20 +410,27 @@ protected:
                 labels.push_back(line.substr(label.size()));
         return labels;
     }
+
+    // Starts the window over this catalogue and drops the Calibre fixture on it.
+    void startAndDropCalibre(const std::string& catalogue) {
+        writeFile(dir.file("books.txt"), catalogue);
+        std::filesystem::copy_file(std::string(FIXTURES) + "/calibre.csv",
+                                   outputs.file("calibre.csv"));
+        startAccessibilityBus();
+        start();
+        mainWindowOnly();
+        const std::string uri = "file://" + outputs.file("calibre.csv");
+        ASSERT_EQ(
+            std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
+            << state();
+    }
 };
 
 // The question counts the books that will go in and says how many titles the catalogue holds
 // already; its buttons are verbs.
 TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
     const bool german = std::string(GetParam().name) == "German";
-    writeFile(dir.file("books.txt"), emma);
-    std::filesystem::copy_file(std::string(FIXTURES) + "/calibre.csv", outputs.file("calibre.csv"));
-    startAccessibilityBus();
-    start();
-    mainWindowOnly();
-    const std::string uri = "file://" + outputs.file("calibre.csv");
-    ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
-        << state();
+    ASSERT_NO_FATAL_FAILURE(startAndDropCalibre(emma));
     // The question, then below it the titles held.
     EXPECT_EQ(openBoxLabels(),
               german ? (Texts{"2 B\u00fccher aus calibre.csv importieren?",
@@ -447,14 +454,7 @@ TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
 
 TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
     const bool german = std::string(GetParam().name) == "German";
-    writeFile(dir.file("books.txt"), dune);
-    std::filesystem::copy_file(std::string(FIXTURES) + "/calibre.csv", outputs.file("calibre.csv"));
-    startAccessibilityBus();
-    start();
-    mainWindowOnly();
-    const std::string uri = "file://" + outputs.file("calibre.csv");
-    ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()), 0)
-        << state();
+    ASSERT_NO_FATAL_FAILURE(startAndDropCalibre(dune));
     const std::string question =
         german ? "3 Bücher aus calibre.csv importieren?" : "Import 3 books from calibre.csv?";
     EXPECT_EQ(openBoxLabels(), Texts{question});
