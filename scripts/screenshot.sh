@@ -43,6 +43,8 @@ xvfb-run -a -s "-screen 0 800x600x24 -nocursor" bash -c '
   xdotool mousemove --window "$window" 120 320 click 1
   sleep 0.5
   import -window "$window" "$3"
+  # The program saves its catalogue as it ends: the folder goes only once it has.
   kill "$app"
+  wait "$app"
 ' screenshot "$work" "$program" "$root/docs/screenshot.png"
 echo "wrote docs/screenshot.png"
