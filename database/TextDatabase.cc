@@ -187,11 +187,14 @@ bool TextDatabase::store(const Arrival& arrival) {
     try {
         removeLeftovers(target);
         for (;;) {
-            // A writer that pauses between two records leaves a file that looks whole and
-            // unchanged: as long as it holds the file open for writing, it is not done.
-            if (!writersDone(deadline))
-                throw Database::Error(messages::saveFailed);
             if (changedOnDisk(messages::saveFailed)) {
+                // A writer that pauses between two records leaves a file that looks whole and
+                // unchanged: as long as it holds the file open for writing, it is not done. A
+                // file as this database last read or wrote it needs no such look (a look
+                // through every process's open files, which a save in a row would pay for
+                // each time): what was read was read once no writer held it.
+                if (!writersDone(deadline))
+                    throw Database::Error(messages::saveFailed);
                 // Never write over what another program saved without having read it, nor
                 // over a file that another program is still writing.
                 BookSet fileBooks;
