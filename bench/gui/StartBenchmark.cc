@@ -187,8 +187,11 @@ int main(int argc, char** argv) {
             timestamps = true;
         else if (arg.rfind("--program=", 0) == 0)
             program = std::filesystem::absolute(arg.substr(10)).string();
-        else
+        else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
             sizes.push_back(std::stoul(arg));
+        else
+            fail("usage: folianto_start_bench [--runs=N] [--program=PATH] [--timestamps] "
+                 "[sizes...]");
     }
     if (sizes.empty())
         sizes = {10000, 1000000};
