@@ -126,7 +126,7 @@ Gtk::Widget* GtkGui::buildFieldRow() {
     // field, and the field takes the label's text as its name.
     // TRANSLATORS: the labels before the four fields, each with a blank after its colon.
     const char* const labels[] = {N_("book: "), N_("author: "), N_("genre: "), N_("misc: ")};
-    const std::string tips[] = {
+    fieldTips = {
         withKey(_("The book's title: the book that \"add entry\" adds and \"delete entry\" "
                   "deletes, or a pattern that \"search\" looks for in the titles (%s)"),
                 GDK_KEY_f, GDK_CONTROL_MASK),
@@ -136,7 +136,7 @@ Gtk::Widget* GtkGui::buildFieldRow() {
                 GDK_KEY_Down, GDK_MOD1_MASK),
         _("Anything else about the book, or a pattern that \"search\" looks for there")};
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        fields[i]->set_tooltip_text(tips[i]);
+        fields[i]->set_tooltip_text(fieldTips[i]);
         auto fieldLabel = label(_(labels[i]));
         fieldLabel->set_mnemonic_widget(*fields[i]);
         fields[i]->get_accessible()->set_name(_(labels[i]));
@@ -570,7 +570,7 @@ void GtkGui::showCut(std::size_t field, bool cut) {
         entry.set_icon_from_icon_name("edit-clear", Gtk::ENTRY_ICON_SECONDARY);
         entry.set_icon_tooltip_text(_("Empty the field"), Gtk::ENTRY_ICON_SECONDARY);
     } else {
-        entry.set_has_tooltip(false);
+        entry.set_tooltip_text(fieldTips[field]);
         entry.unset_icon(Gtk::ENTRY_ICON_SECONDARY);
     }
 }

@@ -120,6 +120,8 @@ private:
         bool cut = false;
     };
     std::array<FieldValue, 4> fieldValues;
+    // What each field's tooltip says while it shows its whole value.
+    std::array<std::string, 4> fieldTips;
     // What the fields hold as the user typed it, with the cursors, to be put back after a
     // refresh, which empties the genre field.
     struct Typed {

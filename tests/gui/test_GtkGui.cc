@@ -541,8 +541,8 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
     EXPECT_NE(file().find(record(copy)), std::string::npos) << "the copy is not saved whole";
 }
 
-// A field that shows its value cut says so, in the user's language, and says it no more once
-// it shows a whole value.
+// A field that shows its value cut says so, in the user's language, and once it shows a whole
+// value says again what the field is for.
 TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
     const std::string note(70000, 'n');
     writeFile(dir.file("books.txt"), "A small\n\n\nnote\nB huge\n\n\n" + note + "\n");
@@ -551,6 +551,8 @@ TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
     bind_textdomain_codeset("folianto", "UTF-8");
     textdomain("folianto");
     open();
+    const Glib::ustring usualTip = fields[3]->get_tooltip_text();
+    ASSERT_NE(usualTip, "");
     struct Case {
         const char* locale;
         const char* tooltip;
@@ -572,7 +574,7 @@ TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
         EXPECT_EQ(fields[3]->get_icon_tooltip_text(Gtk::ENTRY_ICON_SECONDARY), c.icon);
         EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "edit-clear");
         selectTitled(list(), "A small");
-        EXPECT_FALSE(fields[3]->get_has_tooltip());
+        EXPECT_EQ(fields[3]->get_tooltip_text(), usualTip);
         EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "");
         EXPECT_EQ(typed()[3], "note");
     }
