@@ -11,11 +11,9 @@ std::atomic<bool> seen{false};
 // How often a wait looks for a signal held: a pending signal shows in sigpending() only.
 constexpr std::chrono::milliseconds lookEvery{10};
 
-} // namespace
-
-namespace {
 constexpr int ending[] = {SIGTERM, SIGHUP, SIGINT};
-}
+
+} // namespace
 
 sigset_t EndingSignals::set() {
     sigset_t signals;
