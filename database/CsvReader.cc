@@ -137,13 +137,21 @@ bool isBlank(char c, char separator) {
 // a spreadsheet or an editor aligning the columns writes them: libcsv, told that no byte is a
 // blank, would take such a quote as part of an unquoted value. Every other byte stays, so that
 // the lines stay where they were. The scan follows libcsv's states: a quote opens a value only
-// at its start, and inside quotes a quote ends the value only before a separator or a line end.
+// at its start, and inside quotes a quote ends the value only before a separator or a line end
+// (any other quote is taken as it stands).
+// When marking is given, the same walk finds the first NUL byte that marks content as no text:
+// in the header row, or in a value that is not quoted (a NUL byte in a quoted value of a later
+// row is a value's byte, as an export writes it); its offset in content, npos when none.
 // The content itself when there is nothing to leave out; otherwise its copy, in storage.
 std::string_view withoutBlanksAroundQuotes(std::string_view content, char separator,
-                                           std::string& storage) {
+                                           std::string& storage,
+                                           std::size_t* marking = nullptr) {
     enum class State { valueStart, unquoted, quoted } state = State::valueStart;
     bool copied = false;
     std::size_t kept = 0; // the end of what storage holds of content, when copied
+    bool header = true;   // in the header row, blank lines before it aside
+    if (marking)
+        *marking = std::string_view::npos;
     auto leaveOut = [&](std::size_t begin, std::size_t end) {
         if (!copied) {
             storage.clear();
@@ -157,6 +165,18 @@ std::string_view withoutBlanksAroundQuotes(std::string_view content, char separa
         while (at < content.size() && isBlank(content[at], separator))
             ++at;
         return at;
+    };
+    // Outside quotes: a NUL byte marks the content, a line break that ends a row ends the
+    // header.
+    auto outside = [&](std::size_t at) {
+        if (!marking)
+            return;
+        const char c = content[at];
+        if (c == '\0' && *marking == std::string_view::npos)
+            *marking = at;
+        else if ((c == '\n' || c == '\r') && at > 0 && content[at - 1] != '\n' &&
+                 content[at - 1] != '\r')
+            header = false;
     };
     const std::size_t size = content.size();
     for (std::size_t at = 0; at < size;) {
@@ -174,12 +194,14 @@ std::string_view withoutBlanksAroundQuotes(std::string_view content, char separa
                     state = State::unquoted;
                 at = end;
             } else {
+                outside(at);
                 if (c != separator && c != '\r' && c != '\n')
                     state = State::unquoted;
                 ++at;
             }
             break;
         case State::unquoted:
+            outside(at);
             if (c == separator || c == '\r' || c == '\n')
                 state = State::valueStart;
             ++at;
@@ -188,9 +210,15 @@ std::string_view withoutBlanksAroundQuotes(std::string_view content, char separa
             if (c != '"') {
                 // The value's bytes up to its next quote, at once.
                 const void* quote = std::memchr(content.data() + at, '"', size - at);
-                at = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) -
-                                                      content.data())
-                           : size;
+                const std::size_t next =
+                    quote ? static_cast<std::size_t>(static_cast<const char*>(quote) -
+                                                     content.data())
+                          : size;
+                if (marking && header && *marking == std::string_view::npos)
+                    if (const void* nul = std::memchr(content.data() + at, '\0', next - at))
+                        *marking = static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                                            content.data());
+                at = next;
             } else if (at + 1 < size && content[at + 1] == '"') {
                 at += 2; // a quote doubled
             } else {
@@ -218,41 +246,6 @@ std::string_view withoutMark(std::string_view content) {
     if (content.substr(0, byteOrderMark.size()) == byteOrderMark)
         content.remove_prefix(byteOrderMark.size());
     return content;
-}
-
-// Where the first NUL byte lies that marks content as no text: in the header row, or in a
-// value that is not quoted. A NUL byte in a quoted value of a later row is a value's byte, as
-// an export writes it. The quotes are followed as libcsv follows them outside strict mode: a
-// value is quoted when it starts with a quote, and a quote inside it that neither is doubled
-// nor ends it is taken as it stands. npos when there is none.
-std::size_t firstMarkingNul(std::string_view content, char separator) {
-    enum class State { valueStart, unquoted, quoted, quoteInQuoted } state = State::valueStart;
-    bool header = true;
-    for (std::size_t at = 0; at < content.size(); ++at) {
-        const char c = content[at];
-        const bool rowEnd = c == '\n' || c == '\r';
-        if (state == State::quoted) {
-            if (c == '"')
-                state = State::quoteInQuoted;
-            else if (c == '\0' && header)
-                return at;
-            continue;
-        }
-        if (c == '\0' && (header || state != State::quoteInQuoted))
-            return at;
-        if (rowEnd || c == separator) {
-            // A row ends at a line break outside quotes; blank lines before the header hold no
-            // row.
-            if (rowEnd && at > 0 && content[at - 1] != '\n' && content[at - 1] != '\r')
-                header = false;
-            state = State::valueStart;
-        } else if (state == State::valueStart) {
-            state = c == '"' ? State::quoted : State::unquoted;
-        } else if (state == State::quoteInQuoted) {
-            state = State::quoted; // a doubled quote, or a stray one taken as it stands
-        }
-    }
-    return std::string_view::npos;
 }
 
 // The reason with detail in place of its "%s", if it has one.
@@ -363,13 +356,14 @@ std::size_t CsvReader::read(const std::string& name, std::string_view content,
     const char separator = separatorOf(content);
     csv_set_delim(parser.get(), static_cast<unsigned char>(separator));
     std::string storage;
-    content = withoutBlanksAroundQuotes(content, separator, storage);
-    // Most files hold no NUL byte at all: those need no walk through their quotes.
-    const std::size_t nul = std::memchr(content.data(), '\0', content.size())
-                                ? firstMarkingNul(content, separator)
-                                : std::string_view::npos;
+    // Most files hold no NUL byte at all: those need no look for one that marks them.
+    const bool holdsNul = std::memchr(content.data(), '\0', content.size()) != nullptr;
+    std::size_t nul = std::string_view::npos;
+    const std::string_view file = content;
+    content = withoutBlanksAroundQuotes(content, separator, storage, holdsNul ? &nul : nullptr);
+    // The lines stay where they were: the file's line of the byte is the rows' line.
     if (nul != std::string_view::npos)
-        throw Error(name, lineAt(content, nul), transferMessages::notText);
+        throw Error(name, lineAt(file, nul), transferMessages::notText);
 
     // The whole file in one pass. libcsv counts no lines: only when a quoted value never
     // closes does a second pass, line by line, find the line its row starts on.
