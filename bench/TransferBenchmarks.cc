@@ -76,7 +76,7 @@ std::string ownExport(std::size_t size) {
     if (!fs::exists(path)) {
         const std::string& books = Catalogues::instance().generated(size);
         inChild([&] {
-            CsvExport::writeFile(TextDatabase::readCatalogue(books), CsvExport::Format::folianto,
+            csvExport::writeFile(TextDatabase::readCatalogue(books), csvExport::Format::folianto,
                                  path, books, SystemCalls::real());
             return 0.0;
         });
@@ -218,7 +218,7 @@ void exportBooks(benchmark::State& state) {
         Run run = inChild([&] {
             BookSet books = TextDatabase::readCatalogue(file);
             auto start = Clock::now();
-            CsvExport::writeFile(books, CsvExport::Format::folianto, out, file,
+            csvExport::writeFile(books, csvExport::Format::folianto, out, file,
                                  SystemCalls::real());
             return secondsSince(start);
         });

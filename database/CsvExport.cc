@@ -50,7 +50,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 } // namespace
 
-bool CsvExport::formatNamed(const std::string& name, Format& format) {
+namespace csvExport {
+
+bool formatNamed(const std::string& name, Format& format) {
     if (name == "folianto")
         format = Format::folianto;
     else if (name == "goodreads")
@@ -60,7 +62,7 @@ bool CsvExport::formatNamed(const std::string& name, Format& format) {
     return true;
 }
 
-void CsvExport::write(const BookSet& books, Format format, std::ostream& out) {
+void write(const BookSet& books, Format format, std::ostream& out) {
     const auto& keys = Book::keys();
     std::string buffer;
     if (format == Format::folianto) {
@@ -105,8 +107,8 @@ void CsvExport::write(const BookSet& books, Format format, std::ostream& out) {
     }
 }
 
-void CsvExport::writeFile(const BookSet& books, Format format, const std::string& path,
-                          const std::string& catalogueFile, SystemCalls& calls) {
+void writeFile(const BookSet& books, Format format, const std::string& path,
+               const std::string& catalogueFile, SystemCalls& calls) {
     FileReplacer replacer(calls);
     std::string target = replacer.resolveLinks(path);
     std::string catalogue = replacer.resolveLinks(catalogueFile);
@@ -115,3 +117,5 @@ void CsvExport::writeFile(const BookSet& books, Format format, const std::string
     if (!replacer.replace(path, [&](std::ostream& out) { write(books, format, out); }))
         throw CsvReader::Error(path, 0, transferMessages::cannotWrite);
 }
+
+} // namespace csvExport

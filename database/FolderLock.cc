@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "database/EndingSignals.h"
+#include "core/EndingSignals.h"
 #include "database/FileReplacer.h"
 #include "database/SystemCalls.h"
 

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "database/EndingSignals.h"
+#include "core/EndingSignals.h"
 
 SignalHold::SignalHold() {
     const sigset_t set = EndingSignals::set();

@@ -9,11 +9,11 @@
 #include <tuple>
 #include <vector>
 
+#include "core/EndingSignals.h"
 #include "core/Messages.h"
 #include "core/SameBooks.h"
 #include "database/BookFile.h"
 #include "database/CatalogueReader.h"
-#include "database/EndingSignals.h"
 #include "database/FolderLock.h"
 #include "database/OtherWriters.h"
 #include "database/Search.h"

@@ -9,8 +9,8 @@
 #include <gtkmm/treeview.h>
 #include <pangomm/layout.h>
 
+#include "core/DisplayText.h"
 #include "gui/BookListModel.h"
-#include "gui/DisplayText.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::size_t changesInPlace(std::size_t rows) {
 // the data.
 void drawCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* row,
               gpointer column) {
-    const std::string text = drawnText(BookListModel::text(model, row, GPOINTER_TO_INT(column)));
+    const std::string text = drawnText(bookListModel::text(model, row, GPOINTER_TO_INT(column)));
     g_object_set(cell, "text", text.c_str(), nullptr);
 }
 
@@ -54,7 +54,7 @@ int textWidth(const Glib::RefPtr<Pango::Layout>& layout, std::string_view text) 
 } // namespace
 
 BookList::BookList() {
-    listModel = BookListModel::create(BookSet());
+    listModel = bookListModel::create(BookSet());
     treeView = newList(listModel);
     sizeColumns(*treeView);
     add(*treeView);
@@ -118,14 +118,14 @@ void BookList::fill(const BookSet& books) {
     // A few rows to change (a book added, deleted or taken in from another program's save)
     // change in place, each announced on its own. The list keeps its rows, its place and its
     // focus, and assistive technology hears of those rows only.
-    if (BookListModel::update(listModel, books, changesInPlace(BookListModel::size(listModel))))
+    if (bookListModel::update(listModel, books, changesInPlace(bookListModel::size(listModel))))
         return;
     // The list shown before the last new one waits aside: after a search, the whole catalogue
     // is mostly a few rows from what that list shows.
     if (spareList) {
         auto spareModel = spareList->get_model();
-        if (BookListModel::update(spareModel, books,
-                                  changesInPlace(BookListModel::size(spareModel)))) {
+        if (bookListModel::update(spareModel, books,
+                                  changesInPlace(bookListModel::size(spareModel)))) {
             Gtk::TreeView* shown = spareList;
             spareList = nullptr;
             takeColumnWidths(*shown);
@@ -140,7 +140,7 @@ void BookList::fill(const BookSet& books) {
     Glib::RefPtr<Gtk::TreeModel> model;
     try {
         model =
-            BookListModel::create(books, [this, &view](const Glib::RefPtr<Gtk::TreeModel>& rows) {
+            bookListModel::create(books, [this, &view](const Glib::RefPtr<Gtk::TreeModel>& rows) {
                 view = newList(rows);
             });
     } catch (...) {
@@ -154,7 +154,7 @@ void BookList::fill(const BookSet& books) {
 }
 
 void BookList::addBook(const Book& book) {
-    BookListModel::append(listModel, book);
+    bookListModel::append(listModel, book);
     describeEmptiness();
 }
 
@@ -167,12 +167,12 @@ void BookList::setEmptyText(const Glib::ustring& text) {
 }
 
 void BookList::describeEmptiness() {
-    const bool empty = BookListModel::size(listModel) == 0;
+    const bool empty = bookListModel::size(listModel) == 0;
     treeView->get_accessible()->set_description(empty ? emptyText : Glib::ustring());
 }
 
 bool BookList::drawEmptyText(const Cairo::RefPtr<Cairo::Context>& cairo, Gtk::TreeView* view) {
-    if (emptyText.empty() || BookListModel::size(view->get_model()) != 0)
+    if (emptyText.empty() || bookListModel::size(view->get_model()) != 0)
         return false;
     auto layout = view->create_pango_layout(emptyText);
     const int width = view->get_allocated_width() - 2 * emptyTextMargin;
@@ -233,7 +233,7 @@ void BookList::onSelectionChanged() {
     std::array<std::string, 4> texts;
     for (int column = 0; column < 4; ++column)
         texts[static_cast<std::size_t>(column)] =
-            std::string(BookListModel::text(listModel->gobj(), row.gobj(), column));
+            std::string(bookListModel::text(listModel->gobj(), row.gobj(), column));
     selected.emit(texts);
 }
 
@@ -250,9 +250,9 @@ void BookList::sizeColumns(Gtk::TreeView& view) {
         // Only the longest texts are measured: measuring every text would cost what the
         // fixed widths save.
         for (std::string_view text :
-             BookListModel::longest(model, static_cast<int>(i), measuredTexts))
+             bookListModel::longest(model, static_cast<int>(i), measuredTexts))
             width = std::max(width, std::min(textWidth(layout, text), widest));
         columns[i]->set_fixed_width(width + columnMargin);
     }
-    columnsSizedFromBooks = BookListModel::size(model) != 0;
+    columnsSizedFromBooks = bookListModel::size(model) != 0;
 }

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "gui/PackedRows.h"
+#include "core/PackedRows.h"
 
 namespace {
 
@@ -167,8 +167,9 @@ void announce(GtkTreeModel* model, PackedRows::Change change, std::size_t row) {
 
 } // namespace
 
-Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const BookSet& books,
-                                                   const Meanwhile& meanwhile) {
+namespace bookListModel {
+
+Glib::RefPtr<Gtk::TreeModel> create(const BookSet& books, const Meanwhile& meanwhile) {
     BookRows* self = static_cast<BookRows*>(g_object_new(book_rows_get_type(), nullptr));
     // Owned from here on, so that a failure below lets the rows go.
     auto model = Glib::wrap(GTK_TREE_MODEL(self));
@@ -179,7 +180,7 @@ Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const BookSet& books,
     return model;
 }
 
-Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const std::vector<Book>& rows) {
+Glib::RefPtr<Gtk::TreeModel> create(const std::vector<Book>& rows) {
     BookRows* self = static_cast<BookRows*>(g_object_new(book_rows_get_type(), nullptr));
     auto model = Glib::wrap(GTK_TREE_MODEL(self));
     // Nothing watches the model yet: the rows go in unannounced.
@@ -188,8 +189,7 @@ Glib::RefPtr<Gtk::TreeModel> BookListModel::create(const std::vector<Book>& rows
     return model;
 }
 
-bool BookListModel::update(const Glib::RefPtr<Gtk::TreeModel>& model, const BookSet& books,
-                           std::size_t limit) {
+bool update(const Glib::RefPtr<Gtk::TreeModel>& model, const BookSet& books, std::size_t limit) {
     BookRows* self = rowsOf(model);
     GtkTreeModel* tree = model ? model->gobj() : nullptr;
     return self && self->rows->update(books, limit, [tree](PackedRows::Change change,
@@ -198,7 +198,7 @@ bool BookListModel::update(const Glib::RefPtr<Gtk::TreeModel>& model, const Book
     });
 }
 
-void BookListModel::append(const Glib::RefPtr<Gtk::TreeModel>& model, const Book& book) {
+void append(const Glib::RefPtr<Gtk::TreeModel>& model, const Book& book) {
     BookRows* self = rowsOf(model);
     if (!self)
         return;
@@ -206,7 +206,7 @@ void BookListModel::append(const Glib::RefPtr<Gtk::TreeModel>& model, const Book
     announce(model->gobj(), PackedRows::Change::inserted, self->rows->size() - 1);
 }
 
-std::string_view BookListModel::text(GtkTreeModel* model, GtkTreeIter* row, int column) {
+std::string_view text(GtkTreeModel* model, GtkTreeIter* row, int column) {
     if (!G_TYPE_CHECK_INSTANCE_TYPE(model, book_rows_get_type()) || column < 0 || column >= columns)
         return {};
     BookRows* self = rowsOf(model);
@@ -215,16 +215,18 @@ std::string_view BookListModel::text(GtkTreeModel* model, GtkTreeIter* row, int 
     return self->rows->text(rowOf(row), column);
 }
 
-std::size_t BookListModel::size(const Glib::RefPtr<Gtk::TreeModel>& model) {
+std::size_t size(const Glib::RefPtr<Gtk::TreeModel>& model) {
     BookRows* self = rowsOf(model);
     return self ? self->rows->size() : 0;
 }
 
-std::vector<std::string_view> BookListModel::longest(const Glib::RefPtr<Gtk::TreeModel>& model,
-                                                     int column, std::size_t count) {
+std::vector<std::string_view> longest(const Glib::RefPtr<Gtk::TreeModel>& model, int column,
+                                      std::size_t count) {
     std::vector<std::string_view> texts;
     if (BookRows* self = rowsOf(model))
         for (std::size_t row : self->rows->longest(column, count))
             texts.push_back(self->rows->text(row, column));
     return texts;
 }
+
+} // namespace bookListModel

@@ -15,8 +15,8 @@
 #include "core/Controller.h"
 #include "database/CsvImport.h"
 #include "database/CsvReader.h"
+#include "gui/ImportSummary.h"
 #include "gui/MessageText.h"
-#include "gui/TransferCommand.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void FileDrop::offer(const std::string& path) {
             return;
         question.hide();
         std::size_t added = controller->importBooks(file.books());
-        tell(window, TransferCommand::importSummary(file, name, added), Gtk::MESSAGE_INFO);
+        tell(window, importSummary(file, name, added), Gtk::MESSAGE_INFO);
     } catch (const CsvReader::Error& error) {
         tell(window, messageText::ofTransferError(error), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& error) {

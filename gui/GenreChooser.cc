@@ -11,8 +11,8 @@
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
+#include "core/DisplayText.h"
 #include "gui/BookListModel.h"
-#include "gui/DisplayText.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ void genreChooserClassInit(void* type, void*) {
 
 GenreChooser::GenreChooser()
     : Glib::ObjectBase("GenreChooser"), Glib::ExtraClassInit(genreChooserClassInit),
-      Gtk::ComboBox(true), model(BookListModel::create(std::vector<Book>())), styled(false) {
+      Gtk::ComboBox(true), model(bookListModel::create(std::vector<Book>())), styled(false) {
     // The choices open as a list, which draws the rows in view, not as a menu, which builds
     // an item for every row (GtkComboBox's style property appears-as-list).
     auto listStyle = Gtk::CssProvider::create();
@@ -276,7 +276,7 @@ void GenreChooser::setChoices(GenreSet genres) {
     rows.reserve(shownGenres.size());
     for (const std::string& genre : shownGenres)
         rows.emplace_back(repairedText(genre), genre, "", "");
-    model = BookListModel::create(rows);
+    model = bookListModel::create(rows);
     if (styled)
         showChoices();
 }
@@ -298,7 +298,7 @@ Glib::ustring GenreChooser::onFormatEntryText(const Gtk::TreeModel::Path& path) 
     GtkTreeIter row;
     if (!shown || !gtk_tree_model_get_iter(shown, &row, const_cast<GtkTreePath*>(path.gobj())))
         return "";
-    return Glib::ustring(std::string(BookListModel::text(shown, &row, 0)));
+    return Glib::ustring(std::string(bookListModel::text(shown, &row, 0)));
 }
 
 void GenreChooser::onChanged() {
@@ -307,7 +307,7 @@ void GenreChooser::onChanged() {
     GtkTreeIter row;
     if (!gtk_combo_box_get_active_iter(gobj(), &row))
         return;
-    chosen.emit(std::string(BookListModel::text(gtk_combo_box_get_model(gobj()), &row, 1)));
+    chosen.emit(std::string(bookListModel::text(gtk_combo_box_get_model(gobj()), &row, 1)));
 }
 
 bool GenreChooser::onFieldKey(GdkEventKey* event) {

@@ -23,8 +23,8 @@
 
 #include "core/Controller.h"
 #include "core/Database.h"
+#include "core/DisplayText.h"
 #include "gui/BookListModel.h"
-#include "gui/DisplayText.h"
 #include "gui/FileDrop.h"
 #include "gui/FileWatch.h"
 #include "gui/GenreChooser.h"
@@ -313,7 +313,7 @@ void GtkGui::deleteSelectedRow() {
         return;
     std::array<std::string, 4> texts;
     for (std::size_t column = 0; column < texts.size(); ++column)
-        texts[column] = std::string(BookListModel::text(list->get_model()->gobj(), row.gobj(),
+        texts[column] = std::string(bookListModel::text(list->get_model()->gobj(), row.gobj(),
                                                         static_cast<int>(column)));
     // The row's book goes into the fields as a click on the row puts it, then goes as
     // "delete entry" deletes it.

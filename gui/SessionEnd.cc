@@ -19,9 +19,9 @@
 #include <wayland-client.h>
 #endif
 
+#include "core/EndingSignals.h"
 #include "core/FailureLog.h"
 #include "core/Messages.h"
-#include "database/EndingSignals.h"
 
 namespace {
 

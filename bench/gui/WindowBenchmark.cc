@@ -287,7 +287,7 @@ void measureHugeNote(std::size_t megabytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The allocator setting the program makes at its start (main.cc).
+    // The allocator setting the program makes at its start (app/main.cc).
     ::mallopt(M_MXFAST, 0);
     Gtk::Main kit(argc, argv, true);
     std::vector<std::size_t> sizes;

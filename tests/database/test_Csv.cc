@@ -196,8 +196,8 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
             ASSERT_TRUE(database.add(book)) << book.at("book");
     }
     const std::string catalogue = readFile(from.file("books.txt"));
-    for (auto format : {CsvExport::Format::folianto}) {
-        CsvExport::writeFile(TextDatabase::readCatalogue(from.file("books.txt")), format,
+    for (auto format : {csvExport::Format::folianto}) {
+        csvExport::writeFile(TextDatabase::readCatalogue(from.file("books.txt")), format,
                              to.file("export.csv"), from.file("books.txt"), SystemCalls::real());
         CsvImport file(to.file("export.csv"));
         EXPECT_EQ(file.rows(), hardBooks.size());
@@ -230,7 +230,7 @@ TEST(CsvRoundTrip, ManyRowsComeBackInOrder) {
             books.emplace(hard.at("book") + std::to_string(i), hard.at("author"),
                           hard.at("genre"), hard.at("misc"));
     std::ostringstream out;
-    CsvExport::write(books, CsvExport::Format::folianto, out);
+    csvExport::write(books, csvExport::Format::folianto, out);
     CsvImport file("export.csv", out.str());
     EXPECT_EQ(file.rows(), books.size());
     EXPECT_EQ(listOf(file.books()), listOf(books));
@@ -241,7 +241,7 @@ TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
     BookSet books{Book("Dune", "Frank Herbert", "science-fiction", "a, \"note\""),
                   Book("Emma", "Jane Austen", "", "")};
     std::ostringstream out;
-    CsvExport::write(books, CsvExport::Format::goodreads, out);
+    csvExport::write(books, csvExport::Format::goodreads, out);
     CsvImport file("export.csv", out.str());
     EXPECT_STREQ(file.layout(), "Goodreads export");
     EXPECT_EQ(listOf(file.books()), listOf(books));
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CsvRoundTrip, GoodreadsColumnsComeBackFromTheNotes) {
     CsvImport first(fixture("goodreads.csv"));
     std::ostringstream out;
-    CsvExport::write(first.books(), CsvExport::Format::goodreads, out);
+    csvExport::write(first.books(), csvExport::Format::goodreads, out);
     std::vector<std::vector<std::string>> rows;
     CsvReader::read("export.csv", out.str(),
                     [&](const std::vector<std::string>& values, std::size_t count, std::size_t) {
@@ -518,7 +518,7 @@ TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
     writeFile(dir.file("books.txt"), "Dune\n\n\n\n");
     ASSERT_EQ(::symlink("books.txt", dir.file("link.csv").c_str()), 0);
     for (const char* name : {"books.txt", "link.csv"})
-        EXPECT_THROW(CsvExport::writeFile(BookSet{}, CsvExport::Format::folianto, dir.file(name),
+        EXPECT_THROW(csvExport::writeFile(BookSet{}, csvExport::Format::folianto, dir.file(name),
                                           dir.file("books.txt"), SystemCalls::real()),
                      CsvReader::Error)
             << name;

@@ -1,4 +1,4 @@
-#include "gui/DisplayText.h"
+#include "core/DisplayText.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include <malloc.h>
 #include <signal.h>
 
-
+#include "app/CommandLine.h"
+#include "app/TextDomain.h"
+#include "app/TransferCommand.h"
 #include "core/Controller.h"
 #include "core/FailureLog.h"
 #include "core/Messages.h"
-#include "gui/CommandLine.h"
-#include "gui/TextDomain.h"
-#include "gui/TransferCommand.h"
 #include "gui/SessionEnd.h"
 #include "gui/runGui.h"
 

@@ -1,13 +1,13 @@
-#include "gui/TransferCommand.h"
+#include "app/TransferCommand.h"
 
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include <glib/gi18n-lib.h>
 
+#include "app/CommandLine.h"
 #include "core/Database.h"
 #include "core/Messages.h"
 #include "database/CsvExport.h"
@@ -15,7 +15,7 @@
 #include "database/CsvReader.h"
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
-#include "gui/CommandLine.h"
+#include "gui/ImportSummary.h"
 #include "gui/MessageText.h"
 
 namespace {
@@ -58,71 +58,6 @@ int TransferCommand::run(const CommandLine& commandLine) {
     }
 }
 
-std::string TransferCommand::importSummary(const CsvImport& file, const std::string& name,
-                                           std::size_t added) {
-    const unsigned long books = added;
-    const unsigned long repeated = file.repeated();
-    // The file's titles that the catalogue held already; a title twice in the file is told
-    // apart.
-    const unsigned long present = file.rows() - repeated - added;
-    const unsigned long joined = file.joined();
-    const unsigned long blank = file.blankRows();
-    // The counts that are not zero, each in its words.
-    std::vector<std::string> counts;
-    if (present > 0)
-        // TRANSLATORS: in the summary of an import, how many of the file's books the catalogue
-        // held already.
-        counts.push_back(printed(
-            g_dngettext(GETTEXT_PACKAGE, "%lu already present", "%lu already present", present),
-            present));
-    if (joined > 0)
-        // TRANSLATORS: in the summary of an import, how many values of the file held line
-        // breaks, which the catalogue cannot keep.
-        counts.push_back(
-            printed(g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
-                                "%lu values with line breaks joined into one line", joined),
-                    joined));
-    if (repeated > 0)
-        // TRANSLATORS: in the summary of an import: how many rows repeated the title of an
-        // earlier row of the file, of which the first row's book was taken.
-        counts.push_back(printed(g_dngettext(GETTEXT_PACKAGE, "%lu title repeated in the file",
-                                             "%lu titles repeated in the file", repeated),
-                                 repeated));
-    if (blank > 0)
-        // TRANSLATORS: in the summary of an import: how many rows held only empty values
-        // (";;;"), which make no book.
-        counts.push_back(printed(
-            g_dngettext(GETTEXT_PACKAGE, "%lu blank row skipped", "%lu blank rows skipped", blank),
-            blank));
-    const char* const layout = _(file.layout());
-    if (counts.empty())
-        // TRANSLATORS: the summary of an import with nothing more to say: how many books went
-        // in, the file's name and the layout its header row gave (such as "Goodreads export").
-        return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s).",
-                                   "Imported %lu books from %s (%s).", books),
-                       books, name.c_str(), layout);
-    if (counts.size() == 1)
-        // TRANSLATORS: the summary of an import: how many books went in, the file's name, the
-        // layout its header row gave (such as "Goodreads export"), then one count, such as "2
-        // already present" or "1 value with line breaks joined into one line". Write %1$lu,
-        // %2$s... to put them in another order.
-        return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s.",
-                                   "Imported %lu books from %s (%s): %s.", books),
-                       books, name.c_str(), layout, counts[0].c_str());
-    // The counts after the first, in the order above.
-    std::string rest = counts[1];
-    for (std::size_t count = 2; count < counts.size(); ++count)
-        rest += ", " + counts[count];
-    // TRANSLATORS: the summary of an import: how many books went in, the file's name, the
-    // layout its header row gave (such as "Goodreads export"), then one count ("2 already
-    // present") and, after it, the others, joined by ", " ("1 value with line breaks joined
-    // into one line, 1 title repeated in the file"). Write %1$lu, %2$s... to put them in
-    // another order.
-    return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
-                               "Imported %lu books from %s (%s): %s, %s.", books),
-                   books, name.c_str(), layout, counts[0].c_str(), rest.c_str());
-}
-
 int TransferCommand::importBooks(const std::string& path) {
     // The whole file is read before the catalogue is opened: a file refused changes nothing.
     CsvImport file(path);
@@ -135,19 +70,19 @@ int TransferCommand::importBooks(const std::string& path) {
 }
 
 int TransferCommand::exportBooks(const std::string& path, const std::string& formatName) {
-    CsvExport::Format format = CsvExport::Format::folianto;
-    CsvExport::formatNamed(formatName, format);
+    csvExport::Format format = csvExport::Format::folianto;
+    csvExport::formatNamed(formatName, format);
     CatalogueReader::Untaken untaken;
     const BookSet books = TextDatabase::readCatalogue(catalogueFile, &untaken);
     if (path == "-") {
-        CsvExport::write(books, format, std::cout);
+        csvExport::write(books, format, std::cout);
         std::cout.flush();
         if (!std::cout)
             return failure(standardOutputFailure());
         tellLeftOut(untaken);
         return 0;
     }
-    CsvExport::writeFile(books, format, path, catalogueFile, SystemCalls::real());
+    csvExport::writeFile(books, format, path, catalogueFile, SystemCalls::real());
     const unsigned long count = books.size();
     // TRANSLATORS: the summary of an export to a file: how many books, the file's name.
     const char* const summaryFormat = g_dngettext(GETTEXT_PACKAGE, "Exported %lu book to %s.",

@@ -1,4 +1,4 @@
-#include "gui/TextDomain.h"
+#include "app/TextDomain.h"
 
 #include <clocale>
 #include <cstdlib>

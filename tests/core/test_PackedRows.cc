@@ -8,7 +8,7 @@
 
 #include "core/Book.h"
 #include "core/BookSet.h"
-#include "gui/PackedRows.h"
+#include "core/PackedRows.h"
 
 namespace {
 

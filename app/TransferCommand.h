@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "database/CatalogueReader.h"
 
 class CommandLine;
-class CsvImport;
 
 // `folianto --import FILE` and `folianto --export FILE [--format goodreads]`: books moved into
 // or out of "books.txt" in the current folder, with no window and no display. An import is one
@@ -17,13 +15,6 @@ public:
     // standard output, 1 with "folianto: FILE:LINE: reason" on standard error, both in the
     // user's language.
     static int run(const CommandLine& commandLine);
-
-    // "Imported N books from NAME (LAYOUT): N already present, N values with line breaks
-    // joined into one line.", for an import of which added books went in, in the user's
-    // language; a count of zero is left out, and with both "Imported N books from NAME
-    // (LAYOUT).".
-    static std::string importSummary(const CsvImport& file, const std::string& name,
-                                     std::size_t added);
 
 private:
     static int importBooks(const std::string& path);

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "gui/DisplayText.h"
+#include "core/DisplayText.h"
 
 namespace {
 

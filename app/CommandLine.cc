@@ -1,4 +1,4 @@
-#include "gui/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <cstdio>
 #include <cstring>

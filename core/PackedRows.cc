@@ -1,4 +1,4 @@
-#include "gui/PackedRows.h"
+#include "core/PackedRows.h"
 
 #include <algorithm>
 #include <cstdlib>

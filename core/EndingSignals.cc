@@ -1,4 +1,4 @@
-#include "database/EndingSignals.h"
+#include "core/EndingSignals.h"
 
 #include <algorithm>
 #include <atomic>
