@@ -56,7 +56,7 @@ private:
     // Gives the line to assistive technology while the list is empty, and nothing otherwise.
     void describeEmptiness();
 
-    // The rows the list shows (BookListModel).
+    // The rows the list shows (bookListModel).
     Glib::RefPtr<Gtk::TreeModel> listModel;
     Glib::RefPtr<Gtk::TreeSelection> selection;
     Gtk::TreeView* treeView = nullptr;
