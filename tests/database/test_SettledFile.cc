@@ -37,7 +37,7 @@ protected:
         }
     }};
     // Short times: the writer's turns, not the clock, decide what a look finds.
-    TextDatabase::Settling settling{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+    TextDatabase::Waits settling{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                     std::chrono::milliseconds(5000)};
 
     void SetUp() override {
