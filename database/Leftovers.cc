@@ -57,9 +57,9 @@ bool Leftovers::keepUntaken(const std::string& target) {
         return false;
     // A new file, as private as the catalogue, renamed into place: a link planted at its
     // name is never written through. An older copy is kept under a number.
-    std::string copy =
-        replacer.writeNewFile(FileReplacer::temporaryPrefix(kept) + "XXXXXX",
-                              [this](std::ostream& out) { out << untakenFile; }, catalogueStatus);
+    std::string copy = replacer.writeNewFile(
+        FileReplacer::temporaryPrefix(kept) + "XXXXXX",
+        [this](std::ostream& out) { out << untakenFile; }, catalogueStatus);
     return !copy.empty() && replacer.placeKeepingOlder(copy, kept, target);
 }
 

@@ -15,8 +15,8 @@
 #include "database/GenreCounts.h"
 #include "database/SystemCalls.h"
 
-LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls,
-                         const FileWaits& waits, BookSet& catalogue, GenreCounts& genreCounts)
+LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits,
+                         BookSet& catalogue, GenreCounts& genreCounts)
     : fileName(fileName), calls(calls), waits(waits), catalogue(catalogue),
       genreCounts(genreCounts), settledFile(fileName, calls, waits), replacer(calls),
       leftovers(calls, replacer) {}

@@ -30,8 +30,7 @@ std::chrono::steady_clock::duration ageOf(const struct stat& status) {
 
 } // namespace
 
-SettledFile::SettledFile(const std::string& fileName, SystemCalls& calls,
-                         const FileWaits& waits)
+SettledFile::SettledFile(const std::string& fileName, SystemCalls& calls, const FileWaits& waits)
     : fileName(fileName), calls(calls), waits(waits), reader(calls) {}
 
 SettledFile::Reading SettledFile::readOnceSettled(const Deadline& deadline) {
@@ -73,7 +72,7 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
         }
         // Its size or time changed while it was read.
         bool moved = !FileIdentity::of(after).same(FileIdentity::of(status)) ||
-                content.size() != static_cast<std::size_t>(status.st_size);
+                     content.size() != static_cast<std::size_t>(status.st_size);
         // Since when the file has been as it is now: its last modification counts.
         Clock::time_point since = Clock::now() - (moved ? Clock::duration::zero() : ageOf(status));
         BookSet fileBooks;

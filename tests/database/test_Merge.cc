@@ -449,7 +449,7 @@ TEST_P(UntakenLinesTest, AnAddKeepsTheFileAsReadOnce) {
 TEST_P(UntakenLinesTest, AMergeKeepsTheOtherProgramsFileAsRead) {
     writeFile(path, duneEmma);
     TextDatabase::Waits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
-                                std::chrono::milliseconds(5000)};
+                             std::chrono::milliseconds(5000)};
     TextDatabase database(path, SystemCalls::real(), soon);
     std::string copy = dir.file("copy");
     writeFile(copy, GetParam().file);
