@@ -14,7 +14,8 @@ Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
 Controller::Controller(std::chrono::milliseconds searchTimeLimit)
     : gui(nullptr), database(nullptr) {
     try {
-        database = new TextDatabase("books.txt", searchTimeLimit);
+        database = new TextDatabase("books.txt", SystemCalls::real(), TextDatabase::Waits(),
+                                    searchTimeLimit);
     } catch (const Database::Error&) {
         // The window says so once it is attached (setGui).
     }

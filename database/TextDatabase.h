@@ -1,21 +1,17 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "core/Database.h"
 #include "core/PollingWaiter.h"
 #include "database/CatalogueReader.h"
-#include "database/FileReplacer.h"
 #include "database/GenreCounts.h"
+#include "database/LockedStore.h"
 #include "database/SearchProcess.h"
-
-class SystemCalls;
-struct stat;
+#include "database/SettledFile.h"
+#include "database/SystemCalls.h"
 
 // The catalogue held in memory and mirrored in a text file of four lines per book. The file
 // is read when the database is built, rewritten after every book added, and rewritten once
@@ -31,20 +27,14 @@ struct stat;
 // merge. When the file holds
 // lines that the reader could not take, they are kept beside it ("books.txt~") before a save
 // writes over them; an older copy moves to a numbered name ("books.txt.~1~"...).
+//
+// The database keeps the catalogue and hands searches to their process; the file is
+// LockedStore's (with SettledFile, Merge and Leftovers), the books a save adds an Arrival
+// (OneBookAdded, BooksImported).
 class TextDatabase : public Database {
 public:
-    // When a file that another program changed counts as settled, so that it may be taken in
-    // and written over. A file that ends in whole records settles once it has looked the same
-    // for `quiet` (the time since its last modification counts); one that does not, after
-    // `quietWhenCutOff`.
-    // A save or a reload that finds it still changing after `bound` gives up; so does one that
-    // waits that long for another program's save to release the folder's lock. Another
-    // process that holds the file open for writing is still changing it.
-    struct Settling {
-        std::chrono::milliseconds quiet{200};
-        std::chrono::milliseconds quietWhenCutOff{2000};
-        std::chrono::milliseconds bound{5000};
-    };
+    // How long the database waits for its file to settle, and at most (FileWaits).
+    using Waits = FileWaits;
 
     // Boost.Regex bounds the work of each match, but not of a whole search, and in some
     // constructs not even of one. So a search builds and matches in a process of its own. That
@@ -54,16 +44,17 @@ public:
 
     using SearchTooLong = SearchProcess::TooLong;
 
-    // Loads the file, creating it empty when it is missing; throws Database::Error when it
-    // can be neither read nor created. A file cut off at its end, or held open for writing by
-    // another process, is waited for first, up to Settling's bound.
-    explicit TextDatabase(const std::string& fileName);
-    // The same, with searches stopped after searchTimeLimit.
-    TextDatabase(const std::string& fileName, std::chrono::milliseconds searchTimeLimit);
-    // The same, with the file saved through the given system calls.
-    TextDatabase(const std::string& fileName, SystemCalls& calls);
-    // The same, with other times for a file to settle.
-    TextDatabase(const std::string& fileName, SystemCalls& calls, const Settling& settling);
+    // Whether a missing file is created, or left missing (the database then cannot be had).
+    enum class Missing { Created, Left };
+
+    // Loads the file, creating it empty when it is missing (unless missing is Left); throws
+    // Database::Error when it can be neither read nor created. A file cut off at its end, or
+    // held open for writing by another process, is waited for first, up to waits' bound. The
+    // file is read and saved through calls; searches stop after searchLimit.
+    explicit TextDatabase(const std::string& fileName, SystemCalls& calls = SystemCalls::real(),
+                          const Waits& waits = Waits(),
+                          std::chrono::milliseconds searchLimit = searchTimeLimit,
+                          Missing missing = Missing::Created);
     // Saves the catalogue; a failure is reported on standard output.
     ~TextDatabase() override;
 
@@ -96,94 +87,17 @@ public:
 
     // The catalogue in a file as the database reads it, the file left as it is (a missing one
     // is not created): empty when it is missing. Throws Database::Error when it is there but
-    // cannot be read, is not a regular file, or is still being written at Settling's bound.
+    // cannot be read, is not a regular file, or is still being written at the waits' bound.
     // What the reading left out of the file goes into untaken, when given.
     static BookSet readCatalogue(const std::string& fileName,
                                  CatalogueReader::Untaken* untaken = nullptr);
 
 private:
-    // The file as last read or written here: a change of any of these means that another
-    // program saved it since.
-    struct FileIdentity {
-        bool known = false;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        // The change time: a program that sets the modification time back (touch -r, rsync
-        // --inplace -t) cannot set it.
-        std::int64_t changedNs = 0;
-
-        // Both known and alike.
-        bool same(const FileIdentity& other) const;
-        // Written by this database's last save, rather than read.
-        bool written = false;
-    };
-
-    using Deadline = std::chrono::steady_clock::time_point;
-    enum class Reading { Taken, Unreadable, Unsettled };
-
-    // Whether a missing file is created, or left missing (the database then cannot be had).
-    enum class Missing { Created, Left };
-    TextDatabase(const std::string& fileName, SystemCalls& calls, const Settling& settling,
-                 Missing missing);
-
-    static FileIdentity identityOf(const struct stat& status);
-    void load();
-    // Reads the catalogue file into books (adding to them). Without a deadline the file is
-    // taken as it is found; identity is left unknown when it changed while it was read. With
-    // one, it is taken once it has settled by rule and no other process holds it open for
-    // writing; Unsettled when it has not by the deadline, or when a signal that ends the run
-    // came first (EndingSignals), books then given what could be read and identity left
-    // unknown. Unreadable when it cannot be opened or read, or is not a regular file. Never
-    // blocks on a pipe or a device.
-    Reading readFile(BookSet& books, FileIdentity& identity, const Deadline* deadline,
-                     const Settling& rule);
-    // Waits until no other process holds the file open for writing (OtherWriters); false when
-    // one still does at the deadline, or a signal that ends the run came first.
-    bool writersDone(const Deadline& deadline);
-    // Keeps the file as last read beside target ("books.txt~") when it held lines the reader
-    // could not take, an older copy moved to the next numbered name; false when that failed.
-    bool keepUntaken(const std::string& target);
-    // Saves the catalogue, with adding (when given) added first; false when adding's title
-    // is in the file as another program saved it. Throws Database::Error when it fails.
-    bool store(const Book* adding);
-    // Books to put into the catalogue once the file is taken in, and to take out again when
-    // the save fails or must merge once more. put returns false to refuse them.
-    struct Arrival {
-        std::function<bool()> put;
-        std::function<void()> takeBack;
-    };
-    // The same with any arrival: the one road of every save.
-    bool store(const Arrival& arrival);
-    // Whether the file on disk is no longer the one last read or written; throws
-    // Database::Error when its status cannot be had.
-    bool changedOnDisk(const std::string& failure);
-    // Makes the catalogue the file's books, less the books deleted here since the last save
-    // that the file holds with the same values. A book changed there stays. True when that
-    // changed the catalogue.
-    bool takeIn(BookSet& fileBooks, const FileIdentity& fileIdentity);
-    // Removes the temporary files that saves cut off earlier left beside target.
-    void removeLeftovers(const std::string& target);
-
-    std::string fileName;
-    Settling settling;
     BookSet catalogue;
+    GenreCounts genreCounts;
+    LockedStore file;
     BookSet results;
-    SystemCalls& calls;
-    CatalogueReader reader;
     SearchProcess searchProcess;
     PollingWaiter polling;
-    FileReplacer replacer;
-    FileIdentity identity;
-    // The books removed here since the file was last written here, as this database held
-    // them: the deletions that the next save is to make in whatever the file then holds.
-    BookSet removedHere;
-    // The file as last read, when it held lines that the reader could not take (a record cut
-    // off at the end, a second record with a title already read); empty otherwise.
-    std::string untakenFile;
-    // What the last reading could not take of the file, counted.
-    CatalogueReader::Untaken untakenCounts;
-    GenreCounts genreCounts;
     bool saveAtEnd = true;
 };

@@ -29,8 +29,8 @@ const FaultyCalls::Call allCalls[] = {
     FaultyCalls::Pread,     FaultyCalls::Lseek};
 
 // The copy renamed over the file settles at once: the faults, not the waiting, are the point.
-const TextDatabase::Settling soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
-                                  std::chrono::milliseconds(5000)};
+const TextDatabase::Waits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+                               std::chrono::milliseconds(5000)};
 
 struct Scenario {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 
+#include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CatalogueFileTest.h"
@@ -91,7 +92,8 @@ TEST(SearchRunaway, IsStoppedAndTheNextSearchWorks) {
     for (int i = 0; i < 200; ++i)
         content += std::string(21, 'a') + " " + std::to_string(1000 + i) + "\n\n\n\n";
     writeFile(dir.file("books.txt"), content);
-    TextDatabase database(dir.file("books.txt"), std::chrono::milliseconds(100));
+    TextDatabase database(dir.file("books.txt"), SystemCalls::real(), TextDatabase::Waits(),
+                          std::chrono::milliseconds(100));
     try {
         database.search(Book("(a*)*(?!)", "", "", ""));
         FAIL() << "the search was not stopped";

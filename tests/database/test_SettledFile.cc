@@ -37,8 +37,8 @@ protected:
         }
     }};
     // Short times: the writer's turns, not the clock, decide what a look finds.
-    TextDatabase::Settling settling{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
-                                    std::chrono::milliseconds(5000)};
+    TextDatabase::Waits waits{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+                              std::chrono::milliseconds(5000)};
 
     void SetUp() override {
         writeFile(path, threeBooks);
@@ -67,7 +67,7 @@ TEST_F(SettledFileTest, TheWholeFileIsTakenInOnceItHasSettled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path, threeBooks);
-        auto database = std::make_unique<TextDatabase>(path, calls, settling);
+        auto database = std::make_unique<TextDatabase>(path, calls, waits);
         if (c.action != Add) {
             EXPECT_EQ(database->remove(Book("Dune", "", "", "")), 1u);
         }
@@ -100,7 +100,7 @@ TEST_F(SettledFileTest, TheWholeFileIsTakenInOnceItHasSettled) {
 // A writer that begins only once the save has read and merged the file: the save sees it
 // right before its new file would take the file's place, and merges again.
 TEST_F(SettledFileTest, AWriterThatBeginsDuringTheSaveIsTakenInToo) {
-    TextDatabase database(path, calls, settling);
+    TextDatabase database(path, calls, waits);
     rewriteAtNewFile = true;
     EXPECT_TRUE(database.add(Book("Walden", "Henry David Thoreau", "", "")));
     EXPECT_FALSE(rewriteAtNewFile) << "the writer never began";
@@ -113,8 +113,8 @@ TEST_F(SettledFileTest, AWriterThatBeginsDuringTheSaveIsTakenInToo) {
 // A file that never settles is never written over: the save fails as any failed save does,
 // a reload fails, and the catalogue in memory stays as it was.
 TEST_F(SettledFileTest, AFileThatNeverSettlesIsRefused) {
-    settling.bound = std::chrono::milliseconds(100);
-    auto database = std::make_unique<TextDatabase>(path, calls, settling);
+    waits.bound = std::chrono::milliseconds(100);
+    auto database = std::make_unique<TextDatabase>(path, calls, waits);
     database->remove(Book("Emma", "", "", ""));
     writer->writeForever();
     try {

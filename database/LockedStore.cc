@@ -1,0 +1,171 @@
+#include "database/LockedStore.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ostream>
+#include <utility>
+
+#include "core/Database.h"
+#include "core/Messages.h"
+#include "database/Arrival.h"
+#include "database/BookFile.h"
+#include "database/FolderLock.h"
+#include "database/GenreCounts.h"
+#include "database/SystemCalls.h"
+
+LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits,
+                         BookSet& catalogue, GenreCounts& genreCounts)
+    : fileName(fileName), calls(calls), waits(waits), catalogue(catalogue),
+      genreCounts(genreCounts), settledFile(fileName, calls, waits), replacer(calls),
+      leftovers(calls, replacer) {}
+
+void LockedStore::load() {
+    genreCounts.forget();
+    // Another program may be writing the file: one cut off at its end, or held open for
+    // writing, is waited for as a save waits for it; one that ends in whole records is taken
+    // at once otherwise. Still unsettled at the bound, what could be read is the catalogue,
+    // and the file's identity stays unknown: the next save reads it again, once it has
+    // settled, before it writes, and so never writes over the writer's books.
+    SettledFile::Reading reading =
+        settledFile.readAtOpening(std::chrono::steady_clock::now() + waits.bound);
+    if (reading.outcome == SettledFile::Outcome::Unreadable)
+        throw Database::Error(messages::noDatabase);
+    catalogue.swap(reading.books);
+    identity = reading.identity;
+    if (reading.outcome == SettledFile::Outcome::Taken)
+        noteUntaken(reading);
+}
+
+bool LockedStore::reload() {
+    if (!changedOnDisk(messages::noDatabase))
+        return false;
+    std::string target = replacer.resolveLinks(fileName);
+    FolderLock lock(calls, target.empty() ? fileName : target,
+                    std::chrono::steady_clock::now() + waits.bound);
+    if (lock.busy())
+        throw Database::Error(messages::noDatabase);
+    SettledFile::Reading reading =
+        settledFile.readOnceSettled(std::chrono::steady_clock::now() + waits.bound);
+    if (reading.outcome != SettledFile::Outcome::Taken)
+        throw Database::Error(messages::noDatabase);
+    noteUntaken(reading);
+    return takeIn(reading);
+}
+
+bool LockedStore::store(Arrival* arrival) {
+    std::string target = replacer.resolveLinks(fileName);
+    if (target.empty())
+        throw Database::Error(messages::saveFailed); // as the replacer would find it
+    // Held for the reading, the merge and the writing only: another window's save waits for
+    // this one, and this one's leftovers check cannot meet that save's temporary file.
+    FolderLock lock(calls, target, std::chrono::steady_clock::now() + waits.bound);
+    if (lock.busy())
+        throw Database::Error(messages::saveFailed);
+    SettledFile::Deadline deadline = std::chrono::steady_clock::now() + waits.bound;
+    try {
+        leftovers.sweep(target);
+        for (;;) {
+            if (changedOnDisk(messages::saveFailed)) {
+                // A writer that pauses between two records leaves a file that looks whole and
+                // unchanged: as long as it holds the file open for writing, it is not done. A
+                // file as this database last read or wrote it needs no such look (a look
+                // through every process's open files, which a save in a row would pay for
+                // each time): what was read was read once no writer held it.
+                if (!settledFile.writersDone(deadline))
+                    throw Database::Error(messages::saveFailed);
+                // Never write over what another program saved without having read it, nor
+                // over a file that another program is still writing.
+                SettledFile::Reading reading = settledFile.readOnceSettled(deadline);
+                if (reading.outcome != SettledFile::Outcome::Taken)
+                    throw Database::Error(messages::saveFailed);
+                noteUntaken(reading);
+                takeIn(reading);
+            }
+            if (arrival && !arrival->put())
+                return false;
+            if (!leftovers.keepUntaken(target))
+                throw Database::Error(messages::saveFailed);
+            if (write())
+                break;
+            if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
+                throw Database::Error(messages::saveFailed);
+            // Changed since it was read: read again and merge again.
+            if (arrival)
+                arrival->takeBack();
+        }
+        merge.written();
+        leftovers.forget();
+    } catch (...) {
+        // The user is told the books were not saved, so they are not kept either.
+        if (arrival)
+            arrival->takeBack();
+        throw;
+    }
+    return true;
+}
+
+bool LockedStore::write() {
+    struct stat written {};
+    bool writtenKnown = false;
+    bool saved = replacer.replace(
+        fileName,
+        [this](std::ostream& out) {
+            for (const auto& book : catalogue)
+                out << book << '\n';
+        },
+        &written, &writtenKnown,
+        // Programs that take no lock may have written the file meanwhile.
+        [this] {
+            try {
+                return !changedOnDisk(messages::saveFailed);
+            } catch (const Database::Error&) {
+                return false; // the next round reports it
+            }
+        });
+    if (!saved)
+        return false;
+    // Unknown, the next save reads the file again: no harm but the time.
+    identity = writtenKnown ? FileIdentity::of(written) : FileIdentity{};
+    identity.written = true;
+    return true;
+}
+
+bool LockedStore::upToDate() {
+    return identity.written && merge.nothingRemoved() && !changedOnDisk(messages::saveFailed);
+}
+
+void LockedStore::removed(const Book& book) {
+    merge.removed(book);
+}
+
+bool LockedStore::known() const {
+    return identity.known;
+}
+
+const CatalogueReader::Untaken& LockedStore::untaken() const {
+    return untakenCounts;
+}
+
+bool LockedStore::changedOnDisk(const std::string& failure) {
+    struct stat status {};
+    if (calls.stat(fileName, status) != 0) {
+        if (errno == ENOENT)
+            return false; // vanished: nothing to take in, the next save simply writes it
+        throw Database::Error(failure);
+    }
+    return !FileIdentity::of(status).same(identity);
+}
+
+bool LockedStore::takeIn(SettledFile::Reading& reading) {
+    bool changed = merge.takeIn(catalogue, reading.books);
+    genreCounts.forget();
+    identity = reading.identity;
+    return changed;
+}
+
+void LockedStore::noteUntaken(SettledFile::Reading& reading) {
+    leftovers.remember(std::move(reading.untakenContent));
+    untakenCounts = reading.untaken;
+}

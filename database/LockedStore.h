@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+
+#include "core/Book.h"
+#include "core/BookSet.h"
+#include "database/CatalogueReader.h"
+#include "database/FileIdentity.h"
+#include "database/FileReplacer.h"
+#include "database/Leftovers.h"
+#include "database/Merge.h"
+#include "database/SettledFile.h"
+
+class Arrival;
+class GenreCounts;
+class SystemCalls;
+
+// The catalogue's file as a database keeps it, with other programs saving it too: read when
+// the database opens, and saved under an advisory lock on the file's folder (FolderLock). A
+// save whose file is no longer the one last read or written here waits until the file has
+// settled, reads it again, merges (Merge) and writes the merge; one overtaken by a program
+// that takes no lock does so once more, up to the bound of FileWaits. The catalogue in
+// memory, and the genres counted in it, are the database's: this keeps them in step with the
+// file.
+class LockedStore {
+public:
+    LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits,
+                BookSet& catalogue, GenreCounts& genreCounts);
+
+    // Makes the catalogue the file's books. A file cut off at its end, or held open for
+    // writing by another process, is waited for first; still unsettled at the bound, what
+    // could be read is the catalogue and the file stays unknown (known() is false). Throws
+    // Database::Error when the file cannot be read or is not a regular file.
+    void load();
+    // Takes in the file when another program saved it since; true when that changed the
+    // catalogue. Throws Database::Error when that cannot be done.
+    bool reload();
+    // Saves the catalogue, with arrival's books (when given) put in first; false when arrival
+    // refused them. Throws Database::Error when it fails; arrival's books are then taken back.
+    bool store(Arrival* arrival);
+    // The file is the one this database's last save wrote, and nothing was deleted here since.
+    bool upToDate();
+    // This book, as the catalogue held it, was deleted here: the next save deletes it from
+    // whatever the file then holds.
+    void removed(const Book& book);
+
+    // The file was read, and is known as it was read.
+    bool known() const;
+    // What the last reading could not take of the file, counted.
+    const CatalogueReader::Untaken& untaken() const;
+
+private:
+    // Whether the file on disk is no longer the one last read or written; throws
+    // Database::Error(failure) when its status cannot be had.
+    bool changedOnDisk(const std::string& failure);
+    // The reading, taken: makes the catalogue its merge; true when that changed it.
+    bool takeIn(SettledFile::Reading& reading);
+    // Remembers what the reading could not take of the file.
+    void noteUntaken(SettledFile::Reading& reading);
+    // Writes the catalogue over the file; false when that failed or another program wrote
+    // the file meanwhile (FileReplacer::overtaken tells which).
+    bool write();
+
+    std::string fileName;
+    SystemCalls& calls;
+    FileWaits waits;
+    BookSet& catalogue;
+    GenreCounts& genreCounts;
+    SettledFile settledFile;
+    FileReplacer replacer;
+    Leftovers leftovers;
+    Merge merge;
+    FileIdentity identity;
+    CatalogueReader::Untaken untakenCounts;
+};
