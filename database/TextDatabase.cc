@@ -13,6 +13,7 @@
 #include "core/SameBooks.h"
 #include "database/BookFile.h"
 #include "database/CatalogueReader.h"
+#include "database/CsvImport.h"
 #include "database/EndingSignals.h"
 #include "database/FolderLock.h"
 #include "database/OtherWriters.h"
@@ -428,7 +429,7 @@ void TextDatabase::removeLeftovers(const std::string& target) {
 }
 
 BookSet TextDatabase::search(const Book& query) {
-    return search(query, polling);
+    return search(query, *searchWaiter);
 }
 
 BookSet TextDatabase::search(const Book& query, SearchWaiter& waiter) {
@@ -523,4 +524,16 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName,
         *untaken = database.untakenCounts;
     books.swap(database.catalogue);
     return books;
+}
+
+void TextDatabase::setSearchWaiter(SearchWaiter* waiter) {
+    searchWaiter = waiter ? waiter : &polling;
+}
+
+std::string TextDatabase::fileSavedTo() {
+    return replacer.resolveLinks(fileName);
+}
+
+ImportedBooks TextDatabase::readImport(const std::string& path) {
+    return CsvImport(path);
 }

@@ -72,21 +72,19 @@ public:
     // is; of a title held already, the book held stays.
     std::size_t addAll(BookSet& books) override;
     std::size_t remove(const Book& book) override;
-    // The book held with the same title as book, if any.
-    std::optional<Book> held(const Book& book) const;
+    std::optional<Book> held(const Book& book) const override;
     // Writes nothing when nothing was deleted here since this database's last save and the
     // file is still the one that save wrote.
     void save() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
-    // Waits by polling (PollingWaiter), with nothing else running; see SearchProcess for what
-    // it throws.
+    // Waits through the waiter told last (setSearchWaiter), by default by polling
+    // (PollingWaiter) with nothing else running; see SearchProcess for what it throws.
     BookSet search(const Book& query) override;
     // The same, waiting through waiter.
     BookSet search(const Book& query, SearchWaiter& waiter);
     BookSet books() override;
-    // The books held, read in place without a copy: valid until the catalogue next changes.
-    const BookSet& heldBooks() const;
+    const BookSet& heldBooks() const override;
     GenreSet genres() override;
     bool reload() override;
 
@@ -100,6 +98,12 @@ public:
     // What the reading left out of the file goes into untaken, when given.
     static BookSet readCatalogue(const std::string& fileName,
                                  CatalogueReader::Untaken* untaken = nullptr);
+
+    void setSearchWaiter(SearchWaiter* waiter) override;
+    // FileReplacer's resolveLinks of the file name.
+    std::string fileSavedTo() override;
+    // CsvImport's reading.
+    ImportedBooks readImport(const std::string& path) override;
 
 private:
     // The file as last read or written here: a change of any of these means that another
@@ -186,4 +190,6 @@ private:
     CatalogueReader::Untaken untakenCounts;
     GenreCounts genreCounts;
     bool saveAtEnd = true;
+    // The waiter that searches wait through; the polling one until another is told.
+    SearchWaiter* searchWaiter = &polling;
 };

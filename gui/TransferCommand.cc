@@ -58,7 +58,7 @@ int TransferCommand::run(const CommandLine& commandLine) {
     }
 }
 
-std::string TransferCommand::importSummary(const CsvImport& file, const std::string& name,
+std::string TransferCommand::importSummary(const ImportedBooks& file, const std::string& name,
                                            std::size_t added) {
     const unsigned long books = added;
     const unsigned long repeated = file.repeated();

@@ -6,7 +6,7 @@
 #include "database/CatalogueReader.h"
 
 class CommandLine;
-class CsvImport;
+class ImportedBooks;
 
 // `folianto --import FILE` and `folianto --export FILE [--format goodreads]`: books moved into
 // or out of "books.txt" in the current folder, with no window and no display. An import is one
@@ -22,7 +22,7 @@ public:
     // joined into one line.", for an import of which added books went in, in the user's
     // language; a count of zero is left out, and with both "Imported N books from NAME
     // (LAYOUT).".
-    static std::string importSummary(const CsvImport& file, const std::string& name,
+    static std::string importSummary(const ImportedBooks& file, const std::string& name,
                                      std::size_t added);
 
 private:
