@@ -14,6 +14,7 @@
 #include "core/Controller.h"
 #include "core/Database.h"
 #include "core/Gui.h"
+#include "core/ImportedBooks.h"
 #include "core/PollingWaiter.h"
 #include "core/SearchWaiter.h"
 #include "database/SearchProcess.h"
@@ -240,6 +241,27 @@ TEST_F(ControllerTest, ASearchFailureReachesTheCaller) {
     EXPECT_EQ(gui.take(), Told{});
 }
 
+// Behind a link, as a sync folder holds the catalogue: the saves write to the file it names,
+// which is what the window watches.
+TEST_F(ControllerTest, TellsTheFileItSavesToAndReadsAnImportFileWithoutChangingAnything) {
+    std::filesystem::create_directory(dir.file("sync"));
+    writeFile(dir.file("sync/books.txt"), beowulfDuneEmma);
+    std::filesystem::create_symlink("sync/books.txt", dir.file("books.txt"));
+    start(nullptr);
+    gui.take();
+    EXPECT_EQ(controller->catalogueSavedTo(), "./sync/books.txt");
+
+    writeFile(dir.file("new.csv"), "title,author\nDune,someone else\nAnathem,Neal Stephenson\n");
+    ImportedBooks file = controller->readImport(dir.file("new.csv"));
+    EXPECT_EQ(titles(file.books()), "Anathem,Dune");
+    EXPECT_EQ(file.rows(), 2u);
+    EXPECT_EQ(controller->heldTitles(file.books()), 1u);
+    EXPECT_EQ(gui.take(), Told{});
+    controller.reset();
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("sync/books.txt")), beowulfDuneEmma);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("books.txt")));
+}
+
 TEST_F(ControllerTest, UpdateOnlySaysItIsNotAvailable) {
     start();
     gui.take();
@@ -260,7 +282,8 @@ TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
     const Book book("Dune", "", "", "");
     const std::function<void(Controller&)> requests[] = {
         [&](Controller& c) { c.search(book); }, [&](Controller& c) { c.add(book); },
-        [&](Controller& c) { c.remove(book); }};
+        [&](Controller& c) { c.remove(book); },
+        [&](Controller& c) { c.readImport(dir.file("new.csv")); }};
     for (const auto& request : requests) {
         try {
             request(*controller);
@@ -270,6 +293,7 @@ TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
         }
     }
     EXPECT_THROW(controller->refresh(), Database::Error);
+    EXPECT_EQ(controller->catalogueSavedTo(), "");
     controller->update(book);
     EXPECT_EQ(gui.take(), messages({"sorry, but this feature isn't implemented yet"}));
     controller.reset();
