@@ -6,42 +6,45 @@
 
 #include "core/Database.h"
 #include "core/Gui.h"
+#include "core/ImportedBooks.h"
 #include "core/Messages.h"
+// The one database the program has; everything else of it is reached through Database.
 #include "database/TextDatabase.h"
 
 Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
 
-Controller::Controller(std::chrono::milliseconds searchTimeLimit)
-    : gui(nullptr), database(nullptr) {
+Controller::Controller(std::chrono::milliseconds searchTimeLimit) : gui(nullptr) {
     try {
-        database = new TextDatabase("books.txt", SystemCalls::real(), TextDatabase::Waits(),
-                                    searchTimeLimit);
+        database = std::make_unique<TextDatabase>(catalogueFile(), SystemCalls::real(),
+                                                  TextDatabase::Waits(), searchTimeLimit);
     } catch (const Database::Error&) {
         // The window says so once it is attached (setGui).
     }
 }
 
 Controller::~Controller() {
-    settle();
-    delete database;
+    awaitDisposal();
+    database.reset();
+}
+
+const std::string& Controller::catalogueFile() {
+    static const std::string name = "books.txt";
+    return name;
 }
 
 void Controller::setGui(Gui* gui) {
     this->gui = gui;
-    if (database)
-        refresh();
-    else
+    if (!database) {
         gui->showMessage(messages::noDatabase);
-}
-
-void Controller::setSearchWaiter(SearchWaiter* waiter) {
-    searchWaiter = waiter;
+        return;
+    }
+    database->setSearchWaiter(gui->searchWaiter());
+    refresh();
 }
 
 void Controller::search(const Book& query) {
-    settle();
-    BookSet result =
-        searchWaiter ? openDatabase().search(query, *searchWaiter) : openDatabase().search(query);
+    awaitDisposal();
+    BookSet result = requireDatabase().search(query);
     bool everyFieldEmpty = true;
     for (const auto& key : Book::keys())
         everyFieldEmpty = everyFieldEmpty && query.at(key).empty();
@@ -67,7 +70,7 @@ void Controller::add(const Book& book) {
 }
 
 void Controller::store(const Book& book) {
-    Database& catalogue = openDatabase();
+    Database& catalogue = requireDatabase();
     try {
         catalogue.add(book);
     } catch (const Database::Error&) {
@@ -77,7 +80,7 @@ void Controller::store(const Book& book) {
 }
 
 std::optional<Book> Controller::remove(const Book& book) {
-    TextDatabase& catalogue = openDatabase();
+    Database& catalogue = requireDatabase();
     std::optional<Book> gone = catalogue.held(book);
     if (gone) {
         removed.push_back(*gone);
@@ -117,7 +120,7 @@ bool Controller::showsSearch() const {
 }
 
 std::size_t Controller::importBooks(BookSet& books) {
-    std::size_t added = openDatabase().addAll(books);
+    std::size_t added = requireDatabase().addAll(books);
     removed.clear();
     refresh();
     return added;
@@ -167,8 +170,7 @@ void Controller::close() {
     }
     // Its own save, in the destructor, has nothing left to write after a save that went
     // through; after one that failed, it tries once more and reports on standard output.
-    delete database;
-    database = nullptr;
+    database.reset();
 }
 
 bool Controller::savedAtClose() const {
@@ -177,8 +179,8 @@ bool Controller::savedAtClose() const {
 
 void Controller::refresh() {
     shownQuery.reset();
-    settle();
-    TextDatabase& catalogue = openDatabase();
+    awaitDisposal();
+    Database& catalogue = requireDatabase();
     refreshGenres();
     // Also when the catalogue has just become empty: the list must not keep books that are
     // no longer in it. The window takes its own copy of what it shows, so it reads the
@@ -187,17 +189,17 @@ void Controller::refresh() {
 }
 
 void Controller::refreshGenres() {
-    GenreSet genres = openDatabase().genres();
+    GenreSet genres = requireDatabase().genres();
     gui->setGenres(std::move(genres));
 }
 
-void Controller::settle() {
+void Controller::awaitDisposal() {
     if (disposal.joinable())
         disposal.join();
 }
 
 void Controller::dispose(BookSet& books) {
-    settle();
+    awaitDisposal();
     try {
         auto doomed = std::make_unique<BookSet>(std::move(books));
         disposal = std::thread([copy = doomed.get()] { delete copy; });
@@ -207,8 +209,16 @@ void Controller::dispose(BookSet& books) {
     }
 }
 
-TextDatabase& Controller::openDatabase() {
+Database& Controller::requireDatabase() {
     if (!database)
         throw Database::Error(messages::noDatabase);
     return *database;
+}
+
+std::string Controller::catalogueSavedTo() {
+    return database ? database->fileSavedTo() : std::string();
+}
+
+ImportedBooks Controller::readImport(const std::string& path) {
+    return requireDatabase().readImport(path);
 }

@@ -1,24 +1,26 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Book.h"
 #include "core/BookSet.h"
 
+class Database;
 class Gui;
-class SearchWaiter;
-class TextDatabase;
+class ImportedBooks;
 
 // Stands between the window and the catalogue: turns the window's requests into calls on the
 // database and answers through the display. Owns the database, not the display.
 class Controller {
 public:
-    // Opens the catalogue "books.txt" in the current directory, its searches stopped after
-    // TextDatabase::searchTimeLimit. When that file can be neither read nor created, the
-    // controller goes on without a database.
+    // Opens the catalogue file (catalogueFile) in the current directory, its searches stopped
+    // after the text database's own time limit (10 seconds). When that file can be neither
+    // read nor created, the controller goes on without a database.
     Controller();
     // The same, its searches stopped after searchTimeLimit.
     explicit Controller(std::chrono::milliseconds searchTimeLimit);
@@ -27,11 +29,13 @@ public:
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
 
-    // Attaches the display and fills it; without a database, tells the user so instead.
+    // The name of the catalogue file, "books.txt", in the current directory.
+    static const std::string& catalogueFile();
+
+    // Attaches the display and fills it; without a database, tells the user so instead. From
+    // then on every search, a reload's included, waits through the display's waiter
+    // (Gui::searchWaiter).
     void setGui(Gui* gui);
-    // The searches from now on, a reload's included, wait through waiter, which must outlive
-    // that use; nullptr (the default) makes them poll, with nothing else running meanwhile.
-    void setSearchWaiter(SearchWaiter* waiter);
 
     // The operations below let every failure of the database through to the caller. Without a
     // database, search, add and remove throw Database::Error("unable to open database").
@@ -63,7 +67,7 @@ public:
 
     // Takes in what another program saved to the catalogue file and, when the catalogue
     // changed, refreshes the display (a search shown is run again, waiting through the
-    // search's waiter, setSearchWaiter); true then. Lets Database::Error through, and what the
+    // display's waiter); true then. Lets Database::Error through, and what the
     // search throws, after showing the whole catalogue.
     bool reload();
     // Saves the catalogue now, while the display is still up; without a database there is
@@ -76,11 +80,19 @@ public:
     // False when close found a catalogue that could not be saved.
     bool savedAtClose() const;
 
+    // The file that the catalogue's saves write to now (Database::fileSavedTo): what to
+    // watch for another program's saves. Empty without a database.
+    std::string catalogueSavedTo();
+    // The books of a CSV or TSV file, read whole for importBooks; the catalogue is left as it
+    // is (Database::readImport). Without a database, Database::Error as search's.
+    ImportedBooks readImport(const std::string& path);
+
     void refresh();
     void refreshGenres();
 
 private:
-    TextDatabase& openDatabase();
+    // The database; Database::Error("unable to open database") when there is none.
+    Database& requireDatabase();
     // Adds the book as add does, refreshing the display when the save fails.
     void store(const Book& book);
     // Lets go of a copy the display has taken in, in a thread of its own. Freeing a large
@@ -89,13 +101,12 @@ private:
     void dispose(BookSet& books);
     // Waits until the previous copy is gone. A new copy made while the last one is being
     // freed costs several times as much: both threads queue for the same allocator.
-    void settle();
+    void awaitDisposal();
 
     Gui* gui;
-    // The text database the controller creates, kept as itself rather than as a Database: its
-    // searches take the waiter.
-    TextDatabase* database;
-    SearchWaiter* searchWaiter = nullptr;
+    // The text database the controller creates; none when it could not be opened, or after
+    // close.
+    std::unique_ptr<Database> database;
     std::thread disposal;
     // The query of the search the display shows; none while it shows the whole catalogue.
     std::optional<Book> shownQuery;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/Book.h"
 #include "core/BookSet.h"
 #include "core/GenreSet.h"
+#include "core/ImportedBooks.h"
+
+class SearchWaiter;
 
 // The catalogue as the controller sees it.
 class Database {
@@ -34,7 +38,23 @@ public:
     // changed. Throws Database::Error when the file changed but cannot be read (or is still
     // being written); the catalogue stays as it was.
     virtual bool reload() = 0;
+    // Waits through the waiter told last (setSearchWaiter).
     virtual BookSet search(const Book& query) = 0;
     virtual BookSet books() = 0;
     virtual GenreSet genres() = 0;
+
+    // The book held with the same title as book, if any, its four values as held.
+    virtual std::optional<Book> held(const Book& book) const = 0;
+    // The books held, read in place without a copy: valid until the catalogue next changes.
+    virtual const BookSet& heldBooks() const = 0;
+    // The searches from now on wait through waiter, which must outlive that use; nullptr
+    // makes them poll, with nothing else running meanwhile (PollingWaiter), as they do until
+    // a waiter is given.
+    virtual void setSearchWaiter(SearchWaiter* waiter) = 0;
+    // The file that a save writes to now: the catalogue file with its symbolic links followed
+    // as a save follows them; empty when they cannot be followed.
+    virtual std::string fileSavedTo() = 0;
+    // The books of a CSV or TSV file to import, read whole; the catalogue is left as it is.
+    // Throws CsvReader::Error ("PATH:LINE: reason") when the file cannot be imported.
+    virtual ImportedBooks readImport(const std::string& path) = 0;
 };

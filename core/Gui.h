@@ -6,6 +6,8 @@
 #include "core/BookSet.h"
 #include "core/GenreSet.h"
 
+class SearchWaiter;
+
 // The display as the controller sees it. Never destroyed through this interface, so it
 // declares no destructor.
 class Gui {
@@ -17,4 +19,7 @@ public:
     virtual void setGenres(GenreSet genres) = 0;
     // Shows the text and returns once the user has dismissed it.
     virtual void showMessage(const std::string& text) = 0;
+    // How a search waits while this display is attached, asked once when it is (setGui):
+    // nullptr to poll, with nothing else running meanwhile. It lives as long as the display.
+    virtual SearchWaiter* searchWaiter() = 0;
 };

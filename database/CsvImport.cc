@@ -214,27 +214,3 @@ void CsvImport::read(const std::string& name, const std::string& content) {
     if (reader.joinable())
         reader.join();
 }
-
-BookSet& CsvImport::books() {
-    return found;
-}
-
-std::size_t CsvImport::rows() const {
-    return rowCount;
-}
-
-std::size_t CsvImport::repeated() const {
-    return repeats;
-}
-
-std::size_t CsvImport::blankRows() const {
-    return blanks;
-}
-
-std::size_t CsvImport::joined() const {
-    return joins;
-}
-
-const char* CsvImport::layout() const {
-    return layoutName;
-}

@@ -140,6 +140,10 @@ void LockedStore::removed(const Book& book) {
     merge.removed(book);
 }
 
+std::string LockedStore::savedTo() {
+    return replacer.resolveLinks(fileName);
+}
+
 bool LockedStore::known() const {
     return identity.known;
 }

@@ -44,6 +44,9 @@ public:
     // whatever the file then holds.
     void removed(const Book& book);
 
+    // The file the saves write to: the catalogue's name with its links followed.
+    std::string savedTo();
+
     // The file was read, and is known as it was read.
     bool known() const;
     // What the last reading could not take of the file, counted.

@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "database/BooksImported.h"
 #include "database/OneBookAdded.h"
+#include "database/CsvImport.h"
 #include "database/Search.h"
 
 namespace {
@@ -103,7 +104,7 @@ std::size_t TextDatabase::addAll(BookSet& books) {
 }
 
 BookSet TextDatabase::search(const Book& query) {
-    return search(query, polling);
+    return search(query, *searchWaiter);
 }
 
 BookSet TextDatabase::search(const Book& query, SearchWaiter& waiter) {
@@ -151,4 +152,16 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName,
         *untaken = database.file.untaken();
     books.swap(database.catalogue);
     return books;
+}
+
+void TextDatabase::setSearchWaiter(SearchWaiter* waiter) {
+    searchWaiter = waiter ? waiter : &polling;
+}
+
+std::string TextDatabase::fileSavedTo() {
+    return file.savedTo();
+}
+
+ImportedBooks TextDatabase::readImport(const std::string& path) {
+    return CsvImport(path);
 }

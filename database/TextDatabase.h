@@ -63,21 +63,19 @@ public:
     // is; of a title held already, the book held stays.
     std::size_t addAll(BookSet& books) override;
     std::size_t remove(const Book& book) override;
-    // The book held with the same title as book, if any.
-    std::optional<Book> held(const Book& book) const;
+    std::optional<Book> held(const Book& book) const override;
     // Writes nothing when nothing was deleted here since this database's last save and the
     // file is still the one that save wrote.
     void save() override;
     // The books of which at least one non-empty query field, as a Perl-style regular
     // expression, matches somewhere in the same field; the whole catalogue for an empty query.
-    // Waits by polling (PollingWaiter), with nothing else running; see SearchProcess for what
-    // it throws.
+    // Waits through the waiter told last (setSearchWaiter), by default by polling
+    // (PollingWaiter) with nothing else running; see SearchProcess for what it throws.
     BookSet search(const Book& query) override;
     // The same, waiting through waiter.
     BookSet search(const Book& query, SearchWaiter& waiter);
     BookSet books() override;
-    // The books held, read in place without a copy: valid until the catalogue next changes.
-    const BookSet& heldBooks() const;
+    const BookSet& heldBooks() const override;
     GenreSet genres() override;
     bool reload() override;
 
@@ -92,6 +90,12 @@ public:
     static BookSet readCatalogue(const std::string& fileName,
                                  CatalogueReader::Untaken* untaken = nullptr);
 
+    void setSearchWaiter(SearchWaiter* waiter) override;
+    // FileReplacer's resolveLinks of the file name.
+    std::string fileSavedTo() override;
+    // CsvImport's reading.
+    ImportedBooks readImport(const std::string& path) override;
+
 private:
     BookSet catalogue;
     GenreCounts genreCounts;
@@ -100,4 +104,6 @@ private:
     SearchProcess searchProcess;
     PollingWaiter polling;
     bool saveAtEnd = true;
+    // The waiter that searches wait through; the polling one until another is told.
+    SearchWaiter* searchWaiter = &polling;
 };

@@ -13,8 +13,7 @@
 #include <gtkmm/window.h>
 
 #include "core/Controller.h"
-#include "database/CsvImport.h"
-#include "database/CsvReader.h"
+#include "core/ImportedBooks.h"
 #include "gui/ImportSummary.h"
 #include "gui/MessageText.h"
 
@@ -68,7 +67,7 @@ void FileDrop::onReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, in
 
 void FileDrop::offer(const std::string& path) {
     try {
-        CsvImport file(path);
+        ImportedBooks file = controller->readImport(path);
         const std::string name = Glib::path_get_basename(path);
         // The books that will go in: those whose titles the catalogue does not hold yet.
         const unsigned long held = controller->heldTitles(file.books());

@@ -1,10 +1,9 @@
 #include "gui/FileWatch.h"
 
+#include <utility>
+
 #include <glib.h>
 #include <glibmm/main.h>
-
-#include "database/FileReplacer.h"
-#include "database/SystemCalls.h"
 
 namespace {
 
@@ -13,8 +12,9 @@ constexpr unsigned settleMilliseconds = 100;
 
 } // namespace
 
-FileWatch::FileWatch(const std::string& fileName, std::function<void()> changed)
-    : fileName(fileName), changed(std::move(changed)) {
+FileWatch::FileWatch(const std::string& fileName, std::function<std::string()> savedTo,
+                     std::function<void()> changed)
+    : fileName(fileName), savedTo(std::move(savedTo)), changed(std::move(changed)) {
     watch(itself, fileName);
     followLink();
 }
@@ -57,7 +57,7 @@ void FileWatch::stop(Watched& watched) {
 
 void FileWatch::followLink() {
     // Where the saves go: the links followed as the catalogue's own saves follow them.
-    std::string resolved = FileReplacer(SystemCalls::real()).resolveLinks(fileName);
+    std::string resolved = savedTo();
     if (resolved == fileName || resolved.empty())
         resolved.clear();
     if (resolved == target.path)

@@ -15,7 +15,11 @@
 // link changes).
 class FileWatch {
 public:
-    FileWatch(const std::string& fileName, std::function<void()> changed);
+    // savedTo tells, each time it is asked, the file that the saves of fileName write to: the
+    // file its links name (Controller::catalogueSavedTo); fileName itself, or empty, when it
+    // is no link.
+    FileWatch(const std::string& fileName, std::function<std::string()> savedTo,
+              std::function<void()> changed);
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
@@ -38,6 +42,7 @@ private:
     bool onSettled();
 
     std::string fileName;
+    std::function<std::string()> savedTo;
     std::function<void()> changed;
     Watched itself;
     Watched target;

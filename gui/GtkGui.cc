@@ -107,6 +107,8 @@ GtkGui::GtkGui(Controller* controller)
     show_all_children(true);
     buildUndoBar();
     fileDrop = std::make_unique<FileDrop>(*this, controller);
+    // GTK's main loop keeps running during a search's wait, with only the quit button usable.
+    waiter = std::make_unique<MainLoopWaiter>(*this, *quitButton);
 }
 
 Gtk::Widget* GtkGui::buildFieldRow() {
@@ -268,10 +270,8 @@ void GtkGui::onUndo() {
         hideUndoBar();
         return;
     }
-    // The refresh empties the genre field; what the user typed stays.
-    const auto typed = typedNow();
-    attempt([this] { controller->undoRemove(); });
-    putBack(typed);
+    // What the user typed stays.
+    attempt([this] { keepingFields([this] { controller->undoRemove(); }); });
     showUndoBar();
 }
 
@@ -364,6 +364,10 @@ GtkGui::~GtkGui() {
     hideUndoBar();
 }
 
+SearchWaiter* GtkGui::searchWaiter() {
+    return waiter.get();
+}
+
 void GtkGui::showBooks(const BookSet& books) {
     bookList.showBooks(books);
     describeEmptyList();
@@ -377,7 +381,8 @@ void GtkGui::setGenres(GenreSet genres) {
     if (genres.empty())
         return;
     genreChooser->setChoices(std::move(genres));
-    setField(Book::genre, "");
+    if (!keepFields)
+        setField(Book::genre, "");
 }
 
 void GtkGui::showMessage(const std::string& text) {
@@ -392,23 +397,23 @@ void GtkGui::onShown() {
     // Only now: the watch (GIO's GFileMonitor) starts a thread of GLib's. A start that runs
     // out of memory in the first refresh must not get that far.
     if (!fileWatch)
-        fileWatch = std::make_unique<FileWatch>("books.txt", [this] { onFileChanged(); });
+        fileWatch = std::make_unique<FileWatch>(
+            Controller::catalogueFile(), [this] { return controller->catalogueSavedTo(); },
+            [this] { onFileChanged(); });
 }
 
 void GtkGui::onQuit() {
     // A search waiting in a nested main loop holds the catalogue: the window goes at once,
     // which stops it, and the end of the run saves. After a quit whose save failed, the end
     // of the run tries once more, and says so on standard output when it fails again.
-    if (searching || quitFailed) {
+    if (waiter->waiting() || quitFailed) {
         hide();
         return;
     }
-    const auto typed = typedNow();
     try {
-        controller->save();
+        keepingFields([this] { controller->save(); });
     } catch (const std::exception& error) {
         quitFailed = true;
-        putBack(typed);
         showMessage(messageText::ofFailure(error));
         return;
     }
@@ -426,19 +431,18 @@ void GtkGui::onSearch() {
     std::string failure;
     bool failed = false;
     // A search that needs Boost.Regex runs in a process of its own. Quitting stops it.
-    withWaiterLent([&] {
-        try {
-            controller->search(readEntries());
-        } catch (const boost::regex_error& error) {
-            failed = true;
-            const auto field = invalidPatternField(readEntries());
-            failure = field ? messageText::ofInvalidPattern(error, *field)
-                            : messageText::ofPatternError(error);
-        } catch (const std::exception& error) {
-            failed = true;
-            failure = messageText::ofFailure(error);
-        }
-    });
+    try {
+        controller->search(readEntries());
+    } catch (const boost::regex_error& error) {
+        failed = true;
+        const auto field = invalidPatternField(readEntries());
+        failure = field ? messageText::ofInvalidPattern(error, *field)
+                        : messageText::ofPatternError(error);
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = messageText::ofFailure(error);
+    }
+    waiter->endWaits();
     // A search stopped because the window is closing needs no message.
     if (failed && get_visible())
         showMessage(failure);
@@ -447,11 +451,8 @@ void GtkGui::onSearch() {
 void GtkGui::onAdd() {
     hideUndoBar();
     // The fields keep what the user typed when the book could not be taken.
-    const auto typed = typedNow();
-    if (attempt([this] { controller->add(readEntries()); }))
+    if (attempt([this] { keepingFields([this] { controller->add(readEntries()); }); }))
         clearEntries();
-    else
-        putBack(typed);
 }
 
 void GtkGui::onUpdate() {
@@ -484,61 +485,33 @@ void GtkGui::onBookSelected(const std::array<std::string, 4>& texts) {
         setField(field, texts[field]);
 }
 
-std::array<GtkGui::Typed, 4> GtkGui::typedNow() const {
-    std::array<Typed, 4> typed;
-    for (std::size_t field = 0; field < fields.size(); ++field)
-        typed[field] = {fields[field]->get_text(), fields[field]->get_position(),
-                        fieldValues[field]};
-    return typed;
-}
-
-void GtkGui::putBack(const std::array<Typed, 4>& typed) {
-    for (std::size_t field = 0; field < fields.size(); ++field) {
-        fieldValues[field] = typed[field].value;
-        showCut(field, fieldValues[field].cut);
-        if (fields[field]->get_text() != typed[field].text) {
-            fields[field]->set_text(typed[field].text);
-            fields[field]->set_position(typed[field].cursor);
-        }
-    }
-}
-
 void GtkGui::onFileChanged() {
-    const auto typed = typedNow();
     std::string failure;
     bool failed = false;
     // A search shown is run again as a click runs it: in its own process, with the same time
     // limit.
-    withWaiterLent([&] {
-        try {
-            controller->reload();
-        } catch (const Database::Error&) {
-            // A file that cannot be read now is the next save's to report.
-        } catch (const std::exception& error) {
-            failed = true;
-            failure = messageText::ofFailure(error);
-        }
-        // Before the keys typed during a wait reach the fields.
-        putBack(typed);
-    });
+    try {
+        keepingFields([this] { controller->reload(); });
+    } catch (const Database::Error&) {
+        // A file that cannot be read now is the next save's to report.
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = messageText::ofFailure(error);
+    }
+    waiter->endWaits();
     if (failed && get_visible())
         showMessage(failure);
 }
 
-void GtkGui::withWaiterLent(const std::function<void()>& request) {
-    // GTK's main loop keeps running during the wait, with only the quit button usable.
-    MainLoopWaiter waiter(*this, *quitButton);
-    controller->setSearchWaiter(&waiter);
-    searching = true;
+void GtkGui::keepingFields(const std::function<void()>& request) {
+    keepFields = true;
     try {
         request();
     } catch (...) {
-        searching = false;
-        controller->setSearchWaiter(nullptr);
+        keepFields = false;
         throw;
     }
-    searching = false;
-    controller->setSearchWaiter(nullptr);
+    keepFields = false;
 }
 
 Book GtkGui::readEntries() const {

@@ -16,6 +16,7 @@ class Controller;
 class FileDrop;
 class FileWatch;
 class GenreChooser;
+class MainLoopWaiter;
 
 namespace Gtk {
 class Box;
@@ -36,10 +37,13 @@ public:
 
     void showBooks(const BookSet& books) override;
     void addBookRow(const Book& book) override;
-    // An empty set leaves the genre field as it is.
+    // An empty set leaves the genre field as it is; another empties it, except in the
+    // refresh of a request that keeps what the user typed (keepingFields).
     void setGenres(GenreSet genres) override;
     // A modal error box with the text.
     void showMessage(const std::string& text) override;
+    // The window's MainLoopWaiter.
+    SearchWaiter* searchWaiter() override;
 
 private:
     // The parts of the window, from the top: the labelled fields, the action buttons, then
@@ -61,7 +65,7 @@ private:
     // What the list says while it is empty: that nothing matched a search, or what to do.
     void describeEmptyList();
 
-    // Starts watching "books.txt" when the window is first shown.
+    // Starts watching the catalogue file when the window is first shown.
     void onShown();
     // Quit and closing the window: the catalogue is saved with the window still up. When
     // that fails the message box says so and the window stays, so that the user can make
@@ -75,9 +79,9 @@ private:
     void onAbout();
     // A row selected in the list puts its book into the fields.
     void onBookSelected(const std::array<std::string, 4>& texts);
-    // "books.txt" changed on disk while the window was idle. The controller takes the change
-    // in and refreshes the window. It runs the search shown again, as a click on "search"
-    // does. The fields keep what the user is typing.
+    // The catalogue file changed on disk while the window was idle. The controller takes the
+    // change in and refreshes the window. It runs the search shown again, as a click on
+    // "search" does. The fields keep what the user is typing.
     void onFileChanged();
     // A genre chosen from the choices goes into the field with its exact bytes.
     void onGenreChosen(const std::string& genre);
@@ -96,10 +100,9 @@ private:
     // Runs a controller request; a failure is shown in the message box. True when the request
     // went through.
     bool attempt(const std::function<void()>& request);
-    // Runs a controller request that may wait for a search, with a MainLoopWaiter over the
-    // window lent to the controller for it. The request catches its own failures. Keys held
-    // back during the wait reach the window once the request is over.
-    void withWaiterLent(const std::function<void()>& request);
+    // Runs a controller request whose refresh leaves the fields as the user left them: the
+    // refilled genre choices do not empty the genre field. Lets the request's failures through.
+    void keepingFields(const std::function<void()>& request);
     Controller* controller;
     Gtk::Entry* bookEntry;
     Gtk::Entry* authorEntry;
@@ -122,20 +125,14 @@ private:
     std::array<FieldValue, 4> fieldValues;
     // What each field's tooltip says while it shows its whole value.
     std::array<std::string, 4> fieldTips;
-    // What the fields hold as the user typed it, with the cursors, to be put back after a
-    // refresh, which empties the genre field.
-    struct Typed {
-        Glib::ustring text;
-        int cursor;
-        FieldValue value;
-    };
-    std::array<Typed, 4> typedNow() const;
-    void putBack(const std::array<Typed, 4>& typed);
+    // While true, setGenres leaves the genre field alone (keepingFields).
+    bool keepFields = false;
     std::unique_ptr<FileWatch> fileWatch;
     // CSV and TSV files dropped on the window are offered for import.
     std::unique_ptr<FileDrop> fileDrop;
-    // A search is waiting (MainLoopWaiter): Quit then stops it and ends the run at once.
-    bool searching = false;
+    // What the searches wait through, told to the controller once, when the window is
+    // attached. While it waits, Quit stops the search and ends the run at once.
+    std::unique_ptr<MainLoopWaiter> waiter;
     bool quitFailed = false;
     // The list of books, which holds the tree views. A plain member, and the last: it goes
     // first, letting go of its rows before the rest of the window does.

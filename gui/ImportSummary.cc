@@ -5,7 +5,7 @@
 
 #include <glib/gi18n-lib.h>
 
-#include "database/CsvImport.h"
+#include "core/ImportedBooks.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ template <typename... Values> std::string printed(const char* format, Values... 
 
 } // namespace
 
-std::string importSummary(const CsvImport& file, const std::string& name, std::size_t added) {
+std::string importSummary(const ImportedBooks& file, const std::string& name, std::size_t added) {
     const unsigned long books = added;
     const unsigned long repeated = file.repeated();
     // The file's titles that the catalogue held already; a title twice in the file is told

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
 #include <glibmm/main.h>
 #include <gtkmm/container.h>
 #include <gtkmm/window.h>
@@ -10,19 +12,35 @@ MainLoopWaiter::MainLoopWaiter(Gtk::Window& window, Gtk::Widget& keptSensitive)
     : window(window), kept(keptSensitive) {}
 
 MainLoopWaiter::~MainLoopWaiter() {
+    endWaits();
+}
+
+void MainLoopWaiter::endWaits() {
+    if (!disabledNow)
+        return;
+    disabledNow = false;
     keyPresses.disconnect();
     keyReleases.disconnect();
     for (Gtk::Widget* widget : disabled)
         widget->set_sensitive(true);
+    disabled.clear();
     // An insensitive widget loses the keyboard focus; it goes back where it was.
     if (focused && focused->get_sensitive() && focused->is_ancestor(window))
         focused->grab_focus();
-    // The keys typed during the wait, in their order; none once the window has closed.
-    for (GdkEvent* event : heldKeys) {
+    focused = nullptr;
+    // The keys typed during the wait, in their order; none once the window has closed. Taken
+    // first: a key's handler may start a search that waits again.
+    std::vector<GdkEvent*> keys = std::move(heldKeys);
+    heldKeys.clear();
+    for (GdkEvent* event : keys) {
         if (window.get_visible())
             gtk_main_do_event(event);
         gdk_event_free(event);
     }
+}
+
+bool MainLoopWaiter::waiting() const {
+    return disabledNow;
 }
 
 bool MainLoopWaiter::holdKey(GdkEvent* event) {
@@ -36,8 +54,8 @@ bool MainLoopWaiter::holdKey(GdkEvent* event) {
 SearchWaiter::Event MainLoopWaiter::wait(int fd, Clock::time_point deadline) {
     if (!window.get_visible())
         return Event::stopped;
-    if (!disabledOnce) {
-        disabledOnce = true;
+    if (!disabledNow) {
+        disabledNow = true;
         focused = window.get_focus();
         // Before the window's own handling, which would move the focus or press a button.
         auto hold = [this](GdkEventKey* key) { return holdKey(reinterpret_cast<GdkEvent*>(key)); };

@@ -38,6 +38,9 @@ public:
     void showMessage(const std::string& text) override {
         messages.push_back(text);
     }
+    SearchWaiter* searchWaiter() override {
+        return nullptr;
+    }
 
     void forget() {
         shown.clear();

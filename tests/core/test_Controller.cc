@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Controller.h"
 #include "core/Database.h"
 #include "core/Gui.h"
+#include "core/ImportedBooks.h"
+#include "core/PollingWaiter.h"
 #include "core/SearchWaiter.h"
 #include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
@@ -24,35 +29,96 @@
 
 namespace {
 
-// A display that writes down every call it gets, with its argument, in order.
+// What a display was told since it was last asked: the genre choices and the books it holds
+// now (none when it was not told), how many times it was told each, and the messages shown.
+struct Told {
+    std::optional<std::string> genres; // 'genre','genre'
+    std::optional<std::string> books;  // the titles, title,title
+    int genresTimes = 0;
+    int booksTimes = 0;
+    std::vector<std::string> messages;
+
+    bool operator==(const Told& other) const {
+        return std::tie(genres, books, genresTimes, booksTimes, messages) ==
+               std::tie(other.genres, other.books, other.genresTimes, other.booksTimes,
+                        other.messages);
+    }
+};
+
+void PrintTo(const Told& told, std::ostream* out) {
+    *out << "genres " << (told.genres ? "(" + *told.genres + ")" : "none") << " told "
+         << told.genresTimes << " times, books "
+         << (told.books ? "(" + *told.books + ")" : "none") << " told " << told.booksTimes
+         << " times, messages:";
+    for (const auto& message : told.messages)
+        *out << " \"" << message << "\"";
+}
+
+// Told once with these genre choices and these books.
+Told refreshed(const std::string& genres, const std::string& books) {
+    return Told{genres, books, 1, 1, {}};
+}
+
+// A display that keeps what it was told. Its searches wait by polling, or, once stopping is
+// set, are stopped at their first wait, as quitting stops them.
 class RecordingGui : public Gui {
 public:
     void showBooks(const BookSet& books) override {
-        calls.push_back("showBooks(" + titles(books) + ")");
+        told.books = titles(books);
+        ++told.booksTimes;
     }
     void addBookRow(const Book& book) override {
-        calls.push_back("addBookRow(" + book.get("book") + ")");
+        ADD_FAILURE() << "the controller appended the row of " << book.get("book");
     }
     void setGenres(GenreSet genres) override {
         std::string joined;
         for (const auto& genre : genres)
             joined += (joined.empty() ? "" : ",") + ("'" + genre + "'");
-        calls.push_back("setGenres(" + joined + ")");
+        told.genres = joined;
+        ++told.genresTimes;
     }
     void showMessage(const std::string& text) override {
-        calls.push_back("showMessage(" + text + ")");
+        told.messages.push_back(text);
+    }
+    SearchWaiter* searchWaiter() override {
+        return &waiter;
     }
 
-    // The calls so far, which are then forgotten.
-    std::vector<std::string> take() {
-        return std::exchange(calls, {});
+    // What the display was told so far, which is then forgotten.
+    Told take() {
+        return std::exchange(told, Told{});
     }
+
+    class Waiter : public SearchWaiter {
+    public:
+        Event wait(int fd, Clock::time_point deadline) override {
+            return stopping ? Event::stopped : polling.wait(fd, deadline);
+        }
+        bool stopping = false;
+
+    private:
+        PollingWaiter polling;
+    };
+    Waiter waiter;
 
 private:
-    std::vector<std::string> calls;
+    Told told;
 };
 
-using Calls = std::vector<std::string>;
+// Shown messages only.
+Told messages(std::vector<std::string> texts) {
+    Told told;
+    told.messages = std::move(texts);
+    return told;
+}
+
+// Books shown once, the genres left alone.
+Told listed(const std::string& books) {
+    Told told;
+    told.books = books;
+    told.booksTimes = 1;
+    return told;
+}
 
 // A controller started in a fresh directory that holds the given catalogue file (none when
 // null), with a recording display attached.
@@ -70,10 +136,9 @@ protected:
     std::unique_ptr<Controller> controller;
 };
 
-TEST_F(ControllerTest, AttachingFillsGenresThenTheList) {
+TEST_F(ControllerTest, AttachingFillsGenresAndTheList) {
     start();
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
-                                 "showBooks(Beowulf,Dune,Emma)"}));
+    EXPECT_EQ(gui.take(), refreshed("'','Novel','Science fiction'", "Beowulf,Dune,Emma"));
 }
 
 TEST_F(ControllerTest, StartsWithoutAFileOrOnAnEmptyOne) {
@@ -81,7 +146,7 @@ TEST_F(ControllerTest, StartsWithoutAFileOrOnAnEmptyOne) {
         std::filesystem::remove(dir.file("books.txt"));
         start(content);
         // The empty list is shown too, so that nothing stale can stay on screen.
-        EXPECT_EQ(gui.take(), (Calls{"setGenres()", "showBooks()"}));
+        EXPECT_EQ(gui.take(), refreshed("", ""));
         controller.reset();
         EXPECT_PRED_FORMAT2(sameBytes, file(), "");
     }
@@ -91,8 +156,8 @@ TEST_F(ControllerTest, AddingANewTitleSavesAndShowsTheWholeCatalogue) {
     start();
     gui.take();
     controller->add(Book("Anathem", "Neal Stephenson", "Science fiction", ""));
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
-                                 "showBooks(Anathem,Beowulf,Dune,Emma)"}));
+    EXPECT_EQ(gui.take(),
+              refreshed("'','Novel','Science fiction'", "Anathem,Beowulf,Dune,Emma"));
     EXPECT_EQ(file().substr(0, 41), "Anathem\nNeal Stephenson\nScience fiction\n\n");
 }
 
@@ -101,8 +166,7 @@ TEST_F(ControllerTest, AddingAHeldTitleIsRefusedSilently) {
     gui.take();
     controller->add(Book("Dune", "someone else", "Poetry", "x"));
     // No message; the list is shown again, as the save may have taken in another's books.
-    EXPECT_EQ(gui.take(),
-              (Calls{"setGenres('','Novel','Science fiction')", "showBooks(Beowulf,Dune,Emma)"}));
+    EXPECT_EQ(gui.take(), refreshed("'','Novel','Science fiction'", "Beowulf,Dune,Emma"));
     controller.reset();
     EXPECT_NE(file().find("Dune\nFrank Herbert\nScience fiction\n\n"), std::string::npos);
     EXPECT_EQ(file().find("Poetry"), std::string::npos);
@@ -128,12 +192,13 @@ TEST_F(ControllerTest, AFailedAddReachesTheCallerAndChangesNothing) {
         }
     }
     // Each failure shows the catalogue again, unchanged.
-    const Calls shown = {"setGenres('','Novel','Science fiction')", "showBooks(Beowulf,Dune,Emma)"};
-    EXPECT_EQ(gui.take(), (Calls{shown[0], shown[1], shown[0], shown[1]}));
+    Told twice = refreshed("'','Novel','Science fiction'", "Beowulf,Dune,Emma");
+    twice.genresTimes = twice.booksTimes = 2;
+    EXPECT_EQ(gui.take(), twice);
     EXPECT_PRED_FORMAT2(sameBytes, file(), before);
     // Neither book stayed in the catalogue.
     controller->search(Book());
-    EXPECT_EQ(gui.take(), Calls{"showBooks(Beowulf,Dune,Emma)"});
+    EXPECT_EQ(gui.take(), listed("Beowulf,Dune,Emma"));
 }
 
 TEST_F(ControllerTest, RemovingAlwaysRefreshesAndEmptiesTheListAfterTheLastBook) {
@@ -141,13 +206,13 @@ TEST_F(ControllerTest, RemovingAlwaysRefreshesAndEmptiesTheListAfterTheLastBook)
     gui.take();
     // Only the title counts.
     controller->remove(Book("Dune", "", "Poetry", "y"));
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma)"}));
+    EXPECT_EQ(gui.take(), refreshed("'','Novel'", "Beowulf,Emma"));
     controller->remove(Book("Solaris", "", "", ""));
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma)"}));
+    EXPECT_EQ(gui.take(), refreshed("'','Novel'", "Beowulf,Emma"));
     controller->remove(Book("Beowulf", "", "", ""));
+    EXPECT_EQ(gui.take(), refreshed("'Novel'", "Emma"));
     controller->remove(Book("Emma", "", "", ""));
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('Novel')", "showBooks(Emma)", "setGenres()",
-                                 "showBooks()"}));
+    EXPECT_EQ(gui.take(), refreshed("", ""));
     // A removal reaches the file when the catalogue is saved at the end.
     EXPECT_NE(file(), "");
     controller.reset();
@@ -161,12 +226,11 @@ TEST_F(ControllerTest, SearchShowsItsResultAlsoWhenEmptyAndLeavesGenresAlone) {
         Book query;
         const char* shown;
     };
-    for (const Case& c : {Case{Book(), "showBooks(Beowulf,Dune,Emma)"},
-                          Case{Book("", "Austen", "", ""), "showBooks(Emma)"},
-                          Case{Book("^D", "", "", "anon"), "showBooks(Beowulf,Dune)"},
-                          Case{Book("Solaris", "", "", ""), "showBooks()"}}) {
+    for (const Case& c : {Case{Book(), "Beowulf,Dune,Emma"}, Case{Book("", "Austen", "", ""), "Emma"},
+                          Case{Book("^D", "", "", "anon"), "Beowulf,Dune"},
+                          Case{Book("Solaris", "", "", ""), ""}}) {
         controller->search(c.query);
-        EXPECT_EQ(gui.take(), Calls{c.shown});
+        EXPECT_EQ(gui.take(), listed(c.shown));
     }
 }
 
@@ -174,7 +238,28 @@ TEST_F(ControllerTest, ASearchFailureReachesTheCaller) {
     start();
     gui.take();
     EXPECT_THROW(controller->search(Book("(", "", "", "")), boost::bad_expression);
-    EXPECT_EQ(gui.take(), Calls{});
+    EXPECT_EQ(gui.take(), Told{});
+}
+
+// Behind a link, as a sync folder holds the catalogue: the saves write to the file it names,
+// which is what the window watches.
+TEST_F(ControllerTest, TellsTheFileItSavesToAndReadsAnImportFileWithoutChangingAnything) {
+    std::filesystem::create_directory(dir.file("sync"));
+    writeFile(dir.file("sync/books.txt"), beowulfDuneEmma);
+    std::filesystem::create_symlink("sync/books.txt", dir.file("books.txt"));
+    start(nullptr);
+    gui.take();
+    EXPECT_EQ(controller->catalogueSavedTo(), "./sync/books.txt");
+
+    writeFile(dir.file("new.csv"), "title,author\nDune,someone else\nAnathem,Neal Stephenson\n");
+    ImportedBooks file = controller->readImport(dir.file("new.csv"));
+    EXPECT_EQ(titles(file.books()), "Anathem,Dune");
+    EXPECT_EQ(file.rows(), 2u);
+    EXPECT_EQ(controller->heldTitles(file.books()), 1u);
+    EXPECT_EQ(gui.take(), Told{});
+    controller.reset();
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("sync/books.txt")), beowulfDuneEmma);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("books.txt")));
 }
 
 TEST_F(ControllerTest, UpdateOnlySaysItIsNotAvailable) {
@@ -183,7 +268,8 @@ TEST_F(ControllerTest, UpdateOnlySaysItIsNotAvailable) {
     const std::string before = file();
     for (const Book& book : {Book(), Book("Dune", "changed", "", ""), Book("New", "", "", "")})
         controller->update(book);
-    EXPECT_EQ(gui.take(), Calls(3, "showMessage(sorry, but this feature isn't implemented yet)"));
+    EXPECT_EQ(gui.take(),
+              messages(std::vector<std::string>(3, "sorry, but this feature isn't implemented yet")));
     controller.reset();
     EXPECT_PRED_FORMAT2(sameBytes, file(), before);
 }
@@ -192,11 +278,12 @@ TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
     // A directory where the file should be can be neither read nor replaced by a file.
     std::filesystem::create_directory(dir.file("books.txt"));
     start(nullptr);
-    EXPECT_EQ(gui.take(), Calls{"showMessage(unable to open database)"});
+    EXPECT_EQ(gui.take(), messages({"unable to open database"}));
     const Book book("Dune", "", "", "");
     const std::function<void(Controller&)> requests[] = {
         [&](Controller& c) { c.search(book); }, [&](Controller& c) { c.add(book); },
-        [&](Controller& c) { c.remove(book); }};
+        [&](Controller& c) { c.remove(book); },
+        [&](Controller& c) { c.readImport(dir.file("new.csv")); }};
     for (const auto& request : requests) {
         try {
             request(*controller);
@@ -206,8 +293,9 @@ TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
         }
     }
     EXPECT_THROW(controller->refresh(), Database::Error);
+    EXPECT_EQ(controller->catalogueSavedTo(), "");
     controller->update(book);
-    EXPECT_EQ(gui.take(), Calls{"showMessage(sorry, but this feature isn't implemented yet)"});
+    EXPECT_EQ(gui.take(), messages({"sorry, but this feature isn't implemented yet"}));
     controller.reset();
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("books.txt")));
     EXPECT_EQ(dir.listing(), "books.txt");
@@ -233,14 +321,13 @@ TEST_F(ControllerTest, ReloadTakesInOnlyWhatAnotherProgramSavedAndKeepsDeletesMa
     gui.take();
     // Its own save is no change to take in.
     EXPECT_FALSE(controller->reload());
-    EXPECT_EQ(gui.take(), Calls{});
+    EXPECT_EQ(gui.take(), Told{});
 
     controller->remove(Book("Dune", "", "", ""));
     gui.take();
     saveElsewhere(dir, file() + "Zazie\nQueneau\nNovel\nmetro\n");
     EXPECT_TRUE(controller->reload());
-    EXPECT_EQ(gui.take(),
-              (Calls{"setGenres('','Novel')", "showBooks(Anathem,Beowulf,Emma,Zazie)"}));
+    EXPECT_EQ(gui.take(), refreshed("'','Novel'", "Anathem,Beowulf,Emma,Zazie"));
     EXPECT_FALSE(controller->reload());
     controller.reset();
     EXPECT_PRED_FORMAT2(sameBytes, file(),
@@ -268,50 +355,41 @@ TEST_F(ControllerTest, AReloadRunsTheSearchShownAgainUntilTheWholeCatalogueIsSho
     gui.take();
     saveElsewhere(dir, file() + "Zazie\nQueneau\nNovel\nmetro\n");
     EXPECT_TRUE(controller->reload());
-    EXPECT_EQ(gui.take(),
-              (Calls{"setGenres('','Novel','Science fiction')", "showBooks(Dune,Zazie)"}));
+    EXPECT_EQ(gui.take(), refreshed("'','Novel','Science fiction'", "Dune,Zazie"));
     // A search with every field empty shows the whole catalogue, and so does a reload then.
     controller->search(Book());
     gui.take();
     saveElsewhere(dir, "Anathem\n\n\n\n" + file());
     EXPECT_TRUE(controller->reload());
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
-                                 "showBooks(Anathem,Beowulf,Dune,Emma,Zazie)"}));
+    EXPECT_EQ(gui.take(),
+              refreshed("'','Novel','Science fiction'", "Anathem,Beowulf,Dune,Emma,Zazie"));
     // So does one after a refresh, such as a delete's.
     controller->search(Book("^A", "", "", ""));
     controller->remove(Book("Beowulf", "", "", ""));
     gui.take();
     saveElsewhere(dir, file() + "Zola\n\n\n\n");
     EXPECT_TRUE(controller->reload());
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
-                                 "showBooks(Anathem,Dune,Emma,Zazie,Zola)"}));
+    EXPECT_EQ(gui.take(),
+              refreshed("'','Novel','Science fiction'", "Anathem,Dune,Emma,Zazie,Zola"));
 }
-
-// A waiter whose every wait is stopped, as quitting stops a search.
-class StoppingWaiter : public SearchWaiter {
-public:
-    Event wait(int, Clock::time_point) override {
-        return Event::stopped;
-    }
-};
 
 TEST_F(ControllerTest, ASearchThatFailsOnAReloadLetsItsFailureThroughAfterTheWholeCatalogue) {
     start();
     controller->search(Book("^D", "", "", ""));
     gui.take();
     saveElsewhere(dir, file() + "Zazie\n\n\n\n");
-    StoppingWaiter stopping;
-    controller->setSearchWaiter(&stopping);
+    gui.waiter.stopping = true;
     EXPECT_THROW(controller->reload(), SearchProcess::Stopped);
-    controller->setSearchWaiter(nullptr);
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
-                                 "setGenres('','Novel','Science fiction')",
-                                 "showBooks(Beowulf,Dune,Emma,Zazie)"}));
+    gui.waiter.stopping = false;
+    // The genres once for the search, once more with the whole catalogue.
+    Told whole = refreshed("'','Novel','Science fiction'", "Beowulf,Dune,Emma,Zazie");
+    whole.genresTimes = 2;
+    EXPECT_EQ(gui.take(), whole);
     // The search is forgotten with it.
     saveElsewhere(dir, file() + "Zola\n\n\n\n");
     EXPECT_TRUE(controller->reload());
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
-                                 "showBooks(Beowulf,Dune,Emma,Zazie,Zola)"}));
+    EXPECT_EQ(gui.take(),
+              refreshed("'','Novel','Science fiction'", "Beowulf,Dune,Emma,Zazie,Zola"));
 }
 
 TEST_F(ControllerTest, SearchesStopAtTheGivenLimitAndWaitThroughTheGivenWaiter) {
@@ -331,12 +409,11 @@ TEST_F(ControllerTest, SearchesStopAtTheGivenLimitAndWaitThroughTheGivenWaiter) 
         EXPECT_STREQ(error.what(), "the search was stopped after 100 milliseconds: the pattern "
                                    "takes too long to match");
     }
-    StoppingWaiter stopping;
-    controller->setSearchWaiter(&stopping);
+    gui.waiter.stopping = true;
     EXPECT_THROW(controller->search(query), SearchProcess::Stopped);
-    controller->setSearchWaiter(nullptr);
+    gui.waiter.stopping = false;
     controller->search(Book("1199$", "", "", ""));
-    EXPECT_EQ(gui.take(), Calls{"showBooks(" + std::string(21, 'a') + " 1199)"});
+    EXPECT_EQ(gui.take(), listed(std::string(21, 'a') + " 1199"));
 }
 
 TEST_F(ControllerTest, SaveLetsItsFailureThroughAfterShowingWhatItTookIn) {
@@ -348,9 +425,9 @@ TEST_F(ControllerTest, SaveLetsItsFailureThroughAfterShowingWhatItTookIn) {
         FileSizeLimit limit(16);
         EXPECT_THROW(controller->save(), Database::Error);
     }
-    EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel')", "showBooks(Beowulf,Emma,Zazie)"}));
+    EXPECT_EQ(gui.take(), refreshed("'','Novel'", "Beowulf,Emma,Zazie"));
     controller->save();
-    EXPECT_EQ(gui.take(), Calls{});
+    EXPECT_EQ(gui.take(), Told{});
     EXPECT_PRED_FORMAT2(sameBytes, file(),
                         std::string("Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n") +
                             "Zazie\nQueneau\nNovel\nmetro\n");

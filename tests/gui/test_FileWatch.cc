@@ -14,6 +14,8 @@
 #include <giomm/init.h>
 #include <glibmm/main.h>
 
+#include "database/FileReplacer.h"
+#include "database/SystemCalls.h"
 #include "gui/FileWatch.h"
 #include "tests/support/TempDir.h"
 
@@ -33,7 +35,9 @@ protected:
     }
 
     void startWatch(const std::string& path) {
-        watch = std::make_unique<FileWatch>(path, [this] {
+        // The file that the catalogue's saves write to, as the window asks its controller.
+        auto savedTo = [path] { return FileReplacer(SystemCalls::real()).resolveLinks(path); };
+        watch = std::make_unique<FileWatch>(path, savedTo, [this] {
             ++calls;
             if (loop)
                 loop->quit();

@@ -121,3 +121,29 @@ TEST_F(MainLoopWaiterTest, AHiddenWindowStopsAtOnceAndAnAnswerEndsTheWait) {
     window.hide();
     EXPECT_THROW(process.run(query, catalogue, waiter), SearchProcess::Stopped);
 }
+
+// The window keeps one waiter for all its requests: each request's first wait makes the
+// window insensitive, and it stays so until the request is over.
+TEST_F(MainLoopWaiterTest, OneWaiterServesRequestAfterRequest) {
+    // The limit only keeps a wait that never disables the window from hanging the test.
+    const SearchProcess process(&hang, std::chrono::seconds(30));
+    MainLoopWaiter waiter(window, quit);
+    for (int request = 0; request < 2; ++request) {
+        bool otherSensitive = true;
+        window.show();
+        EXPECT_FALSE(waiter.waiting()) << "request " << request;
+        whileWaiting([&] {
+            otherSensitive = other.get_sensitive();
+            window.hide();
+        });
+        EXPECT_THROW(process.run(query, catalogue, waiter), SearchProcess::Stopped);
+        EXPECT_FALSE(otherSensitive) << "request " << request;
+        // Between the searches of one request nothing else may reach the catalogue.
+        EXPECT_TRUE(waiter.waiting()) << "request " << request;
+        EXPECT_FALSE(entry.get_sensitive()) << "request " << request;
+        waiter.endWaits();
+        EXPECT_FALSE(waiter.waiting()) << "request " << request;
+        EXPECT_TRUE(entry.get_sensitive()) << "request " << request;
+        EXPECT_TRUE(other.get_sensitive()) << "request " << request;
+    }
+}

@@ -1,0 +1,29 @@
+#include "core/ImportedBooks.h"
+
+BookSet& ImportedBooks::books() {
+    return found;
+}
+
+const BookSet& ImportedBooks::books() const {
+    return found;
+}
+
+std::size_t ImportedBooks::rows() const {
+    return rowCount;
+}
+
+std::size_t ImportedBooks::repeated() const {
+    return repeats;
+}
+
+std::size_t ImportedBooks::blankRows() const {
+    return blanks;
+}
+
+std::size_t ImportedBooks::joined() const {
+    return joins;
+}
+
+const char* ImportedBooks::layout() const {
+    return layoutName;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "core/BookSet.h"
+
+// The books of a file to import, read whole before anything is changed, with what the reading
+// counted of its rows.
+class ImportedBooks {
+public:
+    // The file's books in title order; of two rows with one title the first.
+    BookSet& books();
+    const BookSet& books() const;
+    // How many rows of books the file holds (the header and blank rows left out).
+    std::size_t rows() const;
+    // How many rows repeated a title of an earlier row.
+    std::size_t repeated() const;
+    // How many rows held no value but empty ones (a spreadsheet's ";;;"), which make no book.
+    std::size_t blankRows() const;
+    // How many values held line breaks, each of which became a blank.
+    std::size_t joined() const;
+    // The name of the layout that the header row named.
+    const char* layout() const;
+
+protected:
+    BookSet found;
+    std::size_t rowCount = 0;
+    std::size_t repeats = 0;
+    std::size_t blanks = 0;
+    std::size_t joins = 0;
+    const char* layoutName = "";
+};
