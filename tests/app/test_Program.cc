@@ -71,7 +71,8 @@ TEST_F(ProgramTest, QuitAndCloseRequestBothSaveInTitleOrder) {
         mainWindowOnly();
         type({"Zazie", "Queneau", "Novel", "metro"});
         press(add);
-        ASSERT_TRUE(eventually([&] { return file().find("Zazie") != std::string::npos; }));
+        ASSERT_TRUE(waitUntil("Zazie in books.txt",
+                              [&] { return file().find("Zazie") != std::string::npos; }));
         type({"Dune", "", "", ""});
         press(remove);
         type({"Anathem", "Neal Stephenson", "", ""});
@@ -123,7 +124,7 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
     struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
     press(add);
-    ASSERT_TRUE(eventually([&] { return file() != before; }));
+    ASSERT_TRUE(waitUntil("books.txt to change", [&] { return file() != before; }));
     quit();
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_PRED_FORMAT2(sameBytes, file(),
@@ -402,7 +403,8 @@ TEST_F(ProgramTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
         << "the leftover goes with a save, not at start";
     type({"Beowulf", "", "", "anonymous"});
     press(add);
-    ASSERT_TRUE(eventually([&] { return file() == beowulf + dune + emma; }));
+    ASSERT_TRUE(waitUntil("the three books in books.txt",
+                          [&] { return file() == beowulf + dune + emma; }));
     EXPECT_EQ(dir.listing(), "books.txt notes.txt");
     quit();
     EXPECT_EQ(exitStatus(), 0);
@@ -449,7 +451,8 @@ TEST_F(ProgramTest, AHugeNoteFillsTheFieldsAndIsKeptWhole) {
     type({"Copy", "author", "genre", ""});
     press(add);
     const std::string copy = "Copy\nauthor\ngenre\n" + note + "\n";
-    ASSERT_TRUE(eventually([&] { return file().size() == (small + huge + copy).size(); }))
+    ASSERT_TRUE(waitUntil("the copy saved whole",
+                          [&] { return file().size() == (small + huge + copy).size(); }))
         << file().size();
     quit();
     EXPECT_EQ(exitStatus(), 0);

@@ -324,9 +324,11 @@ TEST_P(InterruptedImportTest, NoBookIsLost) {
                                   moment.event),
               0);
     pid_t child = launch(b, {"--import", outputs.file("import.csv")});
-    // A bounded wait for the moment: a run that never reaches it fails the test below.
+    // The signal goes as soon as the moment comes: the pause returns with the watch's event.
     pollfd ready{watch, POLLIN, 0};
-    bool reached = ::poll(&ready, 1, 20000) == 1;
+    const auto reached = waitUntil(
+        std::string("the moment ") + moment.name, [&] { return ::poll(&ready, 1, 0) == 1; },
+        [&] { ::poll(&ready, 1, 100); });
     ::kill(child, moment.signal);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -495,7 +495,8 @@ TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
     answerWithDefault();
     // Then the summary.
     answerWithDefault();
-    ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }))
+    ASSERT_TRUE(waitUntil("the dropped book in books.txt",
+                          [&] { return file().find("Good Omens\n") != std::string::npos; }))
         << file();
     EXPECT_EQ(file().find(dune), 0u);
     xdotool("windowfocus --sync " + window);

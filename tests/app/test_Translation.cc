@@ -353,7 +353,7 @@ protected:
         // The list's name in the language: "table NAME" among the window's texts.
         const std::string list = GetParam().window.at(8).substr(std::string("table ").size());
         std::string said;
-        eventually([&] {
+        waitUntil("the list's description in the language", [&] {
             said.clear();
             std::istringstream lines(output(std::string(CLIENT) + " query " +
                                             std::to_string(pid) + " '" + list + "'"));
@@ -447,7 +447,8 @@ TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
         << buttons;
     answerWithDefault();
     answerWithDefault();
-    ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil("the dropped book in books.txt",
+                          [&] { return file().find("Good Omens\n") != std::string::npos; }));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
 }
@@ -466,7 +467,7 @@ TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
                  "joined into one line.";
     Texts labels;
     // The question's box may still be on the bus while the summary's comes up.
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil("the question's message box to give way", [&] {
         labels = openBoxLabels();
         return labels != Texts{question};
     }));
@@ -522,7 +523,7 @@ TEST_P(DropTest, FilesThatCannotBeReadSayWhyInTheLocalesLanguage) {
                   0)
             << state();
         Texts labels;
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(waitUntil("a message box", [&] {
             labels = openBoxLabels();
             return !labels.empty();
         }));

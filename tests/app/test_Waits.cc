@@ -54,7 +54,7 @@ public:
     }
     // Waits for the next one.
     bool next() {
-        return eventually([&] {
+        return waitUntil("a change to the watched file", [&] {
             alignas(inotify_event) char events[4096];
             return ::read(fd, events, sizeof events) > 0;
         });
