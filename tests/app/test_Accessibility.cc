@@ -18,6 +18,7 @@
 
 #include "tests/app/AccessibilityBus.h"
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenreKeys{"F4EndEnter", "F4", "End", "KP_Enter", "Science fiction"},
                       GenreKeys{"EscapeKeepsWhatWasTyped", "alt+Down", "Down Down", "Escape",
                                 "typed"}),
-    [](const ::testing::TestParamInfo<GenreKeys>& info) { return info.param.name; });
+    CaseName());
 
 // A click on a choice that is not UTF-8 puts its exact bytes into the field, shown repaired;
 // the choices opened again and closed with Escape leave those bytes as they are.

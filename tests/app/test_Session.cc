@@ -17,6 +17,7 @@
 
 #include "tests/app/ProgramTest.h"
 #include "tests/app/SessionBus.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -214,9 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                            Ending{SIGHUP, "SIGHUP", false},
                                            Ending{SIGINT, "SIGINT", false},
                                            Ending{SIGTERM, "SIGTERMDuringAMessageBox", true}),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(SessionTest, TheXServerEndedAfterADeleteSavesFirst) {
     writeFile(dir.file("books.txt"), beowulf + dune + emma);

@@ -3,7 +3,6 @@
 // summaries and refusals in the user's language; a file dropped on the real window.
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -12,6 +11,8 @@
 #include <string>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ProgramLocale.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Book Id,Title,Author,Bookshelves,Exclusive Shelf\r\n1,Emma,Jane Austen,,read\r\n"
                   "2,Dune, the novel,Frank Herbert,,read\r\n",
                   ":3: 6 values where the header names 5"}),
-    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // What the program says about an import and an export, in the language of the locale it runs
 // in: English word for word under C.UTF-8.
@@ -417,17 +418,10 @@ class TransferLanguageTest : public TransferTest, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         TransferTest::SetUp();
-        // Debian's locales-all holds every locale, ready to use.
-        locale_t usable = ::newlocale(LC_ALL_MASK, GetParam().locale, nullptr);
-        ASSERT_NE(usable, nullptr) << "the locale " << GetParam().locale << " is not installed";
-        ::freelocale(usable);
-        ::setenv("LC_ALL", GetParam().locale, 1);
-        ::unsetenv("LANGUAGE");
+        ASSERT_TRUE(language.use(GetParam().locale));
     }
-    void TearDown() override {
-        ::unsetenv("LC_ALL");
-        TransferTest::TearDown();
-    }
+
+    ProgramLocale language;
 };
 
 TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
@@ -480,7 +474,7 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TransferLanguageTest, ::testing::ValuesIn(languages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A file dropped on the window: the question, the import, the summary; the books in the file.
 TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
