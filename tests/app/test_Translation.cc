@@ -510,6 +510,7 @@ TEST_P(DropTest, FilesThatCannotBeReadSayWhyInTheLocalesLanguage) {
     startAccessibilityBus();
     start({}, how);
     mainWindowOnly();
+    // One window takes every refused drop in turn: each refusal leaves it ready for the next.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string uri = "file://" + outputs.file(c.name);

@@ -188,54 +188,66 @@ TEST_F(MergeTest, ACopyRenamedOverTheFileIsTakenIn) {
     }
 }
 
+namespace {
+
+// A changed file that cannot be read again.
+struct ReRead {
+    const char* name;
+    bool fifo; // else a regular copy whose reading fails
+};
+
+class ReReadTest : public MergeTest, public ::testing::WithParamInterface<ReRead> {};
+
+} // namespace
+
 // A changed file that cannot be read again is never written over: the save fails as any
 // failed save does, and the catalogue in memory stays as it was.
-TEST_F(MergeTest, AReReadThatFailsLeavesTheFileUntouched) {
-    struct Case {
-        const char* name;
-        bool fifo; // else a regular copy whose reading fails
-    };
-    for (const Case& c : {Case{"a pipe renamed over it", true}, Case{"a read error", false}}) {
-        SCOPED_TRACE(c.name);
-        writeFile(path, duneEmma);
-        std::string copy = record("Theirs", "them");
-        {
-            auto database = std::make_unique<TextDatabase>(path, calls);
-            if (c.fifo) {
-                std::string fifo = dir.file("pipe");
-                ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-                ASSERT_EQ(::rename(fifo.c_str(), path.c_str()), 0);
-            } else {
-                renameOver(copy);
-                calls.failAt(FaultyCalls::Read, 1, EIO, true);
-            }
-            try {
-                database->add(Book("Beloved", "", "", ""));
-                ADD_FAILURE() << "saved over a file it could not read";
-            } catch (const Database::Error& error) {
-                EXPECT_STREQ(error.what(), "unable to save database");
-            }
-            EXPECT_EQ(titles(database->books()), "Dune,Emma");
-            EXPECT_THROW(database->reload(), Database::Error);
-            EXPECT_EQ(titles(database->books()), "Dune,Emma");
-            database->remove(Book("Dune", "", "", ""));
-            CapturedOutput output;
-            database.reset(); // the final save meets the same file
-            EXPECT_EQ(output.text(),
-                      "unable to save database\nunable to guarantee data consistensy");
-        }
-        struct stat status {};
-        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+TEST_P(ReReadTest, AReReadThatFailsLeavesTheFileUntouched) {
+    const ReRead& c = GetParam();
+    writeFile(path, duneEmma);
+    std::string copy = record("Theirs", "them");
+    {
+        auto database = std::make_unique<TextDatabase>(path, calls);
         if (c.fifo) {
-            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+            std::string fifo = dir.file("pipe");
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+            ASSERT_EQ(::rename(fifo.c_str(), path.c_str()), 0);
         } else {
-            EXPECT_PRED_FORMAT2(sameBytes, file(), copy);
+            renameOver(copy);
+            calls.failAt(FaultyCalls::Read, 1, EIO, true);
         }
-        EXPECT_EQ(dir.listing(), "books.txt");
-        ::unlink(path.c_str());
-        calls.reset();
+        try {
+            database->add(Book("Beloved", "", "", ""));
+            ADD_FAILURE() << "saved over a file it could not read";
+        } catch (const Database::Error& error) {
+            EXPECT_STREQ(error.what(), "unable to save database");
+        }
+        EXPECT_EQ(titles(database->books()), "Dune,Emma");
+        EXPECT_THROW(database->reload(), Database::Error);
+        EXPECT_EQ(titles(database->books()), "Dune,Emma");
+        database->remove(Book("Dune", "", "", ""));
+        CapturedOutput output;
+        database.reset(); // the final save meets the same file
+        EXPECT_EQ(output.text(),
+                  "unable to save database\nunable to guarantee data consistensy");
     }
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    if (c.fifo) {
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    } else {
+        EXPECT_PRED_FORMAT2(sameBytes, file(), copy);
+    }
+    EXPECT_EQ(dir.listing(), "books.txt");
+    ::unlink(path.c_str());
+    calls.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ReReadTest,
+    ::testing::Values(ReRead{"a pipe renamed over it", true},
+                      ReRead{"a read error", false}),
+    CaseName());
 
 TEST_F(MergeTest, AVanishedFileIsSimplyWritten) {
     writeFile(path, duneEmma);

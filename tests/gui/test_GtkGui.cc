@@ -27,6 +27,7 @@
 #include "core/Controller.h"
 #include "gui/GenreChooser.h"
 #include "gui/GtkGui.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Catalogues.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SameBytes.h"
@@ -807,49 +808,58 @@ TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
     g_object_unref(field);
 }
 
-TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
+// A pattern that runs away in the engine.
+struct Runaway {
+    const char* name;
+    const char* pattern;
+    // How the library's description of the failure begins.
+    const char* failure;
+};
+
+class RunawayTest : public GtkGuiTest, public ::testing::WithParamInterface<Runaway> {};
+
+TEST_P(RunawayTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
+    const Runaway& c = GetParam();
     const std::string longFields = "Long 100k\n\n\n" + std::string(100000, 'a') + "!\n" +
                                    "Long 10k\n\n\n" + std::string(10000, 'a') + "!\n";
     const std::string content = std::string(beowulfDuneEmma) + longFields;
     writeFile(path, content);
     open();
-    struct Case {
-        const char* pattern;
-        // How the library's description of the failure begins.
-        const char* failure;
-    };
-    for (const Case& c :
-         {Case{"(a*)*b", "The complexity of matching"}, Case{"(a|aa)+$", "Ran out of stack space"},
-          Case{"(a|a)*c", "Ran out of stack space"}}) {
-        const Texts query = {"", "", "", c.pattern};
-        type(query);
-        const Texts before = rows();
-        const auto start = std::chrono::steady_clock::now();
-        click("search");
-        // A guard against a search that never ends, not a measure of its speed.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.pattern;
-        auto seen = dialogs.take();
-        ASSERT_EQ(seen.size(), 1u) << c.pattern;
-        EXPECT_EQ(seen[0].type, Gtk::MESSAGE_ERROR);
-        EXPECT_EQ(seen[0].text.rfind(c.failure, 0), 0u) << seen[0].text;
-        EXPECT_TRUE(rows() == before) << "the list changed after " << c.pattern;
-        EXPECT_EQ(typed(), query);
-        // The next search goes through as usual.
-        type({"", "Herbert", "", ""});
-        click("search");
-        EXPECT_EQ(rows(), Texts{wholeCatalogue[1]}) << "after " << c.pattern;
-        type({"", "", "", "a!$"});
-        click("search");
-        EXPECT_EQ(rows().size(), 2u) << "after " << c.pattern;
-        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
-        EXPECT_TRUE(file() == content);
-        ++hostile.cases;
-        hostile.bytes += longFields.size();
-    }
+    const Texts query = {"", "", "", c.pattern};
+    type(query);
+    const Texts before = rows();
+    const auto start = std::chrono::steady_clock::now();
+    click("search");
+    // A guard against a search that never ends, not a measure of its speed.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.pattern;
+    auto seen = dialogs.take();
+    ASSERT_EQ(seen.size(), 1u) << c.pattern;
+    EXPECT_EQ(seen[0].type, Gtk::MESSAGE_ERROR);
+    EXPECT_EQ(seen[0].text.rfind(c.failure, 0), 0u) << seen[0].text;
+    EXPECT_TRUE(rows() == before) << "the list changed after " << c.pattern;
+    EXPECT_EQ(typed(), query);
+    // The next search goes through as usual.
+    type({"", "Herbert", "", ""});
+    click("search");
+    EXPECT_EQ(rows(), Texts{wholeCatalogue[1]}) << "after " << c.pattern;
+    type({"", "", "", "a!$"});
+    click("search");
+    EXPECT_EQ(rows().size(), 2u) << "after " << c.pattern;
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    EXPECT_TRUE(file() == content);
+    ++hostile.cases;
+    hostile.bytes += longFields.size();
     window.reset();
     controller.reset();
     EXPECT_TRUE(file() == content);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, RunawayTest,
+    ::testing::Values(Runaway{"nestedRepeats", "(a*)*b", "The complexity of matching"},
+                      Runaway{"overlappingAlternatives", "(a|aa)+$", "Ran out of stack space"},
+                      Runaway{"sameAlternatives", "(a|a)*c", "Ran out of stack space"}),
+    CaseName());
 
 // The window keeps up with "books.txt" as other programs change it.
 TEST_F(GtkGuiTest, ABookSavedElsewhereIsListedAndTheFieldsKeepWhatIsTyped) {
