@@ -26,7 +26,7 @@ AccessibilityBus::AccessibilityBus(const std::string& launcherLog) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    if (!eventually([] {
+    if (!waitUntil("the accessibility bus", [] {
             return std::system("dbus-send --session --print-reply --dest=org.a11y.Bus "
                                "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1") == 0;
         }))

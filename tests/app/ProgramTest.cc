@@ -4,26 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 namespace program {
-
-// Waits for a condition. The limit only keeps a broken run from hanging; it is no timing.
-bool eventually(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 std::string output(const std::string& command) {
     std::string text;
@@ -135,7 +122,7 @@ bool ProgramTest::isDialog(const std::string& id) {
 }
 
 void ProgramTest::mainWindowOnly() {
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil("the main window alone, with the keyboard", [&] {
         auto up = windows();
         if (up.size() != 1)
             return false;
@@ -147,8 +134,7 @@ void ProgramTest::mainWindowOnly() {
         // A window just mapped may not take the focus yet: ask again until it does.
         return std::system(("xdotool windowfocus --sync " + window + " >/dev/null 2>&1").c_str()) ==
                0;
-    })) << "the window does not come up alone; "
-        << state();
+    })) << state();
 }
 
 std::string ProgramTest::state() {
@@ -177,15 +163,15 @@ std::string ProgramTest::state() {
 
 void ProgramTest::answerWithDefault() {
     std::string dialog;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil("a message box", [&] {
         for (auto& id : windows())
             if (isDialog(id))
                 dialog = id;
         return !dialog.empty();
-    })) << "no message box; " << state();
+    })) << state();
     xdotool("windowfocus --sync " + dialog);
     xdotool("key --clearmodifiers Return");
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil("the message box to go", [&] {
         for (auto& id : windows())
             if (id == dialog)
                 return false;
@@ -242,9 +228,10 @@ void ProgramTest::handled() {
 
 int ProgramTest::exitStatus() {
     int status = -1;
-    bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    const auto ended =
+        waitUntil("the program to end", [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
     pid = -1;
-    EXPECT_TRUE(ended) << "the program does not end";
+    EXPECT_TRUE(ended);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 

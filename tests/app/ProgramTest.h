@@ -11,6 +11,7 @@
 
 #include "tests/support/CatalogueFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
 // Everything the program tests share: they drive one built program each.
@@ -18,8 +19,6 @@ namespace program {
 
 using Texts = std::vector<std::string>;
 
-// Waits for a condition. The limit only keeps a broken run from hanging; it is no timing.
-bool eventually(const std::function<bool()>& condition);
 // What a shell command prints on its standard output.
 std::string output(const std::string& command);
 void xdotool(const std::string& arguments);

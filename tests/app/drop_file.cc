@@ -3,11 +3,14 @@
 // window's middle, dropped, the selection served when the target asks for it, and the end
 // awaited. Usage: drop_file WINDOW-ID FILE-URI (DISPLAY names the display). Status 0 when the
 // target accepted the drop and said it is finished, 1 otherwise.
+
+// Before X11's headers, whose macros (None, Bool) Google Test's headers would take for their own.
+#include "tests/support/WaitUntil.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,14 +40,17 @@ void send(Window target, const char* type, long l1, long l2, long l3, long l4) {
     XFlush(display);
 }
 
-// The next event, or false after a limit that only keeps a broken run from hanging.
+// The next event, or false when none comes.
 bool nextEvent(XEvent& event) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!XPending(display)) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
-        ::poll(&descriptor, 1, 100);
+    const auto came = waitUntil(
+        "an event from the display", [] { return XPending(display) > 0; },
+        [] {
+            pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&descriptor, 1, 100);
+        });
+    if (!came) {
+        std::fprintf(stderr, "drop_file: %s\n", came.message());
+        return false;
     }
     XNextEvent(display, &event);
     return true;

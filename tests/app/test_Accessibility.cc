@@ -18,6 +18,7 @@
 
 #include "tests/app/AccessibilityBus.h"
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -62,7 +63,7 @@ protected:
         bus = std::make_unique<AccessibilityBus>(outputs.file("launcher"));
         ASSERT_TRUE(bus->failure().empty()) << bus->failure();
         listener = spawn({CLIENT, "listen"}, outputs.file("listener"));
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(waitUntil("the client to listen", [&] {
             return std::filesystem::exists(outputs.file("listener")) &&
                    readFile(outputs.file("listener")).find("listening") != std::string::npos;
         })) << "the client does not listen";
@@ -91,7 +92,7 @@ protected:
     // The list's row count once the window has shown it with that many rows.
     std::vector<Texts> listed(std::size_t rows) {
         std::vector<Texts> lines;
-        eventually([&] {
+        waitUntil("the list with that many rows", [&] {
             lines = query();
             for (const auto& line : lines)
                 if (line.size() == 3 && line[0] == "table" && line[2] == std::to_string(rows))
@@ -140,7 +141,7 @@ protected:
     // The genre field once its choices are open or closed, as assistive technology hears it.
     GenreField genreWhen(bool expanded) {
         GenreField field;
-        EXPECT_TRUE(eventually([&] {
+        EXPECT_TRUE(waitUntil("the genre choices to open or close", [&] {
             field = genre();
             return field.has("expanded") == expanded;
         })) << "the genre choices are not " << (expanded ? "open" : "closed") << "; " << state();
@@ -251,7 +252,7 @@ TEST_F(AccessibilityTest, TheGenreFieldIsAComboBoxWhoseChoicesOpenAndClose) {
         keys("Escape");
         genreWhen(false);
     }
-    EXPECT_TRUE(eventually([&] { return heard().size() >= 4; }));
+    EXPECT_TRUE(waitUntil("four changes heard", [&] { return heard().size() >= 4; }));
     EXPECT_EQ(heard(), (Texts{"expanded 1", "expanded 0", "expanded 1", "expanded 0"}));
     quit();
     EXPECT_EQ(exitStatus(), 0);
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenreKeys{"F4EndEnter", "F4", "End", "KP_Enter", "Science fiction"},
                       GenreKeys{"EscapeKeepsWhatWasTyped", "alt+Down", "Down Down", "Escape",
                                 "typed"}),
-    [](const ::testing::TestParamInfo<GenreKeys>& info) { return info.param.name; });
+    CaseName());
 
 // A click on a choice that is not UTF-8 puts its exact bytes into the field, shown repaired;
 // the choices opened again and closed with Escape leave those bytes as they are.
@@ -352,12 +353,12 @@ TEST_F(AccessibilityTest, TabWalksTheFieldsThenTheButtons) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0)
             keys("Tab");
-        EXPECT_TRUE(eventually([&] { return focusedIn(pid) == order[i]; }))
+        EXPECT_TRUE(waitUntil("the focus on " + order[i], [&] { return focusedIn(pid) == order[i]; }))
             << "Tab " << i << ": " << focusedIn(pid);
     }
     for (std::size_t i = order.size() - 1; i-- > 0;) {
         keys("shift+Tab");
-        EXPECT_TRUE(eventually([&] { return focusedIn(pid) == order[i]; }))
+        EXPECT_TRUE(waitUntil("the focus on " + order[i], [&] { return focusedIn(pid) == order[i]; }))
             << "Shift+Tab to " << order[i] << ": " << focusedIn(pid);
     }
     quit();
@@ -377,7 +378,9 @@ TEST_F(AccessibilityTest, TheWindowsKeys) {
     keys("Return");
     keys("ctrl+f");
     focus = bookField;
-    EXPECT_TRUE(eventually([&] { return focusedIn(pid) == "text\tbook: "; })) << focusedIn(pid);
+    EXPECT_TRUE(waitUntil("the focus on the book field",
+                          [&] { return focusedIn(pid) == "text\tbook: "; }))
+        << focusedIn(pid);
     // The title typed over, as it was selected.
     xdotool("type --delay 5 -- 'Anathem'");
     press(add);
@@ -385,7 +388,8 @@ TEST_F(AccessibilityTest, TheWindowsKeys) {
     // The list, after the action buttons; the arrow selects its second row, Beowulf.
     moveTo(remove);
     keys("Tab Down");
-    ASSERT_TRUE(eventually([&] { return focusedIn(pid).rfind("table\t", 0) == 0; }))
+    ASSERT_TRUE(waitUntil("the focus on the list",
+                          [&] { return focusedIn(pid).rfind("table\t", 0) == 0; }))
         << focusedIn(pid);
     keys("Delete");
     listed(3);
@@ -397,9 +401,9 @@ TEST_F(AccessibilityTest, TheWindowsKeys) {
     keys("Delete");
     listed(3);
     keys("ctrl+question");
-    EXPECT_TRUE(eventually([&] { return windows().size() == 2; })) << state();
+    EXPECT_TRUE(waitUntil("a second window", [&] { return windows().size() == 2; })) << state();
     keys("Escape");
-    EXPECT_TRUE(eventually([&] { return windows().size() == 1; })) << state();
+    EXPECT_TRUE(waitUntil("one window alone", [&] { return windows().size() == 1; })) << state();
     mainWindowOnly();
     keys("ctrl+q");
     EXPECT_EQ(exitStatus(), 0);

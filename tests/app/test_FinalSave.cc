@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
 
 namespace program {
 
@@ -96,70 +97,83 @@ TEST_F(FinalSaveTest, ASecondSignalDuringTheFinalSaveWaitsForItsEnd) {
     std::printf("final saves cut off by a second signal: %d of 30\n", cut);
 }
 
+namespace {
+
+enum class Then { quitAgain, makeRoomAndQuit, signal };
+
+// A quit whose save is refused, and what the user does next.
+struct Refused {
+    const char* name;
+    bool closeRequest;
+    Then then;
+};
+
+class RefusedTest : public FinalSaveTest, public ::testing::WithParamInterface<Refused> {};
+
+} // namespace
+
 // Quit and closing the window save with the window still up. When that save fails, a message
 // box says so and the window stays with the catalogue, so that the user can make room and
 // quit again; the next quit ends the run, saved or not.
-TEST_F(FinalSaveTest, AQuitThatCannotSaveSaysSoAndTheWindowStays) {
-    enum class Then { quitAgain, makeRoomAndQuit, signal };
-    struct Case {
-        const char* name;
-        bool closeRequest;
-        Then then;
-    };
+TEST_P(RefusedTest, AQuitThatCannotSaveSaysSoAndTheWindowStays) {
+    const Refused& c = GetParam();
     const std::string before = beowulf + dune + emma + catalogue(100);
     const std::string afterDelete = beowulf + emma + catalogue(100);
     const std::string lines = "unable to save database\nunable to guarantee data consistensy";
-    for (const Case& c : {Case{"Quit, then Quit again", false, Then::quitAgain},
-                          Case{"the window closed, then closed again", true, Then::quitAgain},
-                          Case{"Quit, room made, Quit again", false, Then::makeRoomAndQuit},
-                          Case{"the window closed, room made, Quit", true, Then::makeRoomAndQuit},
-                          Case{"Quit, then SIGTERM", false, Then::signal}}) {
-        writeFile(dir.file("books.txt"), before);
-        // The catalogue is read whole, but no save of it fits.
-        Launch limited;
-        limited.fileSizeLimit = before.size() / 2;
-        start({}, limited);
-        mainWindowOnly();
-        type({"Dune", "", "", ""});
-        press(remove);
-        handled();
-        const auto close = [&](bool request) {
-            if (request)
-                ASSERT_EQ(std::system((std::string(CLOSE_REQUEST) + " " + window).c_str()), 0);
-            else
-                quit();
-        };
-        close(c.closeRequest);
-        // The box comes, and once it is answered the window is still there.
-        answerMessage();
-        const auto holds = [&](const std::string& wanted) {
-            const std::string saved = file();
-            EXPECT_TRUE(saved == wanted) << c.name << ": " << difference(saved, wanted);
-        };
-        holds(before);
-        if (c.then == Then::signal) {
-            ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        } else {
-            if (c.then == Then::makeRoomAndQuit) {
-                struct rlimit limit;
-                ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
-                limit.rlim_cur = limit.rlim_max;
-                ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
-            }
-            close(c.closeRequest && c.then == Then::quitAgain);
-        }
-        const int status = exitStatus();
+    writeFile(dir.file("books.txt"), before);
+    // The catalogue is read whole, but no save of it fits.
+    Launch limited;
+    limited.fileSizeLimit = before.size() / 2;
+    start({}, limited);
+    mainWindowOnly();
+    type({"Dune", "", "", ""});
+    press(remove);
+    handled();
+    const auto close = [&](bool request) {
+        if (request)
+            ASSERT_EQ(std::system((std::string(CLOSE_REQUEST) + " " + window).c_str()), 0);
+        else
+            quit();
+    };
+    close(c.closeRequest);
+    // The box comes, and once it is answered the window is still there.
+    answerMessage();
+    const auto holds = [&](const std::string& wanted) {
+        const std::string saved = file();
+        EXPECT_TRUE(saved == wanted) << c.name << ": " << difference(saved, wanted);
+    };
+    holds(before);
+    if (c.then == Then::signal) {
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    } else {
         if (c.then == Then::makeRoomAndQuit) {
-            EXPECT_EQ(status, 0) << c.name;
-            holds(afterDelete);
-            EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
-        } else {
-            EXPECT_EQ(status, 1) << c.name;
-            holds(before);
-            EXPECT_EQ(readFile(outputs.file("stdout")), lines) << c.name;
+            struct rlimit limit;
+            ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+            limit.rlim_cur = limit.rlim_max;
+            ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
         }
-        EXPECT_EQ(dir.listing(), "books.txt") << c.name;
+        close(c.closeRequest && c.then == Then::quitAgain);
     }
+    const int status = exitStatus();
+    if (c.then == Then::makeRoomAndQuit) {
+        EXPECT_EQ(status, 0) << c.name;
+        holds(afterDelete);
+        EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
+    } else {
+        EXPECT_EQ(status, 1) << c.name;
+        holds(before);
+        EXPECT_EQ(readFile(outputs.file("stdout")), lines) << c.name;
+    }
+    EXPECT_EQ(dir.listing(), "books.txt") << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RefusedTest,
+    ::testing::Values(Refused{"Quit, then Quit again", false, Then::quitAgain},
+                      Refused{"the window closed, then closed again", true, Then::quitAgain},
+                      Refused{"Quit, room made, Quit again", false, Then::makeRoomAndQuit},
+                      Refused{"the window closed, room made, Quit", true, Then::makeRoomAndQuit},
+                      Refused{"Quit, then SIGTERM", false, Then::signal}),
+    CaseName());
 
 } // namespace program

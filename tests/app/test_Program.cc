@@ -21,11 +21,26 @@
 #include <vector>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
 
-TEST_F(ProgramTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
+namespace {
+
+enum Catalogue { Missing, Empty, Large, HostileTexts };
+
+// The catalogue that the program starts on.
+struct Start {
+    const char* name;
+    Catalogue catalogue;
+};
+
+class StartTest : public ProgramTest, public ::testing::WithParamInterface<Start> {};
+
+} // namespace
+
+TEST_P(StartTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
     std::string large, sorted;
     std::vector<std::string> records;
     for (int i = 0; i < 10000; ++i)
@@ -36,33 +51,34 @@ TEST_F(ProgramTest, StartsOnAMissingAnEmptyAndALargeCatalogue) {
         large += record;
     for (auto it = records.rbegin(); it != records.rend(); ++it)
         sorted += *it;
-    struct Case {
-        const char* name;
-        bool present;
-        std::string content, saved;
-    };
     // Texts that are not UTF-8, in title order: saved back byte for byte. (Megabyte values
     // are the window test's: drawing one in the list takes the toolkit too long under the
     // sanitizers.)
     const std::string hostile =
         beowulf + "ab\xc3\n\xff\xfe\n\xc3\nGen\x80re\n" + "\xc0\xaf\n\xed\xa0\x80\n\n\x80\n";
-    for (const Case& c :
-         {Case{"missing", false, "", ""}, Case{"empty", true, "", ""},
-          Case{"large", true, large, sorted}, Case{"hostile texts", true, hostile, hostile}}) {
-        std::filesystem::remove(dir.file("books.txt"));
-        if (c.present)
-            writeFile(dir.file("books.txt"), c.content);
-        start();
-        mainWindowOnly();
-        handled();
-        quit();
-        EXPECT_EQ(exitStatus(), 0) << c.name;
-        EXPECT_TRUE(file() == c.saved) << c.name << ": not the catalogue in title order";
-        EXPECT_EQ(dir.listing(), "books.txt") << c.name;
+    const Catalogue catalogue = GetParam().catalogue;
+    const std::string content = catalogue == Large ? large : catalogue == HostileTexts ? hostile : "";
+    const std::string saved = catalogue == Large ? sorted : content;
+    if (catalogue != Missing)
+        writeFile(dir.file("books.txt"), content);
+    start();
+    mainWindowOnly();
+    handled();
+    quit();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_TRUE(file() == saved) << "not the catalogue in title order";
+    EXPECT_EQ(dir.listing(), "books.txt");
+    if (catalogue == HostileTexts) {
+        ++figures.cases;
+        figures.bytes += hostile.size();
     }
-    ++figures.cases;
-    figures.bytes += hostile.size();
 }
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, StartTest,
+                         ::testing::Values(Start{"missing", Missing}, Start{"empty", Empty},
+                                           Start{"large", Large},
+                                           Start{"hostile texts", HostileTexts}),
+                         CaseName());
 
 TEST_F(ProgramTest, QuitAndCloseRequestBothSaveInTitleOrder) {
     for (bool byCloseRequest : {false, true}) {
@@ -71,7 +87,8 @@ TEST_F(ProgramTest, QuitAndCloseRequestBothSaveInTitleOrder) {
         mainWindowOnly();
         type({"Zazie", "Queneau", "Novel", "metro"});
         press(add);
-        ASSERT_TRUE(eventually([&] { return file().find("Zazie") != std::string::npos; }));
+        ASSERT_TRUE(waitUntil("Zazie in books.txt",
+                              [&] { return file().find("Zazie") != std::string::npos; }));
         type({"Dune", "", "", ""});
         press(remove);
         type({"Anathem", "Neal Stephenson", "", ""});
@@ -123,7 +140,7 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
     struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
     press(add);
-    ASSERT_TRUE(eventually([&] { return file() != before; }));
+    ASSERT_TRUE(waitUntil("books.txt to change", [&] { return file() != before; }));
     quit();
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_PRED_FORMAT2(sameBytes, file(),
@@ -132,47 +149,63 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
 }
 
-TEST_F(ProgramTest, WithoutADatabaseSaysSoAndWritesNothing) {
-    REQUIRE_UNPRIVILEGED_USER();
-    struct Case {
-        const char* name;
-        bool unprivileged;
-        // Puts something that is no readable catalogue in the place of "books.txt".
-        std::function<void()> spoil;
-        std::function<bool()> untouched;
-    };
-    const std::string path = dir.file("books.txt");
-    const std::string content = beowulf + dune;
-    const Case cases[] = {
-        {"a directory in its place", false, [&] { std::filesystem::create_directory(path); },
-         [&] { return std::filesystem::is_directory(path) && std::filesystem::is_empty(path); }},
-        {"an unreadable file", true,
-         [&] {
-             writeFile(path, content);
-             ::chmod(path.c_str(), 0200);
-         },
-         [&] {
-             ::chmod(path.c_str(), 0600);
-             return readFile(path) == content;
-         }}};
-    for (const Case& c : cases) {
-        std::filesystem::remove_all(path);
-        c.spoil();
-        start({}, {0, 0, c.unprivileged});
-        answerMessage();
-        type({"Dune", "", "", ""});
-        for (Focus action : {search, add, remove}) {
-            press(action);
-            answerMessage();
+namespace {
+
+enum Spoiled { DirectoryInItsPlace, UnreadableFile };
+
+// Something that is no readable catalogue in the place of "books.txt".
+struct NoDatabase {
+    const char* name;
+    Spoiled spoiled;
+    bool unprivileged;
+};
+
+class NoDatabaseTest : public ProgramTest, public ::testing::WithParamInterface<NoDatabase> {
+protected:
+    void spoil() {
+        if (GetParam().spoiled == DirectoryInItsPlace) {
+            std::filesystem::create_directory(path);
+        } else {
+            writeFile(path, content);
+            ::chmod(path.c_str(), 0200);
         }
-        quit();
-        EXPECT_EQ(exitStatus(), 0) << c.name;
-        EXPECT_TRUE(c.untouched()) << c.name << ": written over";
-        EXPECT_EQ(dir.listing(), "books.txt") << c.name;
-        EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
-        ++figures.cases;
     }
+    bool untouched() {
+        if (GetParam().spoiled == DirectoryInItsPlace)
+            return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
+        ::chmod(path.c_str(), 0600);
+        return readFile(path) == content;
+    }
+
+    const std::string content = beowulf + dune;
+};
+
+} // namespace
+
+TEST_P(NoDatabaseTest, WithoutADatabaseSaysSoAndWritesNothing) {
+    REQUIRE_UNPRIVILEGED_USER();
+    const NoDatabase& c = GetParam();
+    spoil();
+    start({}, {0, 0, c.unprivileged});
+    answerMessage();
+    type({"Dune", "", "", ""});
+    for (Focus action : {search, add, remove}) {
+        press(action);
+        answerMessage();
+    }
+    quit();
+    EXPECT_EQ(exitStatus(), 0) << c.name;
+    EXPECT_TRUE(untouched()) << c.name << ": written over";
+    EXPECT_EQ(dir.listing(), "books.txt") << c.name;
+    EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
+    ++figures.cases;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, NoDatabaseTest,
+    ::testing::Values(NoDatabase{"a directory in its place", DirectoryInItsPlace, false},
+                      NoDatabase{"an unreadable file", UnreadableFile, true}),
+    CaseName());
 
 TEST_F(ProgramTest, AFileMadeReadOnlyWhileRunningIsReportedAtQuitAndKeepsItsContent) {
     REQUIRE_UNPRIVILEGED_USER();
@@ -201,39 +234,50 @@ TEST_F(ProgramTest, AFileMadeReadOnlyWhileRunningIsReportedAtQuitAndKeepsItsCont
     figures.clicks += 4;
 }
 
-TEST_F(ProgramTest, ALogThatCannotBeWrittenChangesNothingElse) {
+namespace {
+
+// A log.txt that cannot be written.
+struct UnwritableLog {
+    const char* name;
+    mode_t directoryMode;
+    bool logPresent;
+};
+
+class UnwritableLogTest : public ProgramTest,
+                          public ::testing::WithParamInterface<UnwritableLog> {};
+
+} // namespace
+
+TEST_P(UnwritableLogTest, ALogThatCannotBeWrittenChangesNothingElse) {
     REQUIRE_UNPRIVILEGED_USER();
-    struct Case {
-        const char* name;
-        mode_t directoryMode;
-        bool logPresent;
-    };
-    for (const Case& c : {Case{"read-only log.txt", 0755, true},
-                          Case{"read-only directory, no log.txt", 0555, false}}) {
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-        std::filesystem::remove(dir.file("log.txt"));
-        writeFile(dir.file("books.txt"), emma + beowulf);
-        if (c.logPresent) {
-            writeFile(dir.file("log.txt"), "earlier");
-            ::chmod(dir.file("log.txt").c_str(), 0444);
-        }
-        ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
-        // No display to open: the failure that is logged.
-        ::setenv("DISPLAY", ":nonexistent", 1);
-        start({}, {0, 0, true});
-        EXPECT_EQ(exitStatus(), 1) << c.name;
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-        setToolkitEnvironment(server.display());
-        // The catalogue is saved all the same (in place where the directory takes no file).
-        EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma) << c.name;
-        EXPECT_EQ(dir.listing(), c.logPresent ? "books.txt log.txt" : "books.txt") << c.name;
-        if (c.logPresent) {
-            EXPECT_EQ(readFile(dir.file("log.txt")), "earlier") << c.name;
-        }
-        EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
-        ++figures.cases;
+    const UnwritableLog& c = GetParam();
+    writeFile(dir.file("books.txt"), emma + beowulf);
+    if (c.logPresent) {
+        writeFile(dir.file("log.txt"), "earlier");
+        ::chmod(dir.file("log.txt").c_str(), 0444);
     }
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
+    // No display to open: the failure that is logged.
+    ::setenv("DISPLAY", ":nonexistent", 1);
+    start({}, {0, 0, true});
+    EXPECT_EQ(exitStatus(), 1) << c.name;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    setToolkitEnvironment(server.display());
+    // The catalogue is saved all the same (in place where the directory takes no file).
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma) << c.name;
+    EXPECT_EQ(dir.listing(), c.logPresent ? "books.txt log.txt" : "books.txt") << c.name;
+    if (c.logPresent) {
+        EXPECT_EQ(readFile(dir.file("log.txt")), "earlier") << c.name;
+    }
+    EXPECT_EQ(readFile(outputs.file("stdout")), "") << c.name;
+    ++figures.cases;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, UnwritableLogTest,
+    ::testing::Values(UnwritableLog{"read-only log.txt", 0755, true},
+                      UnwritableLog{"read-only directory, no log.txt", 0555, false}),
+    CaseName());
 
 TEST_F(ProgramTest, ManyClicksInQuickSuccessionLeaveTheFileAsAModelSays) {
     writeFile(dir.file("books.txt"), beowulf + dune);
@@ -402,7 +446,8 @@ TEST_F(ProgramTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
         << "the leftover goes with a save, not at start";
     type({"Beowulf", "", "", "anonymous"});
     press(add);
-    ASSERT_TRUE(eventually([&] { return file() == beowulf + dune + emma; }));
+    ASSERT_TRUE(waitUntil("the three books in books.txt",
+                          [&] { return file() == beowulf + dune + emma; }));
     EXPECT_EQ(dir.listing(), "books.txt notes.txt");
     quit();
     EXPECT_EQ(exitStatus(), 0);
@@ -449,7 +494,8 @@ TEST_F(ProgramTest, AHugeNoteFillsTheFieldsAndIsKeptWhole) {
     type({"Copy", "author", "genre", ""});
     press(add);
     const std::string copy = "Copy\nauthor\ngenre\n" + note + "\n";
-    ASSERT_TRUE(eventually([&] { return file().size() == (small + huge + copy).size(); }))
+    ASSERT_TRUE(waitUntil("the copy saved whole",
+                          [&] { return file().size() == (small + huge + copy).size(); }))
         << file().size();
     quit();
     EXPECT_EQ(exitStatus(), 0);

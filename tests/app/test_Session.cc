@@ -17,6 +17,7 @@
 
 #include "tests/app/ProgramTest.h"
 #include "tests/app/SessionBus.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -127,7 +128,7 @@ using SessionTest = ProgramTest;
 // program's name, as without the app_id.
 TEST_F(SessionTest, OnWaylandTheWindowIsKnownByTheDesktopEntrysName) {
     Compositor compositor(outputs.file("weston.log"));
-    ASSERT_TRUE(eventually([&] { return compositor.up(); }))
+    ASSERT_TRUE(waitUntil("the compositor", [&] { return compositor.up(); }))
         << readFile(outputs.file("weston.log"));
     compositor.reach();
     ::setenv("WAYLAND_DEBUG", "client", 1);
@@ -149,7 +150,8 @@ TEST_F(SessionTest, OnWaylandTheWindowIsKnownByTheDesktopEntrysName) {
         }
         return std::string();
     };
-    ASSERT_TRUE(eventually([&] { return !asked("set_app_id").empty(); })) << state();
+    ASSERT_TRUE(waitUntil("the window's application id", [&] { return !asked("set_app_id").empty(); }))
+        << state();
     EXPECT_EQ(asked("set_app_id"), '"' + desktopId() + '"');
     EXPECT_EQ(asked("set_title"), "\"folianto\"");
     ::kill(pid, SIGTERM);
@@ -193,7 +195,7 @@ TEST_P(SignalTest, EachSignalAfterADeleteEndsAsQuitDoes) {
     handled();
     if (c.duringMessageBox) {
         press(update);
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(waitUntil("a message box", [&] {
             for (auto& id : windows())
                 if (isDialog(id))
                     return true;
@@ -213,9 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                            Ending{SIGHUP, "SIGHUP", false},
                                            Ending{SIGINT, "SIGINT", false},
                                            Ending{SIGTERM, "SIGTERMDuringAMessageBox", true}),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(SessionTest, TheXServerEndedAfterADeleteSavesFirst) {
     writeFile(dir.file("books.txt"), beowulf + dune + emma);
@@ -259,7 +259,7 @@ TEST_F(SessionTest, TheWaylandCompositorEndedAfterADeleteSavesFirst) {
     SessionBus bus;
     ASSERT_FALSE(bus.address.empty()) << "no session bus";
     Compositor compositor(outputs.file("weston.log"));
-    ASSERT_TRUE(eventually([&] { return compositor.up(); }))
+    ASSERT_TRUE(waitUntil("the compositor", [&] { return compositor.up(); }))
         << readFile(outputs.file("weston.log"));
     useAccessibilityBus(bus);
     compositor.reach();

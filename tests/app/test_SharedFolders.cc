@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -201,94 +202,119 @@ TEST_F(SharedFolderTest, LinksPlantedByAnotherUserAreNeverWrittenThrough) {
     ++figures.cases;
 }
 
-TEST_F(SharedFolderTest, CopiesAreAsPrivateAsTheCatalogueAndNoneIsLost) {
+namespace {
+
+// A catalogue's mode and group, and those its copies get.
+struct Privacy {
+    const char* name;
+    mode_t mode;
+    gid_t group;
+    mode_t copyMode;
+    gid_t copyGroup;
+};
+
+class PrivacyTest : public SharedFolderTest, public ::testing::WithParamInterface<Privacy> {};
+
+} // namespace
+
+TEST_P(PrivacyTest, CopiesAreAsPrivateAsTheCatalogueAndNoneIsLost) {
+    const Privacy& c = GetParam();
     REQUIRE_ROOT();
-    struct Case {
-        const char* name;
-        mode_t mode;
-        gid_t group;
-        mode_t copyMode;
-        gid_t copyGroup;
-    };
     ASSERT_EQ(::chown(dir.path().c_str(), userB, groupB), 0);
-    for (const Case& c : {Case{"private", 0600, groupB, 0600, groupB},
-                          Case{"for B's shared group", 0640, shared, 0640, shared},
-                          Case{"for a group B is not in", 0640, 0, 0600, groupB},
-                          Case{"for everyone", 0644, groupB, 0644, groupB}}) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            std::filesystem::remove(entry.path());
-        // Two runs, each over a file with a record cut off: the second copy keeps the first.
-        for (const char* cut : {"Orlando\n", "Walden\n"}) {
-            writeFile(path, dune + cut);
-            ASSERT_EQ(::chown(path.c_str(), userB, c.group), 0);
-            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-            int status = runAs(b, {});
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << ": " << status;
-        }
-        EXPECT_EQ(dir.listing(), "books.txt books.txt.~1~ books.txt~ log.txt") << c.name;
-        EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt.~1~")), dune + "Orlando\n")
-            << c.name;
-        EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt~")), dune + "Walden\n")
-            << c.name;
-        for (const char* name : {"books.txt~", "books.txt.~1~"}) {
-            struct stat copy = statusOf(dir.file(name));
-            EXPECT_EQ(copy.st_mode & 07777, c.copyMode) << c.name << ": " << name;
-            EXPECT_EQ(copy.st_gid, c.copyGroup) << c.name << ": " << name;
-            EXPECT_EQ(copy.st_uid, userB) << c.name << ": " << name;
-        }
-        ++figures.cases;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        std::filesystem::remove(entry.path());
+    // Two runs, each over a file with a record cut off: the second copy keeps the first.
+    for (const char* cut : {"Orlando\n", "Walden\n"}) {
+        writeFile(path, dune + cut);
+        ASSERT_EQ(::chown(path.c_str(), userB, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        int status = runAs(b, {});
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << ": " << status;
     }
+    EXPECT_EQ(dir.listing(), "books.txt books.txt.~1~ books.txt~ log.txt") << c.name;
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt.~1~")), dune + "Orlando\n")
+        << c.name;
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt~")), dune + "Walden\n")
+        << c.name;
+    for (const char* name : {"books.txt~", "books.txt.~1~"}) {
+        struct stat copy = statusOf(dir.file(name));
+        EXPECT_EQ(copy.st_mode & 07777, c.copyMode) << c.name << ": " << name;
+        EXPECT_EQ(copy.st_gid, c.copyGroup) << c.name << ": " << name;
+        EXPECT_EQ(copy.st_uid, userB) << c.name << ": " << name;
+    }
+    ++figures.cases;
 }
 
-TEST_F(SharedFolderTest, ASaveKeepsOwnerGroupModeAndExtendedAttributes) {
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PrivacyTest,
+    ::testing::Values(Privacy{"private", 0600, groupB, 0600, groupB},
+                      Privacy{"for B's shared group", 0640, shared, 0640, shared},
+                      Privacy{"for a group B is not in", 0640, 0, 0600, groupB},
+                      Privacy{"for everyone", 0644, groupB, 0644, groupB}),
+    CaseName());
+
+namespace {
+
+// A folder that users share, and the mode of the catalogue in it.
+struct CommonFolder {
+    const char* name;
+    mode_t folderMode;
+    gid_t folderGroup;
+    mode_t fileMode;
+};
+
+class CommonFolderTest : public SharedFolderTest,
+                         public ::testing::WithParamInterface<CommonFolder> {};
+
+} // namespace
+
+TEST_P(CommonFolderTest, ASaveKeepsOwnerGroupModeAndExtendedAttributes) {
+    const CommonFolder& c = GetParam();
     REQUIRE_ROOT();
-    struct Case {
-        const char* name;
-        mode_t folderMode;
-        gid_t folderGroup;
-        mode_t fileMode;
-    };
     writeFile(dir.file("one.csv"), csvOf(1, "Added by B"));
     writeFile(dir.file("two.csv"), csvOf(1, "Added by A"));
     // A third user, who may read the catalogue.
     const std::string acl = aclWithReader(61003);
-    for (const Case& c : {Case{"a group's folder", 02775, shared, 0664},
-                          Case{"a sticky folder", 01777, 0, 0666}}) {
-        ASSERT_EQ(::chown(dir.path().c_str(), 0, c.folderGroup), 0);
-        ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
-        std::filesystem::remove(path);
-        writeFile(path, dune);
-        ASSERT_EQ(::chown(path.c_str(), userA, shared), 0);
-        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
-        ASSERT_EQ(::setxattr(path.c_str(), "user.x", "kept", 4, 0), 0) << std::strerror(errno);
-        ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
-                  0)
-            << std::strerror(errno);
-        const mode_t modeWithAcl = statusOf(path).st_mode & 07777;
-        for (const User& user : {b, a}) {
-            const char* csv = user.uid == userB ? "one.csv" : "two.csv";
-            int status = runAs(user, {"--import", dir.file(csv)});
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << c.name << ", user " << user.uid << ": " << status << " "
-                << readFile(outputs.file("stderr"));
-            struct stat saved = statusOf(path);
-            EXPECT_EQ(saved.st_uid, userA) << c.name << ", user " << user.uid;
-            EXPECT_EQ(saved.st_gid, shared) << c.name << ", user " << user.uid;
-            EXPECT_EQ(saved.st_mode & 07777, modeWithAcl) << c.name << ", user " << user.uid;
-            EXPECT_EQ(attribute(path, "user.x"), "kept") << c.name << ", user " << user.uid;
-            EXPECT_PRED_FORMAT2(sameBytes, attribute(path, "system.posix_acl_access"), acl)
-                << c.name << ", user " << user.uid;
-        }
-        EXPECT_PRED_FORMAT2(sameBytes, file(),
-                            "Added by A 00000\nAuthor\nGenre\nA note long enough to take some "
-                            "time\nAdded by B 00000\nAuthor\nGenre\nA note long enough to take "
-                            "some time\n" +
-                                dune)
-            << c.name;
-        EXPECT_EQ(dir.listing(), "books.txt one.csv two.csv") << c.name;
-        ++figures.cases;
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
+    std::filesystem::remove(path);
+    writeFile(path, dune);
+    ASSERT_EQ(::chown(path.c_str(), userA, shared), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.x", "kept", 4, 0), 0) << std::strerror(errno);
+    ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
+              0)
+        << std::strerror(errno);
+    const mode_t modeWithAcl = statusOf(path).st_mode & 07777;
+    for (const User& user : {b, a}) {
+        const char* csv = user.uid == userB ? "one.csv" : "two.csv";
+        int status = runAs(user, {"--import", dir.file(csv)});
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.name << ", user " << user.uid << ": " << status << " "
+            << readFile(outputs.file("stderr"));
+        struct stat saved = statusOf(path);
+        EXPECT_EQ(saved.st_uid, userA) << c.name << ", user " << user.uid;
+        EXPECT_EQ(saved.st_gid, shared) << c.name << ", user " << user.uid;
+        EXPECT_EQ(saved.st_mode & 07777, modeWithAcl) << c.name << ", user " << user.uid;
+        EXPECT_EQ(attribute(path, "user.x"), "kept") << c.name << ", user " << user.uid;
+        EXPECT_PRED_FORMAT2(sameBytes, attribute(path, "system.posix_acl_access"), acl)
+            << c.name << ", user " << user.uid;
     }
+    EXPECT_PRED_FORMAT2(sameBytes, file(),
+                        "Added by A 00000\nAuthor\nGenre\nA note long enough to take some "
+                        "time\nAdded by B 00000\nAuthor\nGenre\nA note long enough to take "
+                        "some time\n" +
+                            dune)
+        << c.name;
+    EXPECT_EQ(dir.listing(), "books.txt one.csv two.csv") << c.name;
+    ++figures.cases;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CommonFolderTest,
+    ::testing::Values(CommonFolder{"a group's folder", 02775, shared, 0664},
+                      CommonFolder{"a sticky folder", 01777, 0, 0666}),
+    CaseName());
 
 // The moments of a rewrite in place at which the signal comes, each seen by inotify.
 struct Moment {
@@ -324,9 +350,11 @@ TEST_P(InterruptedImportTest, NoBookIsLost) {
                                   moment.event),
               0);
     pid_t child = launch(b, {"--import", outputs.file("import.csv")});
-    // A bounded wait for the moment: a run that never reaches it fails the test below.
+    // The signal goes as soon as the moment comes: the pause returns with the watch's event.
     pollfd ready{watch, POLLIN, 0};
-    bool reached = ::poll(&ready, 1, 20000) == 1;
+    const auto reached = waitUntil(
+        std::string("the moment ") + moment.name, [&] { return ::poll(&ready, 1, 0) == 1; },
+        [&] { ::poll(&ready, 1, 100); });
     ::kill(child, moment.signal);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -3,15 +3,17 @@
 // summaries and refusals in the user's language; a file dropped on the real window.
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ProgramLocale.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -58,6 +60,8 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
         const char* file;
         std::string summary;
     };
+    // One import after another into one catalogue: what each finds already present is what the
+    // ones before it brought.
     for (const Case& c :
          {Case{"goodreads.csv", "(Goodreads export): 1 already present, 1 value with line "
                                 "breaks joined into one line, 1 title repeated in the file."},
@@ -141,31 +145,55 @@ TEST_F(TransferTest, GoodreadsRoundTripKeepsTheIsbnYearAndDateColumns) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), catalogue);
 }
 
-TEST_F(TransferTest, HelpNamesBothAndWrongCombinationsAreStatus2) {
+TEST_F(TransferTest, HelpNamesImportAndExport) {
     EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
     for (const char* text : {"--import=FILE", "--export=FILE", "--format=NAME", "goodreads",
                              "folianto --import goodreads_library_export.csv", "LibraryThing",
                              "  StoryGraph export: Title; Authors;", "BookWyrm export"})
         EXPECT_NE(out().find(text), std::string::npos) << text << " in\n" << out();
-    struct Case {
-        Texts arguments;
-        std::string message;
-    };
-    for (const Case& c :
-         {Case{{"--export", "x.csv", "--format", "marc"},
-               "folianto: --format marc: unknown export format (folianto or goodreads)\n"},
-          Case{{"--import", "a.csv", "--export", "b.csv"},
-               "folianto: --import and --export cannot be given together\n"},
-          Case{{"--format", "goodreads"}, "folianto: --format goes with --export\n"},
-          // The toolkit is not started for an import: its options are not taken.
-          Case{{"--import", "a.csv", "--display=:1"},
-               "folianto: Unknown option --display=:1 (folianto --help lists the options)\n"}}) {
-        EXPECT_EQ(runWithoutDisplay(c.arguments), 2) << c.message;
-        EXPECT_EQ(err(), c.message);
-        EXPECT_EQ(out(), "");
-    }
     EXPECT_EQ(dir.listing(), "");
 }
+
+namespace {
+
+// Options that do not go together, and what the program says of them.
+struct WrongCombination {
+    const char* name;
+    Texts arguments;
+    std::string message;
+};
+
+class WrongCombinationTest : public TransferTest,
+                             public ::testing::WithParamInterface<WrongCombination> {};
+
+} // namespace
+
+TEST_P(WrongCombinationTest, WrongCombinationsAreStatus2) {
+    const WrongCombination& c = GetParam();
+    EXPECT_EQ(runWithoutDisplay(c.arguments), 2) << c.message;
+    EXPECT_EQ(err(), c.message);
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(dir.listing(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WrongCombinationTest,
+    ::testing::Values(
+        WrongCombination{"unknownFormat",
+                         {"--export", "x.csv", "--format", "marc"},
+                         "folianto: --format marc: unknown export format (folianto or goodreads)\n"},
+        WrongCombination{"importAndExport",
+                         {"--import", "a.csv", "--export", "b.csv"},
+                         "folianto: --import and --export cannot be given together\n"},
+        WrongCombination{"formatWithoutExport",
+                         {"--format", "goodreads"},
+                         "folianto: --format goes with --export\n"},
+        // The toolkit is not started for an import: its options are not taken.
+        WrongCombination{
+            "importWithADisplay",
+            {"--import", "a.csv", "--display=:1"},
+            "folianto: Unknown option --display=:1 (folianto --help lists the options)\n"}),
+    CaseName());
 
 TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
     writeFile(dir.file("books.txt"), hardCatalogue);
@@ -228,34 +256,57 @@ TEST_F(TransferTest, BlankRowsAddNoBookAndRepeatedTitlesAreCountedApart) {
                         "Dune\nx\n\n\nEmma\nJane Austen\n\n\nZazie\nQueneau\n\n\n");
 }
 
+namespace {
+
+// An option that takes a file, given an empty one, with a display or without one.
+struct EmptyName {
+    std::string name;
+    Texts arguments;
+    const char* option;
+    bool display = false;
+};
+
+// Each command line, without a display and with one.
+std::vector<EmptyName> bothWays(const std::vector<EmptyName>& commands) {
+    std::vector<EmptyName> cases;
+    for (EmptyName command : commands) {
+        cases.push_back(command);
+        command.name += " with a display";
+        command.display = true;
+        cases.push_back(command);
+    }
+    return cases;
+}
+
+class EmptyNameTest : public TransferTest, public ::testing::WithParamInterface<EmptyName> {};
+
+} // namespace
+
 // An option that takes a file, given an empty one: refused before anything else, with no
 // window on a display that is there, and nothing written.
-TEST_F(TransferTest, AnEmptyFileNameIsRefused) {
-    struct Case {
-        Texts arguments;
-        const char* option;
-    };
-    for (const Case& c : {Case{{"--import", ""}, "--import"}, Case{{"--import="}, "--import"},
-                          Case{{"--export", ""}, "--export"}, Case{{"--export="}, "--export"},
-                          Case{{"--export", "", "--format", "goodreads"}, "--export"},
-                          Case{{"--export", "", "--import", "a.csv"}, "--export"}}) {
-        const std::string message =
-            std::string("folianto: ") + c.option + " needs a file name, not an empty one\n";
-        for (bool display : {false, true}) {
-            SCOPED_TRACE(c.arguments[0] + (display ? " with a display" : " without one"));
-            if (display) {
-                std::filesystem::remove(outputs.file("stderr"));
-                start(c.arguments);
-                EXPECT_EQ(exitStatus(), 2);
-            } else {
-                EXPECT_EQ(runWithoutDisplay(c.arguments), 2);
-            }
-            EXPECT_EQ(err(), message);
-            EXPECT_EQ(out(), "");
-            EXPECT_EQ(dir.listing(), "");
-        }
+TEST_P(EmptyNameTest, AnEmptyFileNameIsRefused) {
+    const EmptyName& c = GetParam();
+    if (c.display) {
+        start(c.arguments);
+        EXPECT_EQ(exitStatus(), 2);
+    } else {
+        EXPECT_EQ(runWithoutDisplay(c.arguments), 2);
     }
+    EXPECT_EQ(err(), std::string("folianto: ") + c.option + " needs a file name, not an empty one\n");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(dir.listing(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, EmptyNameTest,
+    ::testing::ValuesIn(bothWays(
+        {EmptyName{"import", {"--import", ""}, "--import"},
+         EmptyName{"importEquals", {"--import="}, "--import"},
+         EmptyName{"export", {"--export", ""}, "--export"},
+         EmptyName{"exportEquals", {"--export="}, "--export"},
+         EmptyName{"exportWithAFormat", {"--export", "", "--format", "goodreads"}, "--export"},
+         EmptyName{"exportWithAnImport", {"--export", "", "--import", "a.csv"}, "--export"}})),
+    CaseName());
 
 // A file to import that is no regular file is refused at once: a pipe is not waited for, a
 // device not read.
@@ -317,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Book Id,Title,Author,Bookshelves,Exclusive Shelf\r\n1,Emma,Jane Austen,,read\r\n"
                   "2,Dune, the novel,Frank Herbert,,read\r\n",
                   ":3: 6 values where the header names 5"}),
-    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // What the program says about an import and an export, in the language of the locale it runs
 // in: English word for word under C.UTF-8.
@@ -417,17 +468,10 @@ class TransferLanguageTest : public TransferTest, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         TransferTest::SetUp();
-        // Debian's locales-all holds every locale, ready to use.
-        locale_t usable = ::newlocale(LC_ALL_MASK, GetParam().locale, nullptr);
-        ASSERT_NE(usable, nullptr) << "the locale " << GetParam().locale << " is not installed";
-        ::freelocale(usable);
-        ::setenv("LC_ALL", GetParam().locale, 1);
-        ::unsetenv("LANGUAGE");
+        ASSERT_TRUE(language.use(GetParam().locale));
     }
-    void TearDown() override {
-        ::unsetenv("LC_ALL");
-        TransferTest::TearDown();
-    }
+
+    ProgramLocale language;
 };
 
 TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
@@ -480,7 +524,7 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TransferLanguageTest, ::testing::ValuesIn(languages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A file dropped on the window: the question, the import, the summary; the books in the file.
 TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
@@ -495,7 +539,8 @@ TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
     answerWithDefault();
     // Then the summary.
     answerWithDefault();
-    ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }))
+    ASSERT_TRUE(waitUntil("the dropped book in books.txt",
+                          [&] { return file().find("Good Omens\n") != std::string::npos; }))
         << file();
     EXPECT_EQ(file().find(dune), 0u);
     xdotool("windowfocus --sync " + window);

@@ -3,13 +3,11 @@
 // as a screen reader reads it, over a private accessibility bus.
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,8 @@
 
 #include "tests/app/AccessibilityBus.h"
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ProgramLocale.h"
 #include "tests/support/SameBytes.h"
 
 namespace program {
@@ -172,18 +172,11 @@ class TranslationTest : public ProgramTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        // Debian's locales-all holds every locale, ready to use.
-        locale_t usable = ::newlocale(LC_ALL_MASK, GetParam().locale, nullptr);
-        ASSERT_NE(usable, nullptr) << "the locale " << GetParam().locale << " is not installed";
-        ::freelocale(usable);
-        // The program and everything it starts take the language from here.
-        ::setenv("LC_ALL", GetParam().locale, 1);
-        ::unsetenv("LANGUAGE");
+        ASSERT_TRUE(language.use(GetParam().locale));
     }
     void TearDown() override {
         ProgramTest::TearDown();
         bus.reset();
-        ::unsetenv("LC_ALL");
     }
     // A session bus with its accessibility bus, as a desktop session gives them.
     void startAccessibilityBus() {
@@ -227,6 +220,7 @@ protected:
         return lines;
     }
     std::unique_ptr<AccessibilityBus> bus;
+    ProgramLocale language;
 };
 
 TEST_P(TranslationTest, WindowAndMessageBoxSpeakTheLocalesLanguage) {
@@ -288,7 +282,7 @@ TEST_P(TranslationTest, HelpAndCommandLineErrorsSpeakTheLocalesLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslationTest, ::testing::ValuesIn(languages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A search that runs into the time limit (10 seconds) says so in the user's language, with the
 // number in it, and so does one that runs into the engine's limit on the work of a match; in
@@ -342,7 +336,7 @@ TEST_P(LimitTest, TheEnginesLimitOnAMatchSpeaksTheLocalesLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LimitTest, ::testing::Values(languages.at(0), languages.at(2)),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // An empty list says what to do, and after a search that finds nothing that no book matches,
 // as a screen reader reads the list: its description.
@@ -353,7 +347,7 @@ protected:
         // The list's name in the language: "table NAME" among the window's texts.
         const std::string list = GetParam().window.at(8).substr(std::string("table ").size());
         std::string said;
-        eventually([&] {
+        waitUntil("the list's description in the language", [&] {
             said.clear();
             std::istringstream lines(output(std::string(CLIENT) + " query " +
                                             std::to_string(pid) + " '" + list + "'"));
@@ -393,7 +387,7 @@ TEST_P(EmptyListTest, TheEmptyListSaysWhyInTheLocalesLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, EmptyListTest,
                          ::testing::Values(languages.at(0), languages.at(2)),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A CSV file dropped on the window: the question and the summary in the user's language, the
 // counts said in the language's singular or plural; in English "Import 3 books from NAME?".
@@ -447,7 +441,8 @@ TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
         << buttons;
     answerWithDefault();
     answerWithDefault();
-    ASSERT_TRUE(eventually([&] { return file().find("Good Omens\n") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil("the dropped book in books.txt",
+                          [&] { return file().find("Good Omens\n") != std::string::npos; }));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
 }
@@ -466,7 +461,7 @@ TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
                  "joined into one line.";
     Texts labels;
     // The question's box may still be on the bus while the summary's comes up.
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil("the question's message box to give way", [&] {
         labels = openBoxLabels();
         return labels != Texts{question};
     }));
@@ -515,6 +510,7 @@ TEST_P(DropTest, FilesThatCannotBeReadSayWhyInTheLocalesLanguage) {
     startAccessibilityBus();
     start({}, how);
     mainWindowOnly();
+    // One window takes every refused drop in turn: each refusal leaves it ready for the next.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string uri = "file://" + outputs.file(c.name);
@@ -522,7 +518,7 @@ TEST_P(DropTest, FilesThatCannotBeReadSayWhyInTheLocalesLanguage) {
                   0)
             << state();
         Texts labels;
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(waitUntil("a message box", [&] {
             labels = openBoxLabels();
             return !labels.empty();
         }));
@@ -538,7 +534,7 @@ TEST_P(DropTest, FilesThatCannotBeReadSayWhyInTheLocalesLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DropTest, ::testing::Values(languages.at(0), languages.at(2)),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace
 } // namespace program

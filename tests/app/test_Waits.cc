@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/app/ProgramTest.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InPlaceWriter.h"
 #include "tests/support/SameBytes.h"
 
@@ -54,7 +55,7 @@ public:
     }
     // Waits for the next one.
     bool next() {
-        return eventually([&] {
+        return waitUntil("a change to the watched file", [&] {
             alignas(inotify_event) char events[4096];
             return ::read(fd, events, sizeof events) > 0;
         });
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"SIGTERMForTheLockAtTheEnd", Waiting::ForTheLockAtTheEnd, SIGTERM},
                       Ending{"SIGINTForTheLockAtTheEnd", Waiting::ForTheLockAtTheEnd, SIGINT},
                       Ending{"SIGTERMForTheLockInAnAdd", Waiting::ForTheLockInAnAdd, SIGTERM}),
-    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Started while the writer pauses between two records, the window lists the whole catalogue
 // once the writer is done, and its end saves it whole.
@@ -214,9 +215,7 @@ TEST_P(ACommandDuringAWritersPause, TakesEveryBookOfTheWriter) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, ACommandDuringAWritersPause,
                          ::testing::Values(Command{"Import", true}, Command{"Export", false}),
-                         [](const ::testing::TestParamInfo<Command>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // An add while another process holds the folder's lock says that the book was not saved once
 // the bound has passed; the window answers as ever, and saves once the lock is free.

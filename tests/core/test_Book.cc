@@ -6,6 +6,7 @@
 #include "core/BookSet.h"
 #include "core/Database.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -36,31 +37,42 @@ INSTANTIATE_TEST_SUITE_P(Books, BookFieldsTest,
                          ::testing::Values(Stored{"default", Book(), "", "", "", ""},
                                            Stored{"given", Book("Dune", "Herbert", "SF", "1965"),
                                                   "Dune", "Herbert", "SF", "1965"}),
-                         [](const ::testing::TestParamInfo<Stored>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
-TEST(Book, WrongKeyThrowsWithKeyInMessage) {
-    struct Case {
-        const char* key;
-        const char* message;
-    };
-    for (const Case& c : {Case{"Book", "Book is an invalid element of a book"},
-                          Case{"", " is an invalid element of a book"},
-                          Case{"book ", "book  is an invalid element of a book"},
-                          Case{"title", "title is an invalid element of a book"}}) {
-        Book book("Dune", "", "", "");
-        try {
-            book.get(c.key);
-            ADD_FAILURE() << "no error for key '" << c.key << "'";
-        } catch (const Book::InvalidKeyError& error) {
-            EXPECT_STREQ(error.what(), c.message);
-            const std::invalid_argument& base = error;
-            EXPECT_STREQ(base.what(), c.message);
-        }
-        EXPECT_EQ(book.get("book"), "Dune");
+namespace {
+
+// A key that names no field, and the error's text.
+struct WrongKey {
+    const char* name;
+    const char* key;
+    const char* message;
+};
+
+class WrongKeyTest : public ::testing::TestWithParam<WrongKey> {};
+
+} // namespace
+
+TEST_P(WrongKeyTest, WrongKeyThrowsWithKeyInMessage) {
+    const WrongKey& c = GetParam();
+    Book book("Dune", "", "", "");
+    try {
+        book.get(c.key);
+        ADD_FAILURE() << "no error for key '" << c.key << "'";
+    } catch (const Book::InvalidKeyError& error) {
+        EXPECT_STREQ(error.what(), c.message);
+        const std::invalid_argument& base = error;
+        EXPECT_STREQ(base.what(), c.message);
     }
+    EXPECT_EQ(book.get("book"), "Dune");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WrongKeyTest,
+    ::testing::Values(WrongKey{"capitalised", "Book", "Book is an invalid element of a book"},
+                      WrongKey{"empty", "", " is an invalid element of a book"},
+                      WrongKey{"trailingBlank", "book ", "book  is an invalid element of a book"},
+                      WrongKey{"anotherWord", "title", "title is an invalid element of a book"}),
+    CaseName());
 
 TEST(BookSet, HoldsOneBookPerTitleAndKeepsTheFirst) {
     BookSet books;

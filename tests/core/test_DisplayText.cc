@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/DisplayText.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -21,35 +22,41 @@ std::string toolkitRepair(const std::string& text) {
     return result;
 }
 
-TEST(DisplayTextTest, EachByteOutsideAWholeCharacterBecomesOneReplacementCharacter) {
-    struct Case {
-        const char* what;
-        std::string text, repaired;
-    };
-    const Case cases[] = {
-        {"ASCII", "Dune", "Dune"},
-        {"empty", "", ""},
-        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9A",
+// A catalogue value's bytes and the text that the window shows of them.
+struct Bytes {
+    const char* name;
+    std::string text, repaired;
+};
+
+class BytesTest : public ::testing::TestWithParam<Bytes> {};
+
+TEST_P(BytesTest, EachByteOutsideAWholeCharacterBecomesOneReplacementCharacter) {
+    const Bytes& c = GetParam();
+    EXPECT_EQ(repairedText(c.text), c.repaired) << c.name;
+    EXPECT_EQ(repairedText(c.text), toolkitRepair(c.text)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BytesTest,
+    ::testing::Values(
+        Bytes{"ASCII", "Dune", "Dune"},
+        Bytes{"empty", "", ""},
+        Bytes{"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9A",
          "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9A"},
-        {"a lone continuation byte",
+        Bytes{"a lone continuation byte",
          "a\x80"
          "b",
          "a" + fffd + "b"},
-        {"a cut-off character at the end", "ab\xC3", "ab" + fffd},
-        {"a cut-off three-byte character", "\xE2\x82x", fffd + fffd + "x"},
-        {"an overlong slash", "\xC0\xAF", fffd + fffd},
-        {"an overlong three-byte form", "\xE0\x80\xAF", fffd + fffd + fffd},
-        {"a surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
-        {"bytes that never occur", "\xFF\xFE", fffd + fffd},
-        {"NUL", std::string("a\0b", 3), "a" + fffd + "b"},
-        {"the highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(repairedText(c.text), c.repaired) << c.what;
-        EXPECT_EQ(repairedText(c.text), toolkitRepair(c.text)) << c.what;
-    }
-}
+        Bytes{"a cut-off character at the end", "ab\xC3", "ab" + fffd},
+        Bytes{"a cut-off three-byte character", "\xE2\x82x", fffd + fffd + "x"},
+        Bytes{"an overlong slash", "\xC0\xAF", fffd + fffd},
+        Bytes{"an overlong three-byte form", "\xE0\x80\xAF", fffd + fffd + fffd},
+        Bytes{"a surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        Bytes{"past U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        Bytes{"bytes that never occur", "\xFF\xFE", fffd + fffd},
+        Bytes{"NUL", std::string("a\0b", 3), "a" + fffd + "b"},
+        Bytes{"the highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}),
+    CaseName());
 
 TEST(DisplayTextTest, RepairsAsTheToolkitDoesAnyBytes) {
     // Bytes drawn mostly from the ones that start, continue or break characters.

@@ -9,6 +9,7 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 #include "core/PackedRows.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true, "+0-1"},
         UpdateCase{"over_the_limit", three, {"a|||", "c|||"}, 4, false, ""},
         UpdateCase{"nothing_may_change", three, {"b|1||", "d|2||"}, 0, false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(PackedRowsTest, KeepsEveryByteOfEveryText) {
     const BookSet set = {Book("nul\0in"s, "", "\xff\xfe", "line\nbreak"),

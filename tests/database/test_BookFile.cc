@@ -9,6 +9,7 @@
 #include "database/BookFile.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFileTest.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
@@ -76,23 +77,34 @@ TEST_F(BookFileTest, EmptyCatalogueIsAnEmptyFile) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), "");
 }
 
-TEST_F(BookFileTest, IncompleteOrOddEndings) {
-    struct Case {
-        const char* content;
-        const char* titles;
-    };
-    const Case cases[] = {
-        {"a\n1\ng\nm\nb\n", "a"},                // one line of the next record
-        {"a\n1\ng\nm\nb\n2\n", "a"},             // two lines
-        {"a\n1\ng\nm\nb\n2\ng\n", "a"},          // three lines: an empty last note unended
-        {"a\n1\ng\nm\nb\n2\ng\nx", "a,b"},       // last note without its line break
-        {"a\n1\ng\nm\n\n\n\n", "a"},             // three blank lines form no record
-        {"a\n1\ng\nm\n\n\n\n\n", ",a"},          // four blank lines: the book with empty texts
-        {"a\n1\ng\nm\na\n2\ng\nm\n", "a"},       // of two records with one title, the first
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(titles(loaded(c.content)), c.titles) << '"' << c.content << '"';
+namespace {
+
+// A file's end and the titles of the books loaded from it.
+struct Ending {
+    const char* name;
+    const char* content;
+    const char* titles;
+};
+
+class EndingTest : public BookFileTest, public ::testing::WithParamInterface<Ending> {};
+
+} // namespace
+
+TEST_P(EndingTest, IncompleteOrOddEndings) {
+    EXPECT_EQ(titles(loaded(GetParam().content)), GetParam().titles)
+        << '"' << GetParam().content << '"';
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EndingTest,
+    ::testing::Values(Ending{"oneLineOfTheNextRecord", "a\n1\ng\nm\nb\n", "a"},
+                      Ending{"twoLines", "a\n1\ng\nm\nb\n2\n", "a"},
+                      Ending{"threeLinesAnEmptyLastNoteUnended", "a\n1\ng\nm\nb\n2\ng\n", "a"},
+                      Ending{"lastNoteWithoutItsLineBreak", "a\n1\ng\nm\nb\n2\ng\nx", "a,b"},
+                      Ending{"threeBlankLinesFormNoRecord", "a\n1\ng\nm\n\n\n\n", "a"},
+                      Ending{"fourBlankLinesTheBookWithEmptyTexts", "a\n1\ng\nm\n\n\n\n\n", ",a"},
+                      Ending{"ofTwoRecordsWithOneTitleTheFirst", "a\n1\ng\nm\na\n2\ng\nm\n", "a"}),
+    CaseName());
 
 TEST_F(BookFileTest, FirstOfTwoRecordsWithOneTitleWinsAndOnlyItIsSaved) {
     writeFile(path, "Dune\nfirst\nSF\n\nDune\nsecond\nSF\n\n");
@@ -103,30 +115,45 @@ TEST_F(BookFileTest, FirstOfTwoRecordsWithOneTitleWinsAndOnlyItIsSaved) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), "Dune\nfirst\nSF\n\n");
 }
 
-TEST_F(BookFileTest, UnorderedRecordsWithRepeatedTitlesKeepTheFirstOfEach) {
-    // Records in every order, titles repeated far apart and side by side: whatever the order,
-    // the first record of a title in the file is the one loaded.
-    struct Case {
-        const char* file;
-        const char* authors; // of the loaded books, in title order
-    };
-    const Case cases[] = {
-        {"c\n1\n\n\nb\n1\n\n\na\n1\n\n\nb\n2\n\n\na\n2\n\n\nc\n2\n\n\n", "1,1,1"},
-        {"b\n1\n\n\nb\n2\n\n\na\n1\n\n\na\n2\n\n\na\n3\n\n\n", "1,1"},
-        {"a\n1\n\n\nb\n1\n\n\nb\n2\n\n\nc\n1\n\n\n", "1,1,1"},
-        {"b\n1\n\n\n\n1\n\n\na\n1\n\n\n\n2\n\n\n", "1,1,1"},
+namespace {
+
+// Records in some order, titles repeated, and the authors of the loaded books in title order.
+struct Repeats {
+    const char* name;
+    const char* file;
+    const char* authors;
+};
+
+class RepeatsTest : public BookFileTest, public ::testing::WithParamInterface<Repeats> {};
+
+} // namespace
+
+// Records in every order, titles repeated far apart and side by side: whatever the order, the
+// first record of a title in the file is the one loaded.
+TEST_P(RepeatsTest, UnorderedRecordsWithRepeatedTitlesKeepTheFirstOfEach) {
+    writeFile(path, GetParam().file);
+    TextDatabase database(path);
+    std::string authors;
+    for (const auto& book : database.books())
+        authors += (authors.empty() ? "" : ",") + book.get("author");
+    EXPECT_EQ(authors, GetParam().authors) << GetParam().file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, RepeatsTest,
+    ::testing::Values(
+        Repeats{"reversedThenRepeatedFarApart",
+                "c\n1\n\n\nb\n1\n\n\na\n1\n\n\nb\n2\n\n\na\n2\n\n\nc\n2\n\n\n", "1,1,1"},
+        Repeats{"repeatedSideBySide", "b\n1\n\n\nb\n2\n\n\na\n1\n\n\na\n2\n\n\na\n3\n\n\n", "1,1"},
+        Repeats{"inOrderOneRepeat", "a\n1\n\n\nb\n1\n\n\nb\n2\n\n\nc\n1\n\n\n", "1,1,1"},
+        Repeats{"emptyTitleRepeated", "b\n1\n\n\n\n1\n\n\na\n1\n\n\n\n2\n\n\n", "1,1,1"},
         // In order but for books added at the end by hand, some with titles held before.
-        {"a\n1\n\n\nc\n1\n\n\nd\n1\n\n\nb\n1\n\n\nc\n2\n\n\na\n2\n\n\ne\n1\n\n\nb\n2\n\n\n",
-         "1,1,1,1,1"},
-    };
-    for (const Case& c : cases) {
-        writeFile(path, c.file);
-        TextDatabase database(path);
-        std::string authors;
-        for (const auto& book : database.books())
-            authors += (authors.empty() ? "" : ",") + book.get("author");
-        EXPECT_EQ(authors, c.authors) << c.file;
-    }
+        Repeats{"addedAtTheEndByHand",
+                "a\n1\n\n\nc\n1\n\n\nd\n1\n\n\nb\n1\n\n\nc\n2\n\n\na\n2\n\n\ne\n1\n\n\nb\n2\n\n\n",
+                "1,1,1,1,1"}),
+    CaseName());
+
+TEST_F(BookFileTest, ManyRecordsInReverseOrderEachTitleTwiceKeepTheFirstOfEach) {
     // Many records in reverse order, each title twice: the first (reversed) copy wins.
     std::string many;
     for (int n = 2000; n-- > 0;)

@@ -17,6 +17,7 @@
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
@@ -338,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "a quoted value opened here is never closed"},
         Malformed{"onlyAMark", "\xEF\xBB\xBF\r\n", 1,
                   "the file is empty: a header row naming the columns is needed"}),
-    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Blanks between a separator and a quote are the file's alignment; blanks of an unquoted value
 // are the value's, and named columns keep them, as they keep a row shorter than the header.
@@ -406,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"fiveDigits", "19650, x", "", "", "", "19650, x"},
         NoteCase{"separatorAtTheEnd", "1965, ", "", "", "", "1965, "},
         NoteCase{"empty", "", "", "", "", ""}),
-    [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Goodreads -> Folianto -> Goodreads: the export's ISBN13 (or ISBN), Original Publication Year
 // and Date Read are the first file's, and its import gives the same books.
@@ -474,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"blanksAndLineBreaks", "  many \r\n\t blanks  ", "many blanks"},
         HtmlCase{"onlyMarkup", "<div><br></div>", ""},
         HtmlCase{"bytesKept", "\xFF\xFE <p>\xE9t\xE9</p>", "\xFF\xFE. \xE9t\xE9"}),
-    [](const ::testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 class AddAllTest : public ::testing::Test {
 protected:

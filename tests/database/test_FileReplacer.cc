@@ -21,6 +21,7 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFileTest.h"
 #include "tests/support/Catalogues.h"
 #include "tests/support/FaultyCalls.h"
@@ -135,35 +136,52 @@ TEST_F(FileReplacerTest, LinkLoopFailsTheSave) {
     ASSERT_EQ(::unlink(path.c_str()), 0);
 }
 
-TEST_F(FileReplacerTest, EveryFailingStepLeavesTheOldFileAndNoTemporary) {
-    // Each step of the save, failed once: the old content stays, nothing is left beside it.
-    struct Case {
-        FaultyCalls::Call call;
-        int error;
-        int nth = 1;
-    };
-    const Case cases[] = {
-        {FaultyCalls::Stat, EIO},           {FaultyCalls::Lstat, EIO},
-        // The first open is the directory's, for the save's lock, which a save can do without.
-        {FaultyCalls::Open, EACCES, 2},     {FaultyCalls::CreateTemporary, ENOSPC},
-        {FaultyCalls::Fchmod, EPERM},       {FaultyCalls::Write, ENOSPC},
-        {FaultyCalls::Write, EFBIG},        {FaultyCalls::Write, EIO},
-        {FaultyCalls::Fsync, EIO},          {FaultyCalls::Close, EIO},
-        {FaultyCalls::Rename, EXDEV},
-    };
-    for (const Case& c : cases) {
-        writeFile(path, duneEmma);
-        TextDatabase database(path, calls);
-        calls.failAt(c.call, c.nth, c.error);
-        EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error)
-            << c.call << " " << c.error;
-        EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma) << c.call;
-        EXPECT_EQ(dir.listing(), "books.txt") << c.call;
-        calls.reset();
-        EXPECT_TRUE(database.add(Book("Beloved", "", "", ""))) << c.call;
-        EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + duneEmma);
-    }
+namespace {
+
+// One step of the save, failed once.
+struct FailingStep {
+    const char* name;
+    FaultyCalls::Call call;
+    int error;
+    int nth = 1;
+};
+
+class FailingStepTest : public FileReplacerTest,
+                        public ::testing::WithParamInterface<FailingStep> {};
+
+} // namespace
+
+// Each step of the save, failed once: the old content stays, nothing is left beside it.
+TEST_P(FailingStepTest, EveryFailingStepLeavesTheOldFileAndNoTemporary) {
+    const FailingStep& c = GetParam();
+    writeFile(path, duneEmma);
+    TextDatabase database(path, calls);
+    calls.failAt(c.call, c.nth, c.error);
+    EXPECT_THROW(database.add(Book("Beloved", "", "", "")), Database::Error)
+        << c.call << " " << c.error;
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma) << c.call;
+    EXPECT_EQ(dir.listing(), "books.txt") << c.call;
+    calls.reset();
+    EXPECT_TRUE(database.add(Book("Beloved", "", "", ""))) << c.call;
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n" + duneEmma);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailingStepTest,
+    ::testing::Values(FailingStep{"stat_EIO", FaultyCalls::Stat, EIO},
+                      FailingStep{"lstat_EIO", FaultyCalls::Lstat, EIO},
+                      // The first open is the directory's, for the save's lock, which a save
+                      // can do without.
+                      FailingStep{"secondOpen_EACCES", FaultyCalls::Open, EACCES, 2},
+                      FailingStep{"createTemporary_ENOSPC", FaultyCalls::CreateTemporary, ENOSPC},
+                      FailingStep{"fchmod_EPERM", FaultyCalls::Fchmod, EPERM},
+                      FailingStep{"write_ENOSPC", FaultyCalls::Write, ENOSPC},
+                      FailingStep{"write_EFBIG", FaultyCalls::Write, EFBIG},
+                      FailingStep{"write_EIO", FaultyCalls::Write, EIO},
+                      FailingStep{"fsync_EIO", FaultyCalls::Fsync, EIO},
+                      FailingStep{"close_EIO", FaultyCalls::Close, EIO},
+                      FailingStep{"rename_EXDEV", FaultyCalls::Rename, EXDEV}),
+    CaseName());
 
 TEST_F(FileReplacerTest, DirectoryThatTakesNoNewFileIsRewrittenInPlace) {
     writeFile(path, duneEmma);
@@ -218,9 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, InPlaceRewriteTest,
                                                         FaultyCalls::Fallocate, ENOSPC, true},
                                            InPlaceFault{"FailsAfterWriting", catalogueOf(40000),
                                                         FaultyCalls::Fsync, EIO, false}),
-                         [](const ::testing::TestParamInfo<InPlaceFault>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(FileReplacerTest, UnprivilegedUserCases) {
     // Read-only file: never replaced, though its directory would allow it.

@@ -21,6 +21,7 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFileTest.h"
 #include "tests/support/Catalogues.h"
 #include "tests/support/FaultyCalls.h"
@@ -45,108 +46,112 @@ protected:
     }
 };
 
+enum Op { Add, Remove, Save, Quit };
+struct Step {
+    int window; // 0 or 1
+    Op op;
+    const char* title;
+    int result; // add: 1 or 0; remove: the count; otherwise unused
+};
+struct TwoWindows {
+    const char* name;
+    std::vector<Step> steps;
+    const char* file;   // the titles in the file once both have quit
+    const char* author; // the author of the checked title at the end, when it is there
+    const char* checked = "Shared";
+};
+
+class TwoWindowsTest : public MergeTest, public ::testing::WithParamInterface<TwoWindows> {};
+
 } // namespace
 
 // Two windows on one file, driven in turn; each step's result and the file at the end.
-TEST_F(MergeTest, TwoWindowsKeepEachOthersBooks) {
-    enum Op { Add, Remove, Save, Quit };
-    struct Step {
-        int window; // 0 or 1
-        Op op;
-        const char* title;
-        int result; // add: 1 or 0; remove: the count; otherwise unused
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-        const char* file;   // the titles in the file once both have quit
-        const char* author; // the author of the checked title at the end, when it is there
-        const char* checked = "Shared";
-    };
-    const Case cases[] = {
-        {"an add in each",
+TEST_P(TwoWindowsTest, TwoWindowsKeepEachOthersBooks) {
+    const TwoWindows& c = GetParam();
+    writeFile(path, duneEmma);
+    std::unique_ptr<TextDatabase> windows[2] = {std::make_unique<TextDatabase>(path),
+                                                std::make_unique<TextDatabase>(path)};
+    const char* authors[2] = {"by A", "by B"};
+    for (const Step& step : c.steps) {
+        TextDatabase& window = *windows[step.window];
+        switch (step.op) {
+        case Add:
+            EXPECT_EQ(window.add(Book(step.title, authors[step.window], "", "")),
+                      step.result == 1)
+                << step.title;
+            break;
+        case Remove:
+            EXPECT_EQ(window.remove(Book(step.title, "", "", "")),
+                      static_cast<std::size_t>(step.result));
+            break;
+        case Save:
+            window.save();
+            break;
+        case Quit:
+            windows[step.window].reset();
+            break;
+        }
+    }
+    windows[0].reset();
+    windows[1].reset();
+    EXPECT_EQ(titlesInFile(path), c.file);
+    if (*c.author) {
+        BookSet after = TextDatabase(path).books();
+        auto found = after.find(Book(c.checked, "", "", ""));
+        ASSERT_NE(found, after.end());
+        EXPECT_EQ(found->get("author"), c.author);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, TwoWindowsTest,
+    ::testing::Values(
+        TwoWindows{"an add in each",
          {{0, Add, "From A", 1}, {1, Add, "From B", 1}},
          "Dune,Emma,From A,From B",
          ""},
-        {"a delete in A, an add in B, A quits",
+        TwoWindows{"a delete in A, an add in B, A quits",
          {{0, Remove, "Dune", 1}, {1, Add, "From B", 1}, {0, Quit, "", 0}},
          "Emma,From B",
          ""},
-        {"the delete reaches the file at A's next add",
+        TwoWindows{"the delete reaches the file at A's next add",
          {{0, Remove, "Dune", 1}, {1, Add, "From B", 1}, {0, Add, "From A", 1}},
          "Emma,From A,From B",
          ""},
-        {"both delete the same book",
+        TwoWindows{"both delete the same book",
          {{0, Remove, "Emma", 1}, {1, Remove, "Emma", 1}, {0, Save, "", 0}},
          "Dune",
          ""},
-        {"a title the other window saved is refused, its book stays",
+        TwoWindows{"a title the other window saved is refused, its book stays",
          {{0, Add, "Shared", 1}, {1, Add, "Shared", 0}},
          "Dune,Emma,Shared",
          "by A"},
-        {"a title still listed here is refused, though the other window deleted it",
+        TwoWindows{"a title still listed here is refused, though the other window deleted it",
          {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "Dune", 0}},
          "Emma",
          ""},
-        {"once a save has taken in the other window's delete, the title can be added again",
+        TwoWindows{"once a save has taken in the other window's delete, the title can be added again",
          {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "Other", 1}, {1, Add, "Dune", 1}},
          "Dune,Emma,Other",
          ""},
-        {"a book deleted in the other window does not come back",
+        TwoWindows{"a book deleted in the other window does not come back",
          {{0, Remove, "Dune", 1}, {0, Save, "", 0}, {1, Add, "From B", 1}, {1, Quit, "", 0}},
          "Emma,From B",
          ""},
-        {"a delete in A of a book that B corrected meanwhile leaves B's book",
+        TwoWindows{"a delete in A of a book that B corrected meanwhile leaves B's book",
          {{0, Remove, "Dune", 1}, {1, Remove, "Dune", 1}, {1, Add, "Dune", 1}, {0, Quit, "", 0}},
          "Dune,Emma",
          "by B",
          "Dune"},
-        {"the same, with A saving before it quits",
+        TwoWindows{"the same, with A saving before it quits",
          {{0, Remove, "Dune", 1},
           {1, Remove, "Dune", 1},
           {1, Add, "Dune", 1},
           {0, Add, "From A", 1}},
          "Dune,Emma,From A",
          "by B",
-         "Dune"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(path, duneEmma);
-        std::unique_ptr<TextDatabase> windows[2] = {std::make_unique<TextDatabase>(path),
-                                                    std::make_unique<TextDatabase>(path)};
-        const char* authors[2] = {"by A", "by B"};
-        for (const Step& step : c.steps) {
-            TextDatabase& window = *windows[step.window];
-            switch (step.op) {
-            case Add:
-                EXPECT_EQ(window.add(Book(step.title, authors[step.window], "", "")),
-                          step.result == 1)
-                    << step.title;
-                break;
-            case Remove:
-                EXPECT_EQ(window.remove(Book(step.title, "", "", "")),
-                          static_cast<std::size_t>(step.result));
-                break;
-            case Save:
-                window.save();
-                break;
-            case Quit:
-                windows[step.window].reset();
-                break;
-            }
-        }
-        windows[0].reset();
-        windows[1].reset();
-        EXPECT_EQ(titlesInFile(path), c.file);
-        if (*c.author) {
-            BookSet after = TextDatabase(path).books();
-            auto found = after.find(Book(c.checked, "", "", ""));
-            ASSERT_NE(found, after.end());
-            EXPECT_EQ(found->get("author"), c.author);
-        }
-    }
-}
+         "Dune"}),
+    CaseName());
 
 TEST_F(MergeTest, TheMergedCatalogueIsWhatTheWindowThenHolds) {
     writeFile(path, duneEmma);
@@ -183,54 +188,66 @@ TEST_F(MergeTest, ACopyRenamedOverTheFileIsTakenIn) {
     }
 }
 
+namespace {
+
+// A changed file that cannot be read again.
+struct ReRead {
+    const char* name;
+    bool fifo; // else a regular copy whose reading fails
+};
+
+class ReReadTest : public MergeTest, public ::testing::WithParamInterface<ReRead> {};
+
+} // namespace
+
 // A changed file that cannot be read again is never written over: the save fails as any
 // failed save does, and the catalogue in memory stays as it was.
-TEST_F(MergeTest, AReReadThatFailsLeavesTheFileUntouched) {
-    struct Case {
-        const char* name;
-        bool fifo; // else a regular copy whose reading fails
-    };
-    for (const Case& c : {Case{"a pipe renamed over it", true}, Case{"a read error", false}}) {
-        SCOPED_TRACE(c.name);
-        writeFile(path, duneEmma);
-        std::string copy = record("Theirs", "them");
-        {
-            auto database = std::make_unique<TextDatabase>(path, calls);
-            if (c.fifo) {
-                std::string fifo = dir.file("pipe");
-                ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-                ASSERT_EQ(::rename(fifo.c_str(), path.c_str()), 0);
-            } else {
-                renameOver(copy);
-                calls.failAt(FaultyCalls::Read, 1, EIO, true);
-            }
-            try {
-                database->add(Book("Beloved", "", "", ""));
-                ADD_FAILURE() << "saved over a file it could not read";
-            } catch (const Database::Error& error) {
-                EXPECT_STREQ(error.what(), "unable to save database");
-            }
-            EXPECT_EQ(titles(database->books()), "Dune,Emma");
-            EXPECT_THROW(database->reload(), Database::Error);
-            EXPECT_EQ(titles(database->books()), "Dune,Emma");
-            database->remove(Book("Dune", "", "", ""));
-            CapturedOutput output;
-            database.reset(); // the final save meets the same file
-            EXPECT_EQ(output.text(),
-                      "unable to save database\nunable to guarantee data consistensy");
-        }
-        struct stat status {};
-        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+TEST_P(ReReadTest, AReReadThatFailsLeavesTheFileUntouched) {
+    const ReRead& c = GetParam();
+    writeFile(path, duneEmma);
+    std::string copy = record("Theirs", "them");
+    {
+        auto database = std::make_unique<TextDatabase>(path, calls);
         if (c.fifo) {
-            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+            std::string fifo = dir.file("pipe");
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+            ASSERT_EQ(::rename(fifo.c_str(), path.c_str()), 0);
         } else {
-            EXPECT_PRED_FORMAT2(sameBytes, file(), copy);
+            renameOver(copy);
+            calls.failAt(FaultyCalls::Read, 1, EIO, true);
         }
-        EXPECT_EQ(dir.listing(), "books.txt");
-        ::unlink(path.c_str());
-        calls.reset();
+        try {
+            database->add(Book("Beloved", "", "", ""));
+            ADD_FAILURE() << "saved over a file it could not read";
+        } catch (const Database::Error& error) {
+            EXPECT_STREQ(error.what(), "unable to save database");
+        }
+        EXPECT_EQ(titles(database->books()), "Dune,Emma");
+        EXPECT_THROW(database->reload(), Database::Error);
+        EXPECT_EQ(titles(database->books()), "Dune,Emma");
+        database->remove(Book("Dune", "", "", ""));
+        CapturedOutput output;
+        database.reset(); // the final save meets the same file
+        EXPECT_EQ(output.text(),
+                  "unable to save database\nunable to guarantee data consistensy");
     }
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    if (c.fifo) {
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    } else {
+        EXPECT_PRED_FORMAT2(sameBytes, file(), copy);
+    }
+    EXPECT_EQ(dir.listing(), "books.txt");
+    ::unlink(path.c_str());
+    calls.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ReReadTest,
+    ::testing::Values(ReRead{"a pipe renamed over it", true},
+                      ReRead{"a read error", false}),
+    CaseName());
 
 TEST_F(MergeTest, AVanishedFileIsSimplyWritten) {
     writeFile(path, duneEmma);
@@ -495,4 +512,4 @@ INSTANTIATE_TEST_SUITE_P(
         UntakenCase{"a_last_note_without_line_break_holding_a_character",
                     "Dune\nFrank Herbert\nSF\nfirst", "Dune", false},
         UntakenCase{"empty", "", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());

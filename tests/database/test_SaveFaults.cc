@@ -13,6 +13,7 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFile.h"
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/TempDir.h"
@@ -182,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, SaveFaultsTest,
                                            Scenario{"small_replaced", 3, false, true},
                                            Scenario{"large_replaced", 40000, false, true},
                                            Scenario{"small_in_place_replaced", 3, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());

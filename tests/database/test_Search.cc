@@ -5,6 +5,7 @@
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFileTest.h"
 #include "tests/support/TempDir.h"
 
@@ -32,33 +33,50 @@ protected:
 
 } // namespace
 
-TEST_F(SearchTest, MatchesAnywhereInTheFieldCaseSensitively) {
-    struct Case {
-        const char *book, *author, *genre, *misc, *titles;
-    };
-    const Case cases[] = {
-        {"Dune", "", "", "", "Dune,Dune Messiah"},
-        {"^Dune$", "", "", "", "Dune"},
-        {"dune", "", "", "", "dune"},
-        {"", "Tolkien", "Poetry", "", "Foo Bar,Leaves of Grass,The Fall of Arthur,The Hobbit"},
-        {"Hobbit", "Hobbit", "", "", "The Hobbit"},                  // once, found twice
-        {"", "", "", ".", "Dune Messiah,Foo (Bar),Leaves of Grass,The Fall of Arthur"},
-        {"", "", ".*", "", "Dune,Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of "
-                           "Arthur,The Hobbit,dune"},                 // the empty genre too
-        {" ", "", "", "", "Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of Arthur,"
-                          "The Hobbit"},                              // a blank is a pattern
-        {"Foo (Bar)", "", "", "", "Foo Bar"},
-        {"Foo \\(Bar\\)", "", "", "", "Foo (Bar)"},
-        {"^(?:The|Leaves) ", "", "", "", "Leaves of Grass,The Fall of Arthur,The Hobbit"},
-        {"", "", "", "[[:digit:]]{4}", "Leaves of Grass"},
-        {"(.)\\1", "", "", "", "Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of Arthur,"
-                              "The Hobbit"}, // a back-reference: a doubled letter
-        {"no such title", "", "", "", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(find(c.book, c.author, c.genre, c.misc), c.titles)
-            << c.book << " | " << c.author << " | " << c.genre << " | " << c.misc;
+namespace {
+
+// A query's four patterns and the titles it finds.
+struct Query {
+    const char* name;
+    const char *book, *author, *genre, *misc, *titles;
+};
+
+class QueryTest : public SearchTest, public ::testing::WithParamInterface<Query> {};
+
+} // namespace
+
+TEST_P(QueryTest, MatchesAnywhereInTheFieldCaseSensitively) {
+    const Query& c = GetParam();
+    EXPECT_EQ(find(c.book, c.author, c.genre, c.misc), c.titles)
+        << c.book << " | " << c.author << " | " << c.genre << " | " << c.misc;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, QueryTest,
+    ::testing::Values(
+        Query{"anywhere", "Dune", "", "", "", "Dune,Dune Messiah"},
+        Query{"anchored", "^Dune$", "", "", "", "Dune"},
+        Query{"caseSensitive", "dune", "", "", "", "dune"},
+        Query{"twoFields", "", "Tolkien", "Poetry", "",
+              "Foo Bar,Leaves of Grass,The Fall of Arthur,The Hobbit"},
+        Query{"onceFoundTwice", "Hobbit", "Hobbit", "", "", "The Hobbit"},
+        Query{"anyCharacter", "", "", "", ".",
+              "Dune Messiah,Foo (Bar),Leaves of Grass,The Fall of Arthur"},
+        Query{"theEmptyGenreToo", "", "", ".*", "",
+              "Dune,Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of Arthur,The "
+              "Hobbit,dune"},
+        Query{"aBlankIsAPattern", " ", "", "", "",
+              "Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of Arthur,The Hobbit"},
+        Query{"parenthesesGroup", "Foo (Bar)", "", "", "", "Foo Bar"},
+        Query{"escapedParentheses", "Foo \\(Bar\\)", "", "", "", "Foo (Bar)"},
+        Query{"alternativesAtTheStart", "^(?:The|Leaves) ", "", "", "",
+              "Leaves of Grass,The Fall of Arthur,The Hobbit"},
+        Query{"classAndCount", "", "", "", "[[:digit:]]{4}", "Leaves of Grass"},
+        // A back-reference: a doubled letter.
+        Query{"backReference", "(.)\\1", "", "", "",
+              "Dune Messiah,Foo (Bar),Foo Bar,Leaves of Grass,The Fall of Arthur,The Hobbit"},
+        Query{"noMatch", "no such title", "", "", "", ""}),
+    CaseName());
 
 TEST_F(SearchTest, EmptyQueryListsTheWholeCatalogue) {
     EXPECT_EQ(database->search(Book()).size(), 8u);
@@ -73,15 +91,32 @@ TEST_F(SearchTest, EachSearchReturnsOnlyItsOwnMatches) {
     EXPECT_EQ(find("", "", "", "sequel"), "Dune Messiah");
 }
 
-TEST_F(SearchTest, InvalidPatternThrowsAndChangesNothing) {
-    for (const Book& query : {Book("(", "", "", ""), Book("", "[abc", "", ""),
-                              Book("", "", "a{2,1}", ""), Book("", "", "", "*")}) {
-        EXPECT_THROW(database->search(query), boost::bad_expression);
-    }
+namespace {
+
+// A query with a pattern that is no valid expression.
+struct Invalid {
+    const char* name;
+    Book query;
+};
+
+class InvalidPatternTest : public SearchTest, public ::testing::WithParamInterface<Invalid> {};
+
+} // namespace
+
+TEST_P(InvalidPatternTest, InvalidPatternThrowsAndChangesNothing) {
+    EXPECT_THROW(database->search(GetParam().query), boost::bad_expression);
     EXPECT_EQ(database->books().size(), 8u);
     database.reset();
     EXPECT_EQ(TextDatabase(path).books().size(), 8u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, InvalidPatternTest,
+    ::testing::Values(Invalid{"unclosedParenthesis", Book("(", "", "", "")},
+                      Invalid{"unclosedBracket", Book("", "[abc", "", "")},
+                      Invalid{"countsReversed", Book("", "", "a{2,1}", "")},
+                      Invalid{"nothingToRepeat", Book("", "", "", "*")}),
+    CaseName());
 
 TEST(SearchRunaway, IsStoppedAndTheNextSearchWorks) {
     // Each of these titles costs the engine about a second with this pattern, and the

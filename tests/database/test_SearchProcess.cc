@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/PollingWaiter.h"
 #include "database/Search.h"
 #include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -107,10 +107,7 @@ TEST(SearchProcess, AProgramThatEndsAtOnceTakesItsSearchWithIt) {
     // The program is killed, as the toolkit ends it when the display goes away.
     ASSERT_EQ(::kill(program, SIGKILL), 0);
     ASSERT_EQ(::waitpid(program, nullptr, 0), program);
-    // The limit only keeps a broken run from hanging; it is no timing.
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    bool gone = false;
-    while (!gone && std::chrono::steady_clock::now() < end) {
+    const auto gone = waitUntil("the search process to end", [&] {
         // Gone, or a zombie of its new parent's that only waits to be reaped.
         std::string state;
         if (FILE* stat = std::fopen(("/proc/" + std::to_string(search) + "/stat").c_str(), "r")) {
@@ -120,11 +117,8 @@ TEST(SearchProcess, AProgramThatEndsAtOnceTakesItsSearchWithIt) {
             std::fclose(stat);
         }
         auto close = state.rfind(')');
-        gone =
-            state.empty() || (close != std::string::npos && state.compare(close, 4, ") Z ") == 0);
-        if (!gone)
-            std::this_thread::sleep_for(10ms);
-    }
+        return state.empty() || (close != std::string::npos && state.compare(close, 4, ") Z ") == 0);
+    });
     if (!gone)
         ::kill(search, SIGKILL);
     EXPECT_TRUE(gone) << "the search process outlived its program";

@@ -13,6 +13,7 @@
 #include "database/Search.h"
 #include "database/SearchProcess.h"
 #include "database/SearchReply.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -114,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Garbled{"OutOfOrder", positionsReply(2, {1, 0})},
                       Garbled{"Twice", positionsReply(2, {1, 1})},
                       Garbled{"RegexErrorCutOff", std::string("R\1\0", 3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());

@@ -10,6 +10,7 @@
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFileTest.h"
 #include "tests/support/InPlaceWriter.h"
 #include "tests/support/SameBytes.h"
@@ -48,54 +49,66 @@ protected:
 
 } // namespace
 
+namespace {
+
+enum Action { Add, DeleteThenReloadThenSave, DeleteThenQuit };
+
+// What the window does while the writer rewrites the file, and the titles in the file after.
+struct WhileWritten {
+    const char* name;
+    Action action;
+    bool adds; // the writer adds a book of its own
+    const char* file;
+};
+
+class WhileWrittenTest : public SettledFileTest,
+                         public ::testing::WithParamInterface<WhileWritten> {};
+
+} // namespace
+
 // What the window does while the file is half written, and what the file and the window hold
 // once the writer is done.
-TEST_F(SettledFileTest, TheWholeFileIsTakenInOnceItHasSettled) {
-    enum Action { Add, DeleteThenReloadThenSave, DeleteThenQuit };
-    struct Case {
-        const char* name;
-        Action action;
-        bool adds; // the writer adds a book of its own
-        const char* file;
-    };
-    const Case cases[] = {
-        {"an add", Add, true, "Dune,Emma,Orlando,Ulysses,Walden"},
-        {"a reload while the same books are written again, then the delete's save",
-         DeleteThenReloadThenSave, false, "Emma,Ulysses"},
-        {"the final save after a delete", DeleteThenQuit, true, "Emma,Orlando,Ulysses"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(path, threeBooks);
-        auto database = std::make_unique<TextDatabase>(path, calls, waits);
-        if (c.action != Add) {
-            EXPECT_EQ(database->remove(Book("Dune", "", "", "")), 1u);
-        }
-        if (c.adds)
-            writer->rewrite("Orlando", "Virginia Woolf");
-        else
-            writer->rewrite();
-        switch (c.action) {
-        case Add:
-            EXPECT_TRUE(database->add(Book("Walden", "Henry David Thoreau", "", "")));
-            EXPECT_EQ(titles(database->books()), c.file);
-            break;
-        case DeleteThenReloadThenSave:
-            EXPECT_FALSE(database->reload()); // the same books, Dune still deleted
-            EXPECT_EQ(titles(database->books()), "Emma,Ulysses");
-            database->save();
-            break;
-        case DeleteThenQuit:
-            database.reset();
-            break;
-        }
-        EXPECT_FALSE(writer->turn()) << "the writer was not done";
-        EXPECT_EQ(titlesInFile(path), c.file);
-        database.reset();
-        EXPECT_EQ(titlesInFile(path), c.file);
-        EXPECT_EQ(dir.listing(), "books.txt");
+TEST_P(WhileWrittenTest, TheWholeFileIsTakenInOnceItHasSettled) {
+    const WhileWritten& c = GetParam();
+    writeFile(path, threeBooks);
+    auto database = std::make_unique<TextDatabase>(path, calls, waits);
+    if (c.action != Add) {
+        EXPECT_EQ(database->remove(Book("Dune", "", "", "")), 1u);
     }
+    if (c.adds)
+        writer->rewrite("Orlando", "Virginia Woolf");
+    else
+        writer->rewrite();
+    switch (c.action) {
+    case Add:
+        EXPECT_TRUE(database->add(Book("Walden", "Henry David Thoreau", "", "")));
+        EXPECT_EQ(titles(database->books()), c.file);
+        break;
+    case DeleteThenReloadThenSave:
+        EXPECT_FALSE(database->reload()); // the same books, Dune still deleted
+        EXPECT_EQ(titles(database->books()), "Emma,Ulysses");
+        database->save();
+        break;
+    case DeleteThenQuit:
+        database.reset();
+        break;
+    }
+    EXPECT_FALSE(writer->turn()) << "the writer was not done";
+    EXPECT_EQ(titlesInFile(path), c.file);
+    database.reset();
+    EXPECT_EQ(titlesInFile(path), c.file);
+    EXPECT_EQ(dir.listing(), "books.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, WhileWrittenTest,
+    ::testing::Values(
+        WhileWritten{"an add", Add, true, "Dune,Emma,Orlando,Ulysses,Walden"},
+        WhileWritten{"a reload while the same books are written again, then the delete's save",
+                     DeleteThenReloadThenSave, false, "Emma,Ulysses"},
+        WhileWritten{"the final save after a delete", DeleteThenQuit, true,
+                     "Emma,Orlando,Ulysses"}),
+    CaseName());
 
 // A writer that begins only once the save has read and merged the file: the save sees it
 // right before its new file would take the file's place, and merges again.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "database/TextDatabase.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InPlaceWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TurnTakingCalls.h"
@@ -423,7 +424,7 @@ TEST_P(TwoProcesses, RandomInterleavingLosesNoConfirmedBookAndBringsNoDeletedOne
 INSTANTIATE_TEST_SUITE_P(Catalogues, TwoProcesses,
                          ::testing::Values(Catalogue{"plain", false},
                                            Catalogue{"behind_a_link", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // The same two processes each running on their own at once, so that saves really overlap.
 TEST(TwoProcessesAtOnce, SimultaneousRunsKeepEveryConfirmedBook) {

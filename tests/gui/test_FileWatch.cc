@@ -17,6 +17,7 @@
 #include "database/FileReplacer.h"
 #include "database/SystemCalls.h"
 #include "gui/FileWatch.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -107,4 +108,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"behind_a_link_renamed_over", true, false},
                       Case{"behind_a_link_written_in_place", true, true},
                       Case{"behind_a_link_made_to_name_it", true, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());

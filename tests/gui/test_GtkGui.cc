@@ -27,6 +27,7 @@
 #include "core/Controller.h"
 #include "gui/GenreChooser.h"
 #include "gui/GtkGui.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Catalogues.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SameBytes.h"
@@ -43,7 +44,7 @@ using Texts = std::vector<std::string>;
 class GtkGuiTest : public WindowHarness {
 protected:
     void SetUp() override {
-        writeFile(dir.file("books.txt"), beowulfDuneEmma);
+        writeFile(path, beowulfDuneEmma);
     }
 };
 
@@ -166,6 +167,7 @@ TEST_F(GtkGuiTest, SearchListsTheMatchesAndKeepsTheFields) {
         Texts query;
         Texts shown;
     };
+    // One search after another in one window: each list is a refill of the last one's.
     for (const Case& c : {Case{{"", "Austen", "", ""}, {"Emma|Jane Austen|Novel|1815"}},
                           Case{{"^D", "", "", "anon"},
                                {"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|"}},
@@ -224,8 +226,9 @@ TEST_F(GtkGuiTest, AFailedAddIsShownAndKeepsTheFieldsAndTheCatalogue) {
 }
 
 TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
-    writeFile(dir.file("books.txt"),
-              std::string(beowulfDuneEmma) + "Long\n" + std::string(40, 'a') + "\n\n\n");
+    const std::string content =
+        std::string(beowulfDuneEmma) + "Long\n" + std::string(40, 'a') + "\n\n\n";
+    writeFile(path, content);
     open();
     const Texts before = rows();
     struct Case {
@@ -269,7 +272,7 @@ TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
         EXPECT_EQ(rows(), before);
         EXPECT_EQ(typed(), c.query);
     }
-    EXPECT_PRED_FORMAT2(sameBytes, file(), readFile(dir.file("books.txt")));
+    EXPECT_PRED_FORMAT2(sameBytes, file(), content);
 }
 
 TEST_F(GtkGuiTest, DeleteRemovesTheBookWithTheTitleAndEmptiesTheListAtTheEnd) {
@@ -329,7 +332,7 @@ TEST_F(GtkGuiTest, SelectingARowFillsTheFieldsAndRefillingSelectsNothing) {
     open();
     window->setGenres({"Poetry"});
     list()->get_selection()->select(list()->get_model()->children()[1]);
-    settle();
+    drainEvents();
     // The genre is shown although it is not among the choices.
     EXPECT_EQ(typed(), (Texts{"Dune", "Frank Herbert", "Science fiction", ""}));
     type({"typed", "", "", ""});
@@ -352,7 +355,7 @@ TEST_F(GtkGuiTest, GenreChoicesAndTheListFollowWhatTheyAreGiven) {
     window->setGenres({"c"});
     EXPECT_EQ(shownChoices(true), Texts{"c"});
     window->setGenres({"d", "e"});
-    settle();
+    drainEvents();
     EXPECT_EQ(shownChoices(), (Texts{"d", "e"}));
 
     window->showBooks({});
@@ -362,8 +365,8 @@ TEST_F(GtkGuiTest, GenreChoicesAndTheListFollowWhatTheyAreGiven) {
 }
 
 TEST_F(GtkGuiTest, WithoutADatabaseEveryRequestSaysSo) {
-    std::filesystem::remove(dir.file("books.txt"));
-    std::filesystem::create_directory(dir.file("books.txt"));
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
     open();
     const auto noDatabase = error("unable to open database");
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{noDatabase});
@@ -380,7 +383,7 @@ TEST_F(GtkGuiTest, WithoutADatabaseEveryRequestSaysSo) {
     EXPECT_EQ(rows(), Texts{});
     window.reset();
     controller.reset();
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("books.txt")));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST_F(GtkGuiTest, QuitHidesTheWindow) {
@@ -441,7 +444,7 @@ void selectTitled(Gtk::TreeView* list, const std::string& title) {
         row.get_value(0, text);
         if (text.raw() == title) {
             list->get_selection()->select(row);
-            settle();
+            drainEvents();
             return;
         }
     }
@@ -545,7 +548,7 @@ TEST_F(GtkGuiTest, MegabyteValuesAreAddedListedAndReloadedByteExact) {
 // value says again what the field is for.
 TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
     const std::string note(70000, 'n');
-    writeFile(dir.file("books.txt"), "A small\n\n\nnote\nB huge\n\n\n" + note + "\n");
+    writeFile(path, "A small\n\n\nnote\nB huge\n\n\n" + note + "\n");
     const std::string usual = std::setlocale(LC_ALL, nullptr);
     bindtextdomain("folianto", FOLIANTO_BUILD_LOCALE_DIR);
     bind_textdomain_codeset("folianto", "UTF-8");
@@ -558,6 +561,7 @@ TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
         const char* tooltip;
         const char* icon;
     };
+    // One window, its locale changed between the cases: the texts follow the locale now set.
     for (const Case& c :
          {Case{"C.UTF-8",
                "This text is too long to show whole: the field shows its start and keeps all of "
@@ -594,7 +598,7 @@ TEST_F(GtkGuiTest, TextsThatAreNotUtf8PassThroughByteForByte) {
         content += record(book);
         shown.push_back(row(book));
     }
-    writeFile(dir.file("books.txt"), content);
+    writeFile(path, content);
     open();
     EXPECT_EQ(rows(), shown);
     // A selected row shows in the fields as the list draws it, and the window acts on its
@@ -644,7 +648,7 @@ TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
     std::string content;
     for (std::size_t i = 0; i < genres.size(); ++i)
         content += record({"t\xff" + std::to_string(i), "a\xc3", genres[i], "m\xed\xa0\x80"});
-    writeFile(dir.file("books.txt"), content);
+    writeFile(path, content);
     open();
     ASSERT_EQ(rows().size(), genres.size());
     auto valid = [](const std::string& text) {
@@ -661,7 +665,7 @@ TEST_F(GtkGuiTest, DisplayedTextsAreUtf8AndChosenGenresKeepTheirBytes) {
     for (std::size_t i = 0; i < choices.size(); ++i) {
         EXPECT_TRUE(valid(choices[i])) << i;
         combo->choose(static_cast<int>(i));
-        settle();
+        drainEvents();
         EXPECT_TRUE(valid(fields[2]->get_text().raw()));
         // A search for the chosen genre's exact bytes finds its one book.
         fields[0]->set_text("");
@@ -688,7 +692,7 @@ TEST_F(GtkGuiTest, AFewChangedRowsChangeInPlaceAndManyComeInANewList) {
     std::string content;
     for (int i = 10; i < 50; ++i)
         content += "title " + std::to_string(i) + "\n\n\n\n";
-    writeFile(dir.file("books.txt"), content);
+    writeFile(path, content);
     open();
     std::vector<GObject*> gone;
     GObject* shown = G_OBJECT(list()->gobj());
@@ -804,69 +808,84 @@ TEST_F(GtkGuiTest, FieldsAreNamedByTheirLabels) {
     g_object_unref(field);
 }
 
-TEST_F(GtkGuiTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
+// A pattern that runs away in the engine.
+struct Runaway {
+    const char* name;
+    const char* pattern;
+    // How the library's description of the failure begins.
+    const char* failure;
+};
+
+class RunawayTest : public GtkGuiTest, public ::testing::WithParamInterface<Runaway> {};
+
+TEST_P(RunawayTest, RunawayPatternsEndInAMessageAndTheWindowStaysUsable) {
+    const Runaway& c = GetParam();
     const std::string longFields = "Long 100k\n\n\n" + std::string(100000, 'a') + "!\n" +
                                    "Long 10k\n\n\n" + std::string(10000, 'a') + "!\n";
     const std::string content = std::string(beowulfDuneEmma) + longFields;
-    writeFile(dir.file("books.txt"), content);
+    writeFile(path, content);
     open();
-    struct Case {
-        const char* pattern;
-        // How the library's description of the failure begins.
-        const char* failure;
-    };
-    for (const Case& c :
-         {Case{"(a*)*b", "The complexity of matching"}, Case{"(a|aa)+$", "Ran out of stack space"},
-          Case{"(a|a)*c", "Ran out of stack space"}}) {
-        const Texts query = {"", "", "", c.pattern};
-        type(query);
-        const Texts before = rows();
-        const auto start = std::chrono::steady_clock::now();
-        click("search");
-        // A guard against a search that never ends, not a measure of its speed.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.pattern;
-        auto seen = dialogs.take();
-        ASSERT_EQ(seen.size(), 1u) << c.pattern;
-        EXPECT_EQ(seen[0].type, Gtk::MESSAGE_ERROR);
-        EXPECT_EQ(seen[0].text.rfind(c.failure, 0), 0u) << seen[0].text;
-        EXPECT_TRUE(rows() == before) << "the list changed after " << c.pattern;
-        EXPECT_EQ(typed(), query);
-        // The next search goes through as usual.
-        type({"", "Herbert", "", ""});
-        click("search");
-        EXPECT_EQ(rows(), Texts{wholeCatalogue[1]}) << "after " << c.pattern;
-        type({"", "", "", "a!$"});
-        click("search");
-        EXPECT_EQ(rows().size(), 2u) << "after " << c.pattern;
-        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
-        EXPECT_TRUE(file() == content);
-        ++hostile.cases;
-        hostile.bytes += longFields.size();
-    }
+    const Texts query = {"", "", "", c.pattern};
+    type(query);
+    const Texts before = rows();
+    const auto start = std::chrono::steady_clock::now();
+    click("search");
+    // A guard against a search that never ends, not a measure of its speed.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.pattern;
+    auto seen = dialogs.take();
+    ASSERT_EQ(seen.size(), 1u) << c.pattern;
+    EXPECT_EQ(seen[0].type, Gtk::MESSAGE_ERROR);
+    EXPECT_EQ(seen[0].text.rfind(c.failure, 0), 0u) << seen[0].text;
+    EXPECT_TRUE(rows() == before) << "the list changed after " << c.pattern;
+    EXPECT_EQ(typed(), query);
+    // The next search goes through as usual.
+    type({"", "Herbert", "", ""});
+    click("search");
+    EXPECT_EQ(rows(), Texts{wholeCatalogue[1]}) << "after " << c.pattern;
+    type({"", "", "", "a!$"});
+    click("search");
+    EXPECT_EQ(rows().size(), 2u) << "after " << c.pattern;
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    EXPECT_TRUE(file() == content);
+    ++hostile.cases;
+    hostile.bytes += longFields.size();
     window.reset();
     controller.reset();
     EXPECT_TRUE(file() == content);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, RunawayTest,
+    ::testing::Values(Runaway{"nestedRepeats", "(a*)*b", "The complexity of matching"},
+                      Runaway{"overlappingAlternatives", "(a|aa)+$", "Ran out of stack space"},
+                      Runaway{"sameAlternatives", "(a|a)*c", "Ran out of stack space"}),
+    CaseName());
+
 // The window keeps up with "books.txt" as other programs change it.
 TEST_F(GtkGuiTest, ABookSavedElsewhereIsListedAndTheFieldsKeepWhatIsTyped) {
-    writeFile(dir.file("books.txt"), "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
+    writeFile(path, "Beowulf\n\n\nanonymous\nEmma\nJane Austen\nNovel\n1815\n");
     open();
     const Texts halfTyped = {"Half", "typed by", "Poe", "the user"};
     type(halfTyped);
     fields[2]->set_position(1);
     addElsewhere(Book("Dune", "Frank Herbert", "Science fiction", ""));
-    ASSERT_TRUE(mainLoopUntil([&] {
-        return rows() == Texts{"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|",
-                               "Emma|Jane Austen|Novel|1815"};
-    })) << "the window does not list the other program's book";
+    ASSERT_TRUE(waitUntil(
+        "the other program's book in the list",
+        [&] {
+            return rows() == Texts{"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|",
+                                   "Emma|Jane Austen|Novel|1815"};
+        },
+        runMainLoop))
+        << "the window does not list the other program's book";
     EXPECT_EQ(genreChoices(), (Texts{"", "Novel", "Science fiction"}));
     EXPECT_EQ(typed(), halfTyped);
     EXPECT_EQ(fields[2]->get_position(), 1);
 
     // A file written over in place, not replaced, is taken in as well.
-    writeFile(dir.file("books.txt"), "Emma\nJane Austen\nNovel\n1815\n");
-    ASSERT_TRUE(mainLoopUntil([&] { return rows() == Texts{"Emma|Jane Austen|Novel|1815"}; }));
+    writeFile(path, "Emma\nJane Austen\nNovel\n1815\n");
+    ASSERT_TRUE(waitUntil(
+        "the list of the file written over",
+        [&] { return rows() == Texts{"Emma|Jane Austen|Novel|1815"}; }, runMainLoop));
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
@@ -892,7 +911,9 @@ std::string focusName(GtkGui& window) {
 TEST_F(GtkGuiTest, TabWalksTheFieldsThenTheButtons) {
     open();
     window->present();
-    ASSERT_TRUE(mainLoopUntil([&] { return window->has_toplevel_focus(); }));
+    ASSERT_TRUE(waitUntil(
+        "the window to have the focus", [&] { return window->has_toplevel_focus(); },
+        runMainLoop));
     fields[0]->grab_focus();
     const Texts order = {"field book: ",  "field author: ",   "field genre: ",
                          "field misc: ",  "button search",    "button add entry",
@@ -900,14 +921,14 @@ TEST_F(GtkGuiTest, TabWalksTheFieldsThenTheButtons) {
     Texts forward = {focusName(*window)};
     for (std::size_t i = 1; i < order.size(); ++i) {
         window->child_focus(Gtk::DIR_TAB_FORWARD);
-        settle();
+        drainEvents();
         forward.push_back(focusName(*window));
     }
     EXPECT_EQ(forward, order);
     Texts backward = {focusName(*window)};
     for (std::size_t i = 1; i < order.size(); ++i) {
         window->child_focus(Gtk::DIR_TAB_BACKWARD);
-        settle();
+        drainEvents();
         backward.insert(backward.begin(), focusName(*window));
     }
     EXPECT_EQ(backward, order);
@@ -927,7 +948,7 @@ std::string undoBarText(GtkGui& window) {
 
 void undo(GtkGui& window) {
     all<Gtk::InfoBar>(window).at(0)->response(GTK_RESPONSE_ACCEPT);
-    settle();
+    drainEvents();
 }
 
 // A delete shows the bar with the book's title; Undo brings the book back whole and saves it
@@ -982,7 +1003,7 @@ TEST_F(GtkGuiTest, LongTitlesLeaveEveryColumnInView) {
     for (int i = 0; i < 20; ++i)
         content += "A very long title, " + std::string(200, 'w') + " " + std::to_string(i) +
                    "\nsomeone\nNovel\nnote\n";
-    writeFile(dir.file("books.txt"), content);
+    writeFile(path, content);
     open();
     const int width = list()->get_allocated_width();
     ASSERT_GE(width, 500);
@@ -994,7 +1015,7 @@ TEST_F(GtkGuiTest, LongTitlesLeaveEveryColumnInView) {
 // An empty list says what to do, and after a search that finds nothing that nothing matched,
 // to assistive technology as the list's description; a list with rows says nothing.
 TEST_F(GtkGuiTest, AnEmptyListSaysWhy) {
-    writeFile(dir.file("books.txt"), "");
+    writeFile(path, "");
     open();
     auto said = [&] { return std::string(list()->get_accessible()->get_description()); };
     EXPECT_EQ(said(), "No books yet. Fill in the fields above and press \u201c"
@@ -1019,7 +1040,7 @@ TEST_F(GtkGuiTest, EnterInAFieldDoesNothing) {
     type(texts);
     for (auto field : fields) {
         field->activate();
-        settle();
+        drainEvents();
     }
     EXPECT_EQ(typed(), texts);
     EXPECT_EQ(rows(), wholeCatalogue);

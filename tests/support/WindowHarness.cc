@@ -3,8 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
@@ -14,21 +12,15 @@
 #include "gui/GenreChooser.h"
 #include "tests/support/WidgetTree.h"
 
-void settle() {
+void drainEvents() {
     while (Gtk::Main::events_pending())
         Gtk::Main::iteration(false);
 }
 
-bool mainLoopUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Gtk::Main::iteration(false);
-        if (!Gtk::Main::events_pending())
-            ::usleep(5000);
-    }
-    return true;
+void runMainLoop() {
+    Gtk::Main::iteration(false);
+    if (!Gtk::Main::events_pending())
+        ::usleep(5000);
 }
 
 void addElsewhere(const Book& book) {
@@ -50,7 +42,7 @@ void addElsewhere(const Book& book) {
 void WindowHarness::open() {
     attach();
     window->show();
-    settle();
+    drainEvents();
 }
 
 void WindowHarness::attach() {
@@ -73,7 +65,7 @@ void WindowHarness::click(const std::string& label) {
     for (auto button : all<Gtk::Button>(*window))
         if (button->get_label() == label) {
             button->clicked();
-            settle();
+            drainEvents();
             return;
         }
     FAIL() << "no button " << label;
@@ -119,14 +111,10 @@ WindowHarness::Texts WindowHarness::genreChoices() const {
     return choices;
 }
 
-std::string WindowHarness::file() const {
-    return readFile(dir.file("books.txt"));
-}
-
 WindowHarness::Texts WindowHarness::shownChoices(bool leaveOpen) {
     combo->popup();
     combo->get_display()->sync();
-    settle();
+    drainEvents();
     EXPECT_TRUE(combo->property_popup_shown().get_value());
     Texts shown;
     for (const auto& row : combo->choiceList()->get_model()->children()) {
@@ -141,7 +129,7 @@ WindowHarness::Texts WindowHarness::shownChoices(bool leaveOpen) {
         // trip to the server brings that word in before anything else happens.
         combo->popdown();
         combo->get_display()->sync();
-        settle();
+        drainEvents();
     }
     return shown;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +9,9 @@
 #include "core/Book.h"
 #include "core/Controller.h"
 #include "gui/GtkGui.h"
+#include "tests/support/CatalogueFile.h"
 #include "tests/support/DialogAnswerer.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WorkingDirectory.h"
 
 class GenreChooser;
@@ -22,19 +22,19 @@ class TreeView;
 } // namespace Gtk
 
 // Runs the GTK main loop until no event is pending.
-void settle();
-// Runs the GTK main loop until the condition holds. The limit only keeps a broken run from
-// hanging; it is no timing.
-bool mainLoopUntil(const std::function<bool()>& condition);
+void drainEvents();
+// Handles what events are pending, or sleeps 5 ms when there are none: waitUntil's pause for a
+// condition that the window's main loop brings about.
+void runMainLoop();
 // Another program adds a book to the catalogue in the current directory, as a second window
 // does: its own database, in a process of its own.
 void addElsewhere(const Book& book);
 
-// The window in the test's process, on a real controller and catalogue in a fresh directory
-// (the current one while the test runs), found back through its widget tree as a user sees
+// The window in the test's process, on a real controller and the catalogue books.txt in a fresh
+// directory (the current one while the test runs), found back through its widget tree as a user sees
 // it. Every message box is answered and noted. The process needs an X display: the test main
 // (tests/gui/toolkit_test_main.cc) starts a private Xvfb.
-class WindowHarness : public ::testing::Test {
+class WindowHarness : public ::testing::Test, protected CatalogueFile {
 protected:
     using Texts = std::vector<std::string>;
 
@@ -44,7 +44,7 @@ protected:
     void attach();
     // Built only; the fields and the genre chooser are found.
     void build();
-    // Clicks the button with this label and lets the main loop settle.
+    // Clicks the button with this label and drains the events it brings.
     void click(const std::string& label);
     // Puts the four texts into the fields, as typed.
     void type(const Texts& texts);
@@ -54,12 +54,9 @@ protected:
     // The rows of the list, each as its four texts separated by '|'.
     Texts rows() const;
     Texts genreChoices() const;
-    // The bytes of books.txt.
-    std::string file() const;
     // What the list of the genre choices shows, opened as the combo box opens it.
     Texts shownChoices(bool leaveOpen = false);
 
-    TempDir dir;
     WorkingDirectory cwd{dir.path()};
     std::unique_ptr<Controller> controller;
     std::unique_ptr<GtkGui> window;
