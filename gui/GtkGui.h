@@ -6,7 +6,6 @@
 #include <string>
 
 #include <glibmm/refptr.h>
-#include <glibmm/ustring.h>
 #include <gtkmm/window.h>
 
 #include "core/Gui.h"
