@@ -24,13 +24,9 @@ bool holdsLineBreak(const Book& book) {
 } // namespace
 
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls, const Waits& waits,
-                           std::chrono::milliseconds searchLimit, Missing missing)
+                           std::chrono::milliseconds searchLimit)
     : file(fileName, calls, waits, catalogue, genreCounts),
       searchProcess(&Search::matches, searchLimit) {
-    if (missing == Missing::Left) {
-        file.load();
-        return;
-    }
     try {
         file.load();
     } catch (const Database::Error&) {
@@ -144,13 +140,13 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName,
     }
     // Read as the database reads it at its start, a pipe, a device or a socket never opened,
     // a writer waited for; a file still being written at the bound is not the catalogue.
-    TextDatabase database(fileName, calls, Waits(), searchTimeLimit, Missing::Left);
-    database.leaveFileAtEnd();
-    if (!database.file.known())
+    GenreCounts genreCounts;
+    LockedStore file(fileName, calls, Waits(), books, genreCounts);
+    file.load();
+    if (!file.known())
         throw Database::Error(messages::noDatabase);
     if (untaken)
-        *untaken = database.file.untaken();
-    books.swap(database.catalogue);
+        *untaken = file.untaken();
     return books;
 }
 

@@ -44,17 +44,13 @@ public:
 
     using SearchTooLong = SearchProcess::TooLong;
 
-    // Whether a missing file is created, or left missing (the database then cannot be had).
-    enum class Missing { Created, Left };
-
-    // Loads the file, creating it empty when it is missing (unless missing is Left); throws
-    // Database::Error when it can be neither read nor created. A file cut off at its end, or
-    // held open for writing by another process, is waited for first, up to waits' bound. The
-    // file is read and saved through calls; searches stop after searchLimit.
+    // Loads the file, creating it empty when it is missing; throws Database::Error when it can
+    // be neither read nor created. A file cut off at its end, or held open for writing by
+    // another process, is waited for first, up to waits' bound. The file is read and saved
+    // through calls; searches stop after searchLimit.
     explicit TextDatabase(const std::string& fileName, SystemCalls& calls = SystemCalls::real(),
                           const Waits& waits = Waits(),
-                          std::chrono::milliseconds searchLimit = searchTimeLimit,
-                          Missing missing = Missing::Created);
+                          std::chrono::milliseconds searchLimit = searchTimeLimit);
     // Saves the catalogue; a failure is reported on standard output.
     ~TextDatabase() override;
 
