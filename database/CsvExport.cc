@@ -6,7 +6,7 @@
 #include <array>
 #include <ostream>
 
-#include "core/TransferMessages.h"
+#include "core/TransferFailure.h"
 #include "database/CsvReader.h"
 #include "database/FileReplacer.h"
 #include "database/GoodreadsNote.h"
@@ -111,7 +111,7 @@ void CsvExport::writeFile(const BookSet& books, Format format, const std::string
     std::string target = replacer.resolveLinks(path);
     std::string catalogue = replacer.resolveLinks(catalogueFile);
     if (sameFile(path, catalogueFile) || (!target.empty() && target == catalogue))
-        throw CsvReader::Error(path, 0, transferMessages::overCatalogue);
+        throw TransferFailure(TransferFailure::Kind::overCatalogue, path, 0);
     if (!replacer.replace(path, [&](std::ostream& out) { write(books, format, out); }))
-        throw CsvReader::Error(path, 0, transferMessages::cannotWrite);
+        throw TransferFailure(TransferFailure::Kind::cannotWrite, path, 0);
 }

@@ -13,8 +13,8 @@
 #include <gtkmm/window.h>
 
 #include "core/Controller.h"
+#include "core/TransferFailure.h"
 #include "database/CsvImport.h"
-#include "database/CsvReader.h"
 #include "gui/MessageText.h"
 #include "gui/TransferCommand.h"
 
@@ -99,8 +99,8 @@ void FileDrop::offer(const std::string& path) {
         question.hide();
         std::size_t added = controller->importBooks(file.books());
         tell(window, TransferCommand::importSummary(file, name, added), Gtk::MESSAGE_INFO);
-    } catch (const CsvReader::Error& error) {
-        tell(window, messageText::ofTransferError(error), Gtk::MESSAGE_ERROR);
+    } catch (const TransferFailure& error) {
+        tell(window, messageText::ofTransferFailure(error), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& error) {
         tell(window, messageText::translated(messageText::ofFailure(error)), Gtk::MESSAGE_ERROR);
     }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
+#include "tests/support/SearchFailureKind.h"
 
 namespace {
 
@@ -173,7 +173,8 @@ TEST_F(ControllerTest, SearchShowsItsResultAlsoWhenEmptyAndLeavesGenresAlone) {
 TEST_F(ControllerTest, ASearchFailureReachesTheCaller) {
     start();
     gui.take();
-    EXPECT_THROW(controller->search(Book("(", "", "", "")), boost::bad_expression);
+    EXPECT_EQ(searchFailureOf([&] { controller->search(Book("(", "", "", "")); }),
+              SearchFailure::Kind::invalidPattern);
     EXPECT_EQ(gui.take(), Calls{});
 }
 
@@ -302,7 +303,7 @@ TEST_F(ControllerTest, ASearchThatFailsOnAReloadLetsItsFailureThroughAfterTheWho
     saveElsewhere(dir, file() + "Zazie\n\n\n\n");
     StoppingWaiter stopping;
     controller->setSearchWaiter(&stopping);
-    EXPECT_THROW(controller->reload(), SearchProcess::Stopped);
+    EXPECT_EQ(searchFailureOf([&] { controller->reload(); }), SearchFailure::Kind::stopped);
     controller->setSearchWaiter(nullptr);
     EXPECT_EQ(gui.take(), (Calls{"setGenres('','Novel','Science fiction')",
                                  "setGenres('','Novel','Science fiction')",
@@ -327,13 +328,15 @@ TEST_F(ControllerTest, SearchesStopAtTheGivenLimitAndWaitThroughTheGivenWaiter) 
     try {
         controller->search(query);
         FAIL() << "the search was not stopped";
-    } catch (const SearchProcess::TooLong& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::timeLimit);
         EXPECT_STREQ(error.what(), "the search was stopped after 100 milliseconds: the pattern "
                                    "takes too long to match");
     }
     StoppingWaiter stopping;
     controller->setSearchWaiter(&stopping);
-    EXPECT_THROW(controller->search(query), SearchProcess::Stopped);
+    EXPECT_EQ(searchFailureOf([&] { controller->search(query); }),
+              SearchFailure::Kind::stopped);
     controller->setSearchWaiter(nullptr);
     controller->search(Book("1199$", "", "", ""));
     EXPECT_EQ(gui.take(), Calls{"showBooks(" + std::string(21, 'a') + " 1199)"});

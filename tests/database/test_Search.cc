@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
-
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/SearchFailureKind.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -68,14 +67,16 @@ TEST_F(SearchTest, EachSearchReturnsOnlyItsOwnMatches) {
     EXPECT_EQ(find("Hobbit", "", "", ""), "The Hobbit");
     EXPECT_EQ(find("", "", "", ""), titles(database->books()));
     EXPECT_EQ(find("Grass", "", "", ""), "Leaves of Grass");
-    EXPECT_THROW(database->search(Book("Dune", "(", "", "")), boost::bad_expression);
+    EXPECT_EQ(searchFailureOf([&] { database->search(Book("Dune", "(", "", "")); }),
+              SearchFailure::Kind::invalidPattern);
     EXPECT_EQ(find("", "", "", "sequel"), "Dune Messiah");
 }
 
 TEST_F(SearchTest, InvalidPatternThrowsAndChangesNothing) {
     for (const Book& query : {Book("(", "", "", ""), Book("", "[abc", "", ""),
                               Book("", "", "a{2,1}", ""), Book("", "", "", "*")}) {
-        EXPECT_THROW(database->search(query), boost::bad_expression);
+        EXPECT_EQ(searchFailureOf([&] { database->search(query); }),
+                  SearchFailure::Kind::invalidPattern);
     }
     EXPECT_EQ(database->books().size(), 8u);
     database.reset();
@@ -95,7 +96,8 @@ TEST(SearchRunaway, IsStoppedAndTheNextSearchWorks) {
     try {
         database.search(Book("(a*)*(?!)", "", "", ""));
         FAIL() << "the search was not stopped";
-    } catch (const TextDatabase::SearchTooLong& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::timeLimit);
         EXPECT_STREQ(error.what(),
                      "the search was stopped after 100 milliseconds: the pattern takes too long "
                      "to match");
