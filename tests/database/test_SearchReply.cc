@@ -2,10 +2,11 @@
 // a reply that is cut off or does not fit the catalogue is a failure, never a wrong list.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -161,4 +162,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Garbled{"FailureWithMore", failureReply() + "x"},
                       Garbled{"FailureOfNoKind", failureReply(99)},
                       Garbled{"MarkPastThePiece", failureReply(0, 4)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The failures that hold at most a number, and the time limit: each comes back with its
+// kind, its number and its English text.
+struct Sent {
+    const char* name;
+    SearchFailure failure;
+};
+
+void PrintTo(const Sent& sent, std::ostream* out) {
+    *out << sent.name;
+}
+
+class SearchReplyFailure : public ::testing::TestWithParam<Sent> {};
+
+} // namespace
+
+TEST_P(SearchReplyFailure, ComesBackWithItsKindAndValues) {
+    const SearchFailure& sent = GetParam().failure;
+    try {
+        searchReply::decode(searchReply::encode([&sent]() -> Positions { throw sent; }), 3);
+        FAIL() << "no failure";
+    } catch (const SearchFailure& failure) {
+        EXPECT_EQ(failure.kind(), sent.kind());
+        EXPECT_EQ(failure.number(), sent.number());
+        EXPECT_EQ(failure.limit(), sent.limit());
+        EXPECT_STREQ(failure.what(), sent.what());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SearchReplyFailure,
+    ::testing::Values(Sent{"TimeLimit", SearchFailure::timeLimit(std::chrono::milliseconds(1500))},
+                      Sent{"Stopped", SearchFailure::of(SearchFailure::Kind::stopped)},
+                      Sent{"Signal", SearchFailure::of(SearchFailure::Kind::endedBySignal, 11)},
+                      Sent{"Status", SearchFailure::of(SearchFailure::Kind::endedWithStatus, 3)},
+                      Sent{"CannotStart", SearchFailure::of(SearchFailure::Kind::cannotStart, 12)},
+                      Sent{"CannotRead", SearchFailure::of(SearchFailure::Kind::cannotRead, 5)}),
     [](const auto& info) { return std::string(info.param.name); });
