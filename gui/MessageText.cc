@@ -1,9 +1,11 @@
 #include "gui/MessageText.h"
 
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include <glib/gi18n-lib.h>
