@@ -22,7 +22,6 @@
 
 #include "core/Controller.h"
 #include "core/Database.h"
-#include "core/SearchFailure.h"
 #include "gui/BookListModel.h"
 #include "gui/DisplayText.h"
 #include "gui/FileDrop.h"
@@ -413,10 +412,8 @@ void GtkGui::onSearch() {
     withWaiterLent([&] {
         try {
             controller->search(readEntries());
-        } catch (const SearchFailure& error) {
-            failed = true;
-            failure = messageText::ofSearchFailure(error);
         } catch (const std::exception& error) {
+            // A SearchFailure is worded by its kind, its field's sentence first.
             failed = true;
             failure = messageText::ofFailure(error);
         }
