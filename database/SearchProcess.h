@@ -11,7 +11,7 @@ class Search;
 class SearchWaiter;
 
 // Runs a search where the program can stop it: the patterns are built and matched in a child
-// process, which sends back the positions of the matching books (SearchReply). The caller
+// process, which sends back the positions of the matching books (searchReply). The caller
 // waits through the SearchWaiter it passes in; at the time limit, or when the waiter reports a
 // stop, the child is killed.
 // Whatever happens to the child, the caller's catalogue is never touched by it.
