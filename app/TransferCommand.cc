@@ -10,9 +10,9 @@
 #include "app/CommandLine.h"
 #include "core/Database.h"
 #include "core/Messages.h"
+#include "core/TransferFailure.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
-#include "database/CsvReader.h"
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "gui/ImportSummary.h"
@@ -46,8 +46,8 @@ int TransferCommand::run(const CommandLine& commandLine) {
         if (!commandLine.importFile().empty())
             return importBooks(commandLine.importFile());
         return exportBooks(commandLine.exportFile(), commandLine.exportFormat());
-    } catch (const CsvReader::Error& error) {
-        return failure(messageText::ofTransferError(error));
+    } catch (const TransferFailure& error) {
+        return failure(messageText::ofTransferFailure(error));
     } catch (const Database::Error& error) {
         return failure(catalogueFile + ": " + messageText::translated(error.what()));
     } catch (const std::bad_alloc&) {

@@ -24,4 +24,26 @@ inline constexpr char notImplemented[] =
 // What the failure log "log.txt" gets when the program ends in an error.
 inline constexpr char unexpectedError[] = "an unexpected error occured";
 
+// Why a search gave no books (core/SearchFailure), as its English what() says it and, marked
+// here, as the window translates it. The time limit's sentences have plural forms: the window
+// takes those of gui/MessageText.cc, which has these two as its ids.
+inline constexpr char searchUnsupported[] = gettext_noop("the search does not support %s");
+inline constexpr char searchTimeLimitSeconds[] =
+    "the search was stopped after %lu seconds: the pattern takes too long to match";
+inline constexpr char searchTimeLimitMilliseconds[] =
+    "the search was stopped after %lu milliseconds: the pattern takes too long to match";
+// Never shown: the window that stops a search is closing.
+inline constexpr char searchStopped[] = "the search was stopped";
+inline constexpr char searchEnded[] =
+    gettext_noop("the search failed: the process that matched the pattern ended with %s");
+// TRANSLATORS: why the search's process ended: "signal 11", "status 3".
+inline constexpr char bySignal[] = gettext_noop("signal %s");
+inline constexpr char withStatus[] = gettext_noop("status %s");
+inline constexpr char searchIncomplete[] =
+    gettext_noop("the search failed: its answer was incomplete");
+inline constexpr char searchUnknown[] = gettext_noop("the search failed for an unknown reason");
+// TRANSLATORS: the system's description of the error, such as "Cannot allocate memory".
+inline constexpr char searchCannotStart[] = gettext_noop("cannot start the search: %s");
+inline constexpr char searchCannotRead[] = gettext_noop("cannot read the search: %s");
+
 } // namespace messages

@@ -6,7 +6,7 @@
 #include <array>
 #include <ostream>
 
-#include "core/TransferMessages.h"
+#include "core/TransferFailure.h"
 #include "database/CsvReader.h"
 #include "database/FileReplacer.h"
 #include "database/GoodreadsNote.h"
@@ -113,9 +113,9 @@ void writeFile(const BookSet& books, Format format, const std::string& path,
     std::string target = replacer.resolveLinks(path);
     std::string catalogue = replacer.resolveLinks(catalogueFile);
     if (sameFile(path, catalogueFile) || (!target.empty() && target == catalogue))
-        throw CsvReader::Error(path, 0, transferMessages::overCatalogue);
+        throw TransferFailure(TransferFailure::Kind::overCatalogue, path, 0);
     if (!replacer.replace(path, [&](std::ostream& out) { write(books, format, out); }))
-        throw CsvReader::Error(path, 0, transferMessages::cannotWrite);
+        throw TransferFailure(TransferFailure::Kind::cannotWrite, path, 0);
 }
 
 } // namespace csvExport

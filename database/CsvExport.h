@@ -29,7 +29,7 @@ bool formatNamed(const std::string& name, Format& format);
 void write(const BookSet& books, Format format, std::ostream& out);
 
 // Writes the file at path crash-safe (a temporary file beside it, synced and renamed), so
-// that it holds either its old content or the whole export. Throws CsvReader::Error
+// that it holds either its old content or the whole export. Throws TransferFailure
 // ("PATH: reason") when it cannot, or when path is the catalogue file itself.
 void writeFile(const BookSet& books, Format format, const std::string& path,
                const std::string& catalogueFile, SystemCalls& calls);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -15,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/TransferMessages.h"
+#include "core/TransferFailure.h"
 #include "database/CsvLayout.h"
 #include "database/CsvReader.h"
 
@@ -30,11 +29,11 @@ struct Descriptor {
     }
 };
 
-// The whole file; throws CsvReader::Error with the system's reason when it cannot be read, or
-// when it is not a regular file.
+// The whole file; throws TransferFailure, with the system's error number when it cannot be
+// read, or when it is not a regular file.
 std::string contentOf(const std::string& path) {
     auto failure = [&path](int error) {
-        return CsvReader::Error(path, 0, transferMessages::cannotRead, std::strerror(error));
+        return TransferFailure(TransferFailure::Kind::cannotRead, path, 0, error);
     };
     // Without waiting for a pipe's writer; what was opened is then looked at, and only a
     // regular file is read: a pipe could keep the reading waiting, a device give bytes
@@ -46,7 +45,7 @@ std::string contentOf(const std::string& path) {
     if (::fstat(file.fd, &status) != 0)
         throw failure(errno);
     if (!S_ISREG(status.st_mode))
-        throw CsvReader::Error(path, 0, transferMessages::notRegular);
+        throw TransferFailure(TransferFailure::Kind::notRegular, path, 0);
     std::string content;
     content.reserve(static_cast<std::size_t>(status.st_size) + 1);
     char buffer[65536];
@@ -191,9 +190,8 @@ void CsvImport::read(const std::string& name, const std::string& content) {
                     if (fixed != 0 && count != fixed)
                         // A value split at a separator it should have held, or two run into
                         // one: the rows after it cannot be trusted either.
-                        throw CsvReader::Error(name, CsvReader::lineOfRow(content, row),
-                                               transferMessages::valueCount,
-                                               transferMessages::oneValueCount, count, fixed);
+                        throw TransferFailure::valueCount(
+                            name, CsvReader::lineOfRow(content, row), count, fixed);
                     ++rowCount;
                     std::size_t size = found.size();
                     // Rows in title order, as an export leaves them, go in at the end.
@@ -204,7 +202,7 @@ void CsvImport::read(const std::string& name, const std::string& content) {
             }
         }
         if (!layout)
-            throw CsvReader::Error(name, 1, transferMessages::noHeader);
+            throw TransferFailure(TransferFailure::Kind::noHeader, name, 1);
     } catch (...) {
         queue.stop();
         if (reader.joinable())

@@ -9,7 +9,7 @@
 // comes from the header row (CsvLayout); the rows are read by CsvReader.
 class CsvImport : public ImportedBooks {
 public:
-    // Reads the file at path. Throws CsvReader::Error ("PATH:LINE: reason") when it cannot be
+    // Reads the file at path. Throws TransferFailure ("PATH:LINE: reason") when it cannot be
     // read, is not text, holds a quoted value that never closes, has no header row naming a
     // title column, or is a site's export with a row of more or fewer values than its header
     // names; std::bad_alloc when memory runs out.

@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "core/TransferFailure.h"
 #include "core/TransferMessages.h"
 #include "database/CsvReader.h"
 #include "database/HtmlText.h"
@@ -228,7 +229,7 @@ CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
         take(misc, {"misc", "notes", "note"});
     }
     if (columns[title] == absent)
-        throw CsvReader::Error(name, line, transferMessages::noTitleColumn);
+        throw TransferFailure(TransferFailure::Kind::noTitleColumn, name, line);
     headerCount = count;
 }
 

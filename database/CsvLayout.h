@@ -44,7 +44,7 @@
 // was.
 class CsvLayout {
 public:
-    // Reads the header row; throws CsvReader::Error (the file's name, line 1) when it names
+    // Reads the header row; throws TransferFailure (the file's name, line 1) when it names
     // no title column.
     CsvLayout(const std::vector<std::string>& header, std::size_t count, const std::string& name,
               std::size_t line);

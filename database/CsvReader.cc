@@ -3,12 +3,11 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 
-#include "core/TransferMessages.h"
+#include "core/TransferFailure.h"
 
 namespace {
 
@@ -248,60 +247,7 @@ std::string_view withoutMark(std::string_view content) {
     return content;
 }
 
-// The reason with detail in place of its "%s", if it has one.
-std::string filledIn(const char* reason, const std::string& detail) {
-    std::string text = reason;
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, detail);
-    return text;
-}
-
-// "NAME:LINE: ", or "NAME: " for the file as a whole.
-std::string placeOf(const std::string& name, std::size_t line) {
-    return name + ":" + (line > 0 ? std::to_string(line) + ": " : " ");
-}
-
-// A reason with two counts in place of its "%lu"s.
-std::string counted(const char* reason, std::size_t first, std::size_t second) {
-    char text[256];
-    std::snprintf(text, sizeof text, reason, static_cast<unsigned long>(first),
-                  static_cast<unsigned long>(second));
-    return text;
-}
-
 } // namespace
-
-CsvReader::Error::Error(const std::string& name, std::size_t line, const char* reason,
-                        const std::string& detail)
-    : std::runtime_error(placeOf(name, line) + filledIn(reason, detail)),
-      fileName(name), where(line), why(reason), system(detail) {}
-
-CsvReader::Error::Error(const std::string& name, std::size_t line, const char* reason,
-                        const char* oneReason, std::size_t found, std::size_t expected)
-    : std::runtime_error(placeOf(name, line) + counted(found == 1 ? oneReason : reason, found,
-                                                       expected)),
-      fileName(name), where(line), why(reason), counts(found, expected) {}
-
-const std::string& CsvReader::Error::file() const {
-    return fileName;
-}
-
-std::size_t CsvReader::Error::line() const {
-    return where;
-}
-
-const char* CsvReader::Error::reason() const {
-    return why;
-}
-
-const std::string& CsvReader::Error::detail() const {
-    return system;
-}
-
-std::pair<std::size_t, std::size_t> CsvReader::Error::valueCounts() const {
-    return counts;
-}
 
 std::size_t CsvReader::lineOfFirstRow(std::string_view content) {
     content = withoutMark(content);
@@ -346,7 +292,7 @@ std::size_t CsvReader::read(const std::string& name, std::string_view content,
     // What an image, an archive or a text in UTF-16 holds: a UTF-16 byte order mark, NUL
     // bytes in the header row or between the values. Not a CSV file.
     if (content.substr(0, 2) == "\xFF\xFE" || content.substr(0, 2) == "\xFE\xFF")
-        throw Error(name, 1, transferMessages::notText);
+        throw TransferFailure(TransferFailure::Kind::notText, name, 1);
 
     csv_parser state{};
     if (csv_init(&state, CSV_EMPTY_IS_NULL) != 0)
@@ -363,7 +309,7 @@ std::size_t CsvReader::read(const std::string& name, std::string_view content,
     content = withoutBlanksAroundQuotes(content, separator, storage, holdsNul ? &nul : nullptr);
     // The lines stay where they were: the file's line of the byte is the rows' line.
     if (nul != std::string_view::npos)
-        throw Error(name, lineAt(file, nul), transferMessages::notText);
+        throw TransferFailure(TransferFailure::Kind::notText, name, lineAt(file, nul));
 
     // The whole file in one pass. libcsv counts no lines: only when a quoted value never
     // closes does a second pass, line by line, find the line its row starts on.
@@ -376,7 +322,7 @@ std::size_t CsvReader::read(const std::string& name, std::string_view content,
     if (rows.failure)
         std::rethrow_exception(rows.failure);
     if (!closed)
-        throw Error(name, lineOfRowStart(content, separator, static_cast<std::size_t>(-1)),
-                    transferMessages::unterminatedQuote);
+        throw TransferFailure(TransferFailure::Kind::unterminatedQuote, name,
+                              lineOfRowStart(content, separator, static_cast<std::size_t>(-1)));
     return rows.blank;
 }

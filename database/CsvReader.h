@@ -2,10 +2,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // Reads the rows of a CSV or TSV file held in memory, as spreadsheets and book programs write
@@ -18,33 +16,6 @@
 // trimmed and no encoding is assumed.
 class CsvReader {
 public:
-    // What makes a file unreadable as CSV, or a file that cannot be imported or written, with
-    // where: "NAME:LINE: reason", or "NAME: reason" for line 0, the file as a whole. The
-    // reason is one of the English texts of core/TransferMessages.h, kept as it is so that it
-    // can be shown translated; the system's description of an error goes in for its "%s".
-    class Error : public std::runtime_error {
-    public:
-        Error(const std::string& name, std::size_t line, const char* reason,
-              const std::string& detail = std::string());
-        // A reason with two counts, "%lu ... %lu", in its English plural form, or in oneReason
-        // when the first count is 1.
-        Error(const std::string& name, std::size_t line, const char* reason,
-              const char* oneReason, std::size_t found, std::size_t expected);
-        const std::string& file() const;
-        std::size_t line() const;
-        const char* reason() const;
-        const std::string& detail() const;
-        // The counts of a reason that has them; zeros for any other.
-        std::pair<std::size_t, std::size_t> valueCounts() const;
-
-    private:
-        std::string fileName;
-        std::size_t where;
-        const char* why;
-        std::string system;
-        std::pair<std::size_t, std::size_t> counts;
-    };
-
     // Receives each row: its first count values, which it may take over (values past them
     // are left from earlier rows), and its number, from 1 for the header.
     using RowHandler =
@@ -53,10 +24,10 @@ public:
 
     // Hands every row of content, the header first, to row, and returns how many rows it
     // skipped as blank: rows of values that are all empty and unquoted (";;;", a spreadsheet's
-    // empty row). Throws Error, naming the file by name, for what marks a file that is not
-    // text (a UTF-16 byte order mark, a NUL byte in the header row or outside quoted values;
-    // in a quoted value it is the value's) and for a quoted value that never closes; row may
-    // throw as well, and the reading stops there.
+    // empty row). Throws TransferFailure, naming the file by name, for what marks a file that
+    // is not text (a UTF-16 byte order mark, a NUL byte in the header row or outside quoted
+    // values; in a quoted value it is the value's) and for a quoted value that never closes;
+    // row may throw as well, and the reading stops there.
     static std::size_t read(const std::string& name, std::string_view content,
                             const RowHandler& row);
 

@@ -1,8 +1,12 @@
 #include "database/Search.h"
 
+#include <optional>
+#include <stdexcept>
+
 #include <boost/regex.hpp>
 
 #include "core/Messages.h"
+#include "core/SearchFailure.h"
 
 namespace {
 
@@ -60,10 +64,44 @@ const char* const skipVerb = "(*SKIP)";
 const char* const commentAfterPossessive =
     gettext_noop("a comment (?#...) right after a possessive repeat");
 
-} // namespace
+// Where Boost.Regex's message about an invalid pattern points, as its parser words it
+// (basic_regex_parser::fail): the whole pattern, or a piece of a long one, between quotes,
+// with a mark where the error lies. None when it points nowhere.
+std::optional<SearchFailure::Place> placeIn(const std::string& message) {
+    static const std::string whole = "  The error occurred while parsing the regular expression: '";
+    static const std::string piece =
+        "  The error occurred while parsing the regular expression fragment: '";
+    static const std::string mark = ">>>HERE>>>";
+    std::size_t start = message.find(whole);
+    std::size_t length = whole.size();
+    if (start == std::string::npos) {
+        start = message.find(piece);
+        length = piece.size();
+    }
+    // "'." ends the message after the pattern.
+    if (start == std::string::npos || message.size() < start + length + 2)
+        return std::nullopt;
+    SearchFailure::Place place;
+    place.piece = message.substr(start + length, message.size() - start - length - 2);
+    place.mark = place.piece.find(mark);
+    if (place.mark != std::string::npos)
+        place.piece.erase(place.mark, mark.size());
+    return place;
+}
 
-Search::Unsupported::Unsupported(const std::string& message) noexcept
-    : std::runtime_error(message) {}
+// A match beyond Boost.Regex's limits, which it throws as a plain std::runtime_error holding
+// its own description of the error code (raise_error): the code found back from that text.
+SearchFailure matchLimitOf(const std::runtime_error& error) {
+    const boost::regex_traits<char> traits;
+    const std::string message = error.what();
+    for (int code = boost::regex_constants::error_ok; code < boost::regex_constants::error_unknown;
+         ++code)
+        if (message == traits.error_string(static_cast<boost::regex_constants::error_type>(code)))
+            return SearchFailure::matchLimit(code, message);
+    return SearchFailure::matchLimit(boost::regex_constants::error_unknown, message);
+}
+
+} // namespace
 
 Search::Search(const Book& query) {
     const auto& keys = Book::keys();
@@ -89,7 +127,7 @@ void Search::refuseUnsupported() const {
     for (const auto& pattern : patterns) {
         std::string construct = unsupportedConstruct(pattern);
         if (!construct.empty())
-            throw Unsupported("the search does not support " + construct);
+            throw SearchFailure::unsupported(construct);
     }
 }
 
@@ -112,15 +150,25 @@ std::vector<std::size_t> Search::matches(const BookSet& catalogue) const {
                     ++position;
             continue;
         }
-        const boost::regex expression(pattern, boost::regex::perl);
+        boost::regex expression;
+        try {
+            expression.assign(pattern, boost::regex::perl);
+        } catch (const boost::regex_error& error) {
+            throw SearchFailure::invalidPattern(error.code(), error.position(), field,
+                                                error.what(), placeIn(error.what()));
+        }
         // With the sub-matches kept: Boost.Regex's limits on matching work depend on it.
         boost::smatch match;
-        for (const Book& book : catalogue) {
-            // Also where an earlier field matched: a field beyond Boost.Regex's limits fails
-            // the search, whatever the other fields found.
-            if (boost::regex_search(book.at(key), match, expression, boost::match_default))
-                found[position] = true;
-            ++position;
+        try {
+            for (const Book& book : catalogue) {
+                // Also where an earlier field matched: a field beyond Boost.Regex's limits
+                // fails the search, whatever the other fields found.
+                if (boost::regex_search(book.at(key), match, expression, boost::match_default))
+                    found[position] = true;
+                ++position;
+            }
+        } catch (const std::runtime_error& error) {
+            throw matchLimitOf(error);
         }
     }
     std::vector<std::size_t> positions;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,6 @@
 // somewhere in the same field of the book.
 class Search {
 public:
-    // A pattern uses a construct on which Boost.Regex can run for ever.
-    class Unsupported : public std::runtime_error {
-    public:
-        explicit Unsupported(const std::string& message) noexcept;
-    };
-
     explicit Search(const Book& query);
 
     // True when every field is empty: such a query lists the whole catalogue.
@@ -27,12 +20,13 @@ public:
     // True when some pattern needs Boost.Regex, false when every non-empty one is
     // plain text, found by a plain text search.
     bool needsEngine() const;
-    // Throws Unsupported, naming the construct, for the first pattern that uses one.
+    // Throws SearchFailure (unsupported), naming the construct, for the first pattern that
+    // uses one: a construct on which Boost.Regex can run for ever.
     void refuseUnsupported() const;
     // The positions (from 0, ascending, in catalogue order) of the matching books, once
     // refuseUnsupported() has passed. The fields are tried in book order. An invalid pattern
-    // throws boost::regex_error. A match beyond Boost.Regex's limits on work or memory throws
-    // its std::runtime_error.
+    // throws SearchFailure (invalidPattern, naming its field), a match beyond Boost.Regex's
+    // limits on work or memory SearchFailure (matchLimit); memory run out std::bad_alloc.
     std::vector<std::size_t> matches(const BookSet& catalogue) const;
 
     // The construct of pattern that the search does not support, as the message names it;

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
 
+#include "core/SearchFailure.h"
 #include "core/SearchWaiter.h"
 #include "database/Search.h"
 #include "database/SearchReply.h"
@@ -20,7 +20,7 @@ namespace {
 // parent's (no exit handlers, no destructors, so no save of the catalogue).
 [[noreturn]] void runChild(int out, const SearchProcess::Matcher& matcher, const Search& search,
                            const BookSet& catalogue) {
-    std::string reply = SearchReply::encode([&] { return matcher(search, catalogue); });
+    std::string reply = searchReply::encode([&] { return matcher(search, catalogue); });
     const char* data = reply.data();
     std::size_t left = reply.size();
     while (left > 0) {
@@ -64,21 +64,7 @@ public:
     int fd;
 };
 
-std::string seconds(std::chrono::milliseconds limit) {
-    if (limit.count() % 1000 == 0)
-        return std::to_string(limit.count() / 1000) + " seconds";
-    return std::to_string(limit.count()) + " milliseconds";
-}
-
 } // namespace
-
-SearchProcess::TooLong::TooLong(std::chrono::milliseconds limit) noexcept
-    : std::runtime_error("the search was stopped after " + seconds(limit) +
-                         ": the pattern takes too long to match") {}
-
-SearchProcess::Stopped::Stopped() noexcept : std::runtime_error("the search was stopped") {}
-
-SearchProcess::Failed::Failed(const std::string& message) noexcept : std::runtime_error(message) {}
 
 SearchProcess::SearchProcess()
     : SearchProcess(&Search::matches, std::chrono::milliseconds(defaultTimeLimit)) {}
@@ -100,14 +86,14 @@ std::vector<std::size_t> SearchProcess::runInChild(const Search& search, const B
     const auto deadline = SearchWaiter::Clock::now() + timeLimit;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot start the search");
+        throw SearchFailure::of(SearchFailure::Kind::cannotStart, errno);
     const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         int error = errno;
         ::close(ends[0]);
         ::close(ends[1]);
-        throw std::system_error(error, std::generic_category(), "cannot start the search");
+        throw SearchFailure::of(SearchFailure::Kind::cannotStart, error);
     }
     if (pid == 0) {
         // A program that ends at once (its display gone, a kill) takes its search with it,
@@ -135,21 +121,20 @@ std::vector<std::size_t> SearchProcess::runInChild(const Search& search, const B
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw std::system_error(errno, std::generic_category(), "cannot read the search");
+            throw SearchFailure::of(SearchFailure::Kind::cannotRead, errno);
         switch (waiter.wait(child.fd, deadline)) {
         case SearchWaiter::Event::readable:
             continue;
         case SearchWaiter::Event::timeUp:
-            throw TooLong(timeLimit);
+            throw SearchFailure::timeLimit(timeLimit);
         case SearchWaiter::Event::stopped:
-            throw Stopped();
+            throw SearchFailure::of(SearchFailure::Kind::stopped);
         }
     }
     int status = child.reap();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                              : "status " + std::to_string(WEXITSTATUS(status));
-        throw Failed("the search failed: the process that matched the pattern ended with " + how);
-    }
-    return SearchReply::decode(reply, catalogue.size());
+    if (WIFSIGNALED(status))
+        throw SearchFailure::of(SearchFailure::Kind::endedBySignal, WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw SearchFailure::of(SearchFailure::Kind::endedWithStatus, WEXITSTATUS(status));
+    return searchReply::decode(reply, catalogue.size());
 }

@@ -1,25 +1,26 @@
 #include "database/SearchReply.h"
 
-#include <boost/regex.hpp>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <stdexcept>
 
-#include "core/Messages.h"
-#include "database/Search.h"
-#include "database/SearchProcess.h"
+#include "core/SearchFailure.h"
 
 namespace {
 
 // The reply's first byte: its kind, which tells what follows.
 enum Kind : char {
     positionsKind = 'P',    // a count, then that many positions
-    regexErrorKind = 'R',   // the error's code, its place in the pattern, its text
-    runtimeErrorKind = 'E', // the text of any other failure of Boost.Regex
-    unsupportedKind = 'N',  // the text of a refusal of the pattern
+    failureKind = 'F',      // a SearchFailure: its kind, its numbers, then its two texts
+    runtimeErrorKind = 'E', // the text of any other failure
     outOfMemoryKind = 'M',
     unknownKind = 'U',
 };
+
+// A failure's "none" in the reply: no field, no mark, no place.
+constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
 
 template <typename Number> void put(std::string& out, Number number) {
     out.append(reinterpret_cast<const char*>(&number), sizeof number);
@@ -33,9 +34,86 @@ template <typename Number> bool take(const std::string& in, std::size_t& at, Num
     return true;
 }
 
+void putText(std::string& out, const std::string& text) {
+    put<std::uint64_t>(out, text.size());
+    out += text;
+}
+
+bool takeText(const std::string& in, std::size_t& at, std::string& text) {
+    std::uint64_t size = 0;
+    if (!take(in, at, size) || in.size() - at < size)
+        return false;
+    text.assign(in, at, static_cast<std::size_t>(size));
+    at += static_cast<std::size_t>(size);
+    return true;
+}
+
+void putFailure(std::string& out, const SearchFailure& failure) {
+    out.assign(1, failureKind);
+    put<std::int32_t>(out, static_cast<std::int32_t>(failure.kind()));
+    put<std::int32_t>(out, failure.code());
+    put<std::int64_t>(out, failure.position());
+    put<std::uint64_t>(out, failure.field() ? *failure.field() : none);
+    put<std::uint64_t>(out, failure.place() ? failure.place()->mark : none);
+    put<std::int64_t>(out, failure.limit().count());
+    put<std::int32_t>(out, failure.number());
+    putText(out, failure.place() ? failure.place()->piece : std::string());
+    putText(out, failure.detail());
+}
+
+// The failure a reply holds from at; an incomplete answer when it holds none whole.
+SearchFailure takeFailure(const std::string& reply, std::size_t at) {
+    using FailureKind = SearchFailure::Kind;
+    const SearchFailure garbled = SearchFailure::of(FailureKind::incompleteAnswer);
+    std::int32_t kind = 0, code = 0, number = 0;
+    std::int64_t position = 0, limit = 0;
+    std::uint64_t field = 0, mark = 0;
+    std::string piece, detail;
+    if (!take(reply, at, kind) || !take(reply, at, code) || !take(reply, at, position) ||
+        !take(reply, at, field) || !take(reply, at, mark) || !take(reply, at, limit) ||
+        !take(reply, at, number) || !takeText(reply, at, piece) || !takeText(reply, at, detail) ||
+        at != reply.size())
+        return garbled;
+    switch (static_cast<FailureKind>(kind)) {
+    case FailureKind::invalidPattern: {
+        std::optional<SearchFailure::Place> place;
+        if (mark != none || !piece.empty()) {
+            if (mark != none && mark > piece.size())
+                return garbled;
+            place = SearchFailure::Place{piece, mark == none ? std::string::npos
+                                                             : static_cast<std::size_t>(mark)};
+        }
+        std::optional<std::size_t> inField;
+        if (field != none)
+            inField = static_cast<std::size_t>(field);
+        return SearchFailure::invalidPattern(code, static_cast<std::ptrdiff_t>(position), inField,
+                                             detail, place);
+    }
+    case FailureKind::unsupported:
+        return SearchFailure::unsupported(detail);
+    case FailureKind::matchLimit:
+        return SearchFailure::matchLimit(code, detail);
+    case FailureKind::timeLimit:
+        if (limit <= 0)
+            return garbled;
+        return SearchFailure::timeLimit(std::chrono::milliseconds(limit));
+    case FailureKind::stopped:
+    case FailureKind::endedBySignal:
+    case FailureKind::endedWithStatus:
+    case FailureKind::incompleteAnswer:
+    case FailureKind::unknownReason:
+    case FailureKind::cannotStart:
+    case FailureKind::cannotRead:
+        return SearchFailure::of(static_cast<FailureKind>(kind), number);
+    }
+    return garbled;
+}
+
 } // namespace
 
-std::string SearchReply::encode(const std::function<std::vector<std::size_t>()>& match) {
+namespace searchReply {
+
+std::string encode(const std::function<std::vector<std::size_t>()>& match) {
     std::string out;
     try {
         std::vector<std::size_t> positions = match();
@@ -43,14 +121,8 @@ std::string SearchReply::encode(const std::function<std::vector<std::size_t>()>&
         put<std::uint64_t>(out, positions.size());
         for (std::size_t position : positions)
             put<std::uint64_t>(out, position);
-    } catch (const Search::Unsupported& refusal) {
-        out.assign(1, unsupportedKind);
-        out += refusal.what();
-    } catch (const boost::regex_error& error) {
-        out.assign(1, regexErrorKind);
-        put<std::int32_t>(out, static_cast<std::int32_t>(error.code()));
-        put<std::int64_t>(out, static_cast<std::int64_t>(error.position()));
-        out += error.what();
+    } catch (const SearchFailure& failure) {
+        putFailure(out, failure);
     } catch (const std::bad_alloc&) {
         out.assign(1, outOfMemoryKind);
     } catch (const std::exception& error) {
@@ -62,9 +134,8 @@ std::string SearchReply::encode(const std::function<std::vector<std::size_t>()>&
     return out;
 }
 
-std::vector<std::size_t> SearchReply::decode(const std::string& reply, std::size_t books) {
-    const SearchProcess::Failed garbled(
-        gettext_noop("the search failed: its answer was incomplete"));
+std::vector<std::size_t> decode(const std::string& reply, std::size_t books) {
+    const SearchFailure garbled = SearchFailure::of(SearchFailure::Kind::incompleteAnswer);
     if (reply.empty())
         throw garbled;
     std::size_t at = 1;
@@ -85,22 +156,15 @@ std::vector<std::size_t> SearchReply::decode(const std::string& reply, std::size
         }
         return positions;
     }
-    case regexErrorKind: {
-        std::int32_t code = 0;
-        std::int64_t position = 0;
-        if (!take(reply, at, code) || !take(reply, at, position))
-            throw garbled;
-        throw boost::regex_error(reply.substr(at),
-                                 static_cast<boost::regex_constants::error_type>(code),
-                                 static_cast<std::ptrdiff_t>(position));
-    }
+    case failureKind:
+        throw takeFailure(reply, at);
     case runtimeErrorKind:
         throw std::runtime_error(reply.substr(at));
-    case unsupportedKind:
-        throw Search::Unsupported(reply.substr(at));
     case outOfMemoryKind:
         throw std::bad_alloc();
     default:
-        throw SearchProcess::Failed(gettext_noop("the search failed for an unknown reason"));
+        throw SearchFailure::of(SearchFailure::Kind::unknownReason);
     }
 }
+
+} // namespace searchReply

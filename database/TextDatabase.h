@@ -38,11 +38,9 @@ public:
 
     // Boost.Regex bounds the work of each match, but not of a whole search, and in some
     // constructs not even of one. So a search builds and matches in a process of its own. That
-    // process is stopped with SearchTooLong after this long, unless the database is built with
-    // another limit.
+    // process is stopped after this long, with a SearchFailure of the time limit, unless the
+    // database is built with another limit.
     static constexpr std::chrono::seconds searchTimeLimit = SearchProcess::defaultTimeLimit;
-
-    using SearchTooLong = SearchProcess::TooLong;
 
     // Loads the file, creating it empty when it is missing; throws Database::Error when it can
     // be neither read nor created. A file cut off at its end, or held open for writing by

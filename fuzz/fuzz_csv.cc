@@ -18,9 +18,9 @@
 
 #include "core/Book.h"
 #include "core/BookSet.h"
+#include "core/TransferFailure.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
-#include "database/CsvReader.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -45,12 +45,13 @@ bool utf16Marked(const std::string& content) {
     return content.compare(from, 2, "\xFF\xFE") == 0 || content.compare(from, 2, "\xFE\xFF") == 0;
 }
 
-void checkRefusal(const std::string& content, const CsvReader::Error& error) {
+void checkRefusal(const std::string& content, const TransferFailure& error) {
     std::string text = error.what();
     std::string body = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? content.substr(3) : content;
     std::size_t nul = body.find('\0');
     const bool utf16 = utf16Marked(content);
-    bool notText = text.find("holds a NUL byte") != std::string::npos;
+    using Kind = TransferFailure::Kind;
+    const bool notText = error.kind() == Kind::notText;
     if (utf16 && !(notText && error.line() == 1))
         fuzz::finding("a UTF-16 byte order mark not refused as such: " + text);
     if (notText && !utf16 && nul == std::string::npos)
@@ -59,10 +60,9 @@ void checkRefusal(const std::string& content, const CsvReader::Error& error) {
     // first of the file, or one after it.
     if (notText && !utf16 && error.line() < lines(body.substr(0, nul)))
         fuzz::finding("the NUL byte refused on a line before the first: " + text);
-    bool known = notText || text.find("never closed") != std::string::npos ||
-                 text.find("no title column") != std::string::npos ||
-                 text.find("the file is empty") != std::string::npos ||
-                 text.find(" where the header names ") != std::string::npos;
+    const bool known = notText || error.kind() == Kind::unterminatedQuote ||
+                       error.kind() == Kind::noTitleColumn || error.kind() == Kind::noHeader ||
+                       error.kind() == Kind::valueCount;
     if (!known)
         fuzz::finding("an unknown refusal: " + text);
     if (error.line() < 1 || error.line() > lines(body))
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::finding("the export read back joined, repeated or changed its layout");
         if (!sameBooks(file.books(), back.books()))
             fuzz::finding("the export read back gives other books");
-    } catch (const CsvReader::Error& error) {
+    } catch (const TransferFailure& error) {
         checkRefusal(content, error);
     }
     return 0;

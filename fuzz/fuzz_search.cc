@@ -3,12 +3,13 @@
 // The input is a query of four patterns, "book", "author", "genre" and "misc", separated by
 // the first three line breaks (the "misc" pattern is all the rest and may hold line breaks;
 // missing patterns are empty). The query runs on a small fixed catalogue, built once. A
-// pattern the search refuses (Search::Unsupported) must say which construct it refuses, and
-// is not applied; an input that runs for ever anywhere else is a construct the refusal
-// misses, and shows as a libFuzzer timeout. Otherwise allowed are a result or
-// boost::bad_expression (boost::regex_error) for a pattern that does not compile; nothing
-// else, except Boost.Regex's own limit on matching work or memory, which Boost 1.74 reports
-// as a plain std::runtime_error.
+// pattern the search refuses (a SearchFailure of an unsupported construct) must say which
+// construct it refuses, and is not applied; an input that runs for ever anywhere else is a
+// construct the refusal misses, and shows as a libFuzzer timeout. Otherwise allowed are a
+// result or a SearchFailure of an invalid pattern, with Boost.Regex's message, for a pattern
+// that does not compile; nothing else, except Boost.Regex's own limit on matching work or
+// memory (which Boost 1.74 reports as a plain std::runtime_error), as a SearchFailure of a
+// match limit with Boost.Regex's text.
 //
 // An oracle that applies Boost.Regex directly, field by field in the same order, gives what
 // the union rule asks for: the books of which at least one non-empty pattern matches
@@ -29,6 +30,7 @@
 
 #include "core/Book.h"
 #include "core/BookSet.h"
+#include "core/SearchFailure.h"
 #include "database/Search.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -193,17 +195,24 @@ void check(const std::string& bytes) {
             outcome.titles.insert(
                 std::next(books.begin(), static_cast<long>(position))->at("book"));
         }
-    } catch (const Search::Unsupported& error) {
-        const std::string message = error.what();
-        if (message.rfind("the search does not support ", 0) != 0)
-            fuzz::finding("a refusal that does not say what is not supported: " + message);
-        return;
-    } catch (const boost::regex_error& error) {
-        outcome = Outcome{Outcome::invalidPattern, {}, error.what()};
-    } catch (const std::runtime_error& error) {
-        if (!isMatchingLimit(error))
-            fuzz::finding(std::string("search threw a run-time error: ") + error.what());
-        outcome = Outcome{Outcome::matchingLimit, {}, error.what()};
+    } catch (const SearchFailure& error) {
+        switch (error.kind()) {
+        case SearchFailure::Kind::unsupported:
+            if (error.detail().empty())
+                fuzz::finding(std::string("a refusal that does not say what is not supported: ") +
+                              error.what());
+            return;
+        case SearchFailure::Kind::invalidPattern:
+            outcome = Outcome{Outcome::invalidPattern, {}, error.what()};
+            break;
+        case SearchFailure::Kind::matchLimit:
+            if (!isMatchingLimit(error))
+                fuzz::finding(std::string("search threw a run-time error: ") + error.what());
+            outcome = Outcome{Outcome::matchingLimit, {}, error.what()};
+            break;
+        default:
+            fuzz::finding(std::string("search failed in an unexpected way: ") + error.what());
+        }
     } catch (const std::exception& error) {
         fuzz::finding(std::string("search threw an unexpected exception: ") + error.what());
     } catch (...) {

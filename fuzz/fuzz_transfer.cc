@@ -14,11 +14,11 @@
 
 #include "core/Book.h"
 #include "core/BookSet.h"
+#include "core/TransferFailure.h"
 #include "database/BookFile.h"
 #include "database/CatalogueReader.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
-#include "database/CsvReader.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::finding("the export read back joined, repeated, skipped or changed its layout");
         if (saved(back.books()) != saved(books))
             fuzz::finding("the export read back gives another catalogue");
-    } catch (const CsvReader::Error& error) {
+    } catch (const TransferFailure& error) {
         fuzz::finding(std::string("the export is refused: ") + error.what());
     }
     return 0;

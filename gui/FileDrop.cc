@@ -14,6 +14,7 @@
 
 #include "core/Controller.h"
 #include "core/ImportedBooks.h"
+#include "core/TransferFailure.h"
 #include "gui/ImportSummary.h"
 #include "gui/MessageText.h"
 
@@ -98,8 +99,8 @@ void FileDrop::offer(const std::string& path) {
         question.hide();
         std::size_t added = controller->importBooks(file.books());
         tell(window, importSummary(file, name, added), Gtk::MESSAGE_INFO);
-    } catch (const CsvReader::Error& error) {
-        tell(window, messageText::ofTransferError(error), Gtk::MESSAGE_ERROR);
+    } catch (const TransferFailure& error) {
+        tell(window, messageText::ofTransferFailure(error), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& error) {
         tell(window, messageText::translated(messageText::ofFailure(error)), Gtk::MESSAGE_ERROR);
     }

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include <boost/regex.hpp>
 #include <glib/gi18n-lib.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -58,22 +57,6 @@ std::string withKey(const char* format, guint key, GdkModifierType modifiers) {
     const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, name.get()),
                                                          &g_free);
     return text.get();
-}
-
-// The first field, in book order, whose pattern Boost.Regex cannot build, as the search builds
-// it; none when every pattern builds (the match itself went beyond the library's limits).
-std::optional<std::size_t> invalidPatternField(const Book& query) {
-    for (std::size_t field = 0; field < Book::keys().size(); ++field) {
-        const std::string& pattern = query.at(Book::keys()[field]);
-        if (pattern.empty())
-            continue;
-        try {
-            const boost::regex expression(pattern, boost::regex::perl);
-        } catch (const boost::regex_error&) {
-            return field;
-        }
-    }
-    return std::nullopt;
 }
 
 // One key of the shortcuts window (GTK's GtkShortcutsShortcut).
@@ -433,12 +416,8 @@ void GtkGui::onSearch() {
     // A search that needs Boost.Regex runs in a process of its own. Quitting stops it.
     try {
         controller->search(readEntries());
-    } catch (const boost::regex_error& error) {
-        failed = true;
-        const auto field = invalidPatternField(readEntries());
-        failure = field ? messageText::ofInvalidPattern(error, *field)
-                        : messageText::ofPatternError(error);
     } catch (const std::exception& error) {
+        // A SearchFailure is worded by its kind, its field's sentence first.
         failed = true;
         failure = messageText::ofFailure(error);
     }

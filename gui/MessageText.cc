@@ -1,17 +1,18 @@
 #include "gui/MessageText.h"
 
-#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
-#include <string_view>
-#include <utility>
+#include <string>
+#include <system_error>
 
 #include <glib/gi18n-lib.h>
 
 #include "core/Messages.h"
-#include "core/TransferMessages.h"
+#include "core/SearchFailure.h"
+#include "core/TransferFailure.h"
 
 namespace {
 
@@ -87,26 +88,56 @@ const char* const patternFields[] = {
     N_("The pattern in the misc field is not a valid expression: %s."),
 };
 
-// Sentences that begin with their own words and end with another text: the construct the
-// search refuses, why the search's process ended, the system's description of an error
-// (which the C library gives in the user's language already). That text is translated in turn.
-const std::pair<const char*, const char*> sentences[] = {
-    {"the search does not support ", N_("the search does not support %s")},
-    {"the search failed: the process that matched the pattern ended with ",
-     N_("the search failed: the process that matched the pattern ended with %s")},
-    // TRANSLATORS: why the search's process ended: "signal 11", "status 3".
-    {"signal ", N_("signal %s")},
-    {"status ", N_("status %s")},
-    {"cannot start the search: ", N_("cannot start the search: %s")},
-    {"cannot read the search: ", N_("cannot read the search: %s")},
-};
-
-// How Boost.Regex's message goes on after its description, when it points at a place: the
-// whole pattern, or a piece of a long one, with its mark where the error lies.
-const char* const wholePattern = "  The error occurred while parsing the regular expression: '";
-const char* const piece = "  The error occurred while parsing the regular expression fragment: '";
 // TRANSLATORS: marks the place of the error in the pattern.
 const char* const here = N_(">>>HERE>>>");
+
+// An entry of a table by Boost.Regex's error code; its last entry for a code past its end.
+const char* byCode(const char* const (&table)[22], int code) {
+    const auto at = static_cast<std::size_t>(code);
+    return table[code >= 0 && at < std::size(table) ? at : std::size(table) - 1];
+}
+
+// Boost.Regex's message about an invalid pattern: its description of the error code, and the
+// place in the pattern that it points at. Without a translation Boost.Regex's own words.
+std::string ofPatternError(const SearchFailure& failure) {
+    // TRANSLATORS: the expression engine's message about an invalid pattern: its description
+    // of the error, then the pattern with the place of the error marked. English shows the
+    // engine's own message instead.
+    const char* const format = N_("%s  The error occurred while parsing the regular "
+                                  "expression: '%s'.");
+    if (std::strcmp(_(format), format) == 0)
+        return failure.detail();
+    const char* const description = _(byCode(engineErrors, failure.code()));
+    if (!failure.place())
+        return description;
+    std::string place = failure.place()->piece;
+    if (failure.place()->mark != std::string::npos)
+        place.insert(failure.place()->mark, _(here));
+    return printed(_(format), description, place.c_str());
+}
+
+std::string ofTimeLimit(std::chrono::milliseconds limit) {
+    // The English says "seconds" whatever the number; another language may say it as it
+    // should.
+    if (limit.count() % 1000 == 0) {
+        const auto seconds = static_cast<unsigned long>(limit.count() / 1000);
+        return printed(g_dngettext(GETTEXT_PACKAGE,
+                                   "the search was stopped after %lu seconds: the "
+                                   "pattern takes too long to match",
+                                   "the search was stopped after %lu seconds: the "
+                                   "pattern takes too long to match",
+                                   seconds),
+                       seconds);
+    }
+    const auto milliseconds = static_cast<unsigned long>(limit.count());
+    return printed(g_dngettext(GETTEXT_PACKAGE,
+                               "the search was stopped after %lu milliseconds: the "
+                               "pattern takes too long to match",
+                               "the search was stopped after %lu milliseconds: the "
+                               "pattern takes too long to match",
+                               milliseconds),
+                   milliseconds);
+}
 
 } // namespace
 
@@ -116,92 +147,70 @@ std::string translated(const std::string& text) {
     // gettext answers the empty text with its catalogue's header.
     if (text.empty())
         return text;
-    const std::string_view said = text;
-    for (const auto& [start, format] : sentences) {
-        const std::string_view begins = start;
-        if (said.substr(0, begins.size()) == begins)
-            return printed(_(format), translated(std::string(said.substr(begins.size()))).c_str());
-    }
-    const std::string_view stopped = "the search was stopped after ";
-    const std::string_view tooLong = ": the pattern takes too long to match";
-    if (said.substr(0, stopped.size()) == stopped) {
-        const std::string_view rest = said.substr(stopped.size());
-        const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
-        const std::string_view unit = rest.substr(digits);
-        if (digits > 0 && digits < 10) {
-            const unsigned long limit = std::stoul(std::string(rest.substr(0, digits)));
-            // The English says "seconds" whatever the number; another language may say it
-            // as it should.
-            if (unit.substr(0, 8) == " seconds" && unit.substr(8) == tooLong)
-                return printed(g_dngettext(GETTEXT_PACKAGE,
-                                           "the search was stopped after %lu seconds: the "
-                                           "pattern takes too long to match",
-                                           "the search was stopped after %lu seconds: the "
-                                           "pattern takes too long to match",
-                                           limit),
-                               limit);
-            if (unit.substr(0, 13) == " milliseconds" && unit.substr(13) == tooLong)
-                return printed(g_dngettext(GETTEXT_PACKAGE,
-                                           "the search was stopped after %lu milliseconds: the "
-                                           "pattern takes too long to match",
-                                           "the search was stopped after %lu milliseconds: the "
-                                           "pattern takes too long to match",
-                                           limit),
-                               limit);
-        }
-    }
     return _(text.c_str());
 }
 
-std::string ofPatternError(const boost::regex_error& error) {
-    // TRANSLATORS: the expression engine's message about an invalid pattern: its description
-    // of the error, then the pattern with the place of the error marked. English shows the
-    // engine's own message instead.
-    const char* const format = N_("%s  The error occurred while parsing the regular "
-                                  "expression: '%s'.");
-    const std::string what = error.what();
-    // Without a translation Boost.Regex's own words, whatever they are.
-    if (std::strcmp(_(format), format) == 0)
-        return what;
-    const auto code = static_cast<std::size_t>(error.code());
-    const char* const description =
-        _(engineErrors[code < std::size(engineErrors) ? code : std::size(engineErrors) - 1]);
-    std::size_t start = what.find(wholePattern);
-    std::size_t length = std::strlen(wholePattern);
-    if (start == std::string::npos) {
-        start = what.find(piece);
-        length = std::strlen(piece);
+std::string ofSearchFailure(const SearchFailure& failure) {
+    using Kind = SearchFailure::Kind;
+    switch (failure.kind()) {
+    case Kind::invalidPattern: {
+        if (!failure.field())
+            return ofPatternError(failure);
+        const std::size_t field = *failure.field();
+        const char* const sentence =
+            patternFields[field < std::size(patternFields) ? field : std::size(patternFields) - 1];
+        return printed(_(sentence), _(byCode(patternFaults, failure.code()))) + "\n" +
+               ofPatternError(failure);
     }
-    // "'." ends the message after the pattern.
-    if (start == std::string::npos || what.size() < start + length + 2)
-        return description;
-    std::string place = what.substr(start + length, what.size() - start - length - 2);
-    const std::size_t mark = place.find(here);
-    if (mark != std::string::npos)
-        place.replace(mark, std::strlen(here), _(here));
-    return printed(_(format), description, place.c_str());
+    case Kind::unsupported:
+        return printed(_(messages::searchUnsupported), translated(failure.detail()).c_str());
+    case Kind::matchLimit: {
+        // Boost.Regex's own description of the code, which the translations have as their id.
+        const char* const description = byCode(engineErrors, failure.code());
+        return std::strcmp(_(description), description) == 0 ? failure.detail()
+                                                              : _(description);
+    }
+    case Kind::timeLimit:
+        return ofTimeLimit(failure.limit());
+    case Kind::endedBySignal:
+    case Kind::endedWithStatus: {
+        const std::string how =
+            printed(_(failure.kind() == Kind::endedBySignal ? messages::bySignal
+                                                            : messages::withStatus),
+                    std::to_string(failure.number()).c_str());
+        return printed(_(messages::searchEnded), how.c_str());
+    }
+    case Kind::cannotStart:
+    case Kind::cannotRead:
+        // The system's description of the error, which the C library gives in the user's
+        // language already.
+        return printed(_(failure.kind() == Kind::cannotStart ? messages::searchCannotStart
+                                                             : messages::searchCannotRead),
+                       std::generic_category().message(failure.number()).c_str());
+    case Kind::stopped:
+        return messages::searchStopped;
+    case Kind::incompleteAnswer:
+        return _(messages::searchIncomplete);
+    case Kind::unknownReason:
+        break;
+    }
+    return _(messages::searchUnknown);
 }
 
 std::string ofFailure(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const SearchFailure*>(&error))
+        return ofSearchFailure(*failure);
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return messages::outOfMemory;
     return error.what();
 }
 
-std::string ofInvalidPattern(const boost::regex_error& error, std::size_t field) {
-    const auto code = static_cast<std::size_t>(error.code());
-    const char* const fault =
-        patternFaults[code < std::size(patternFaults) ? code : std::size(patternFaults) - 1];
-    const char* const sentence =
-        patternFields[field < std::size(patternFields) ? field : std::size(patternFields) - 1];
-    return printed(_(sentence), _(fault)) + "\n" + ofPatternError(error);
-}
-
-std::string ofTransferError(const CsvReader::Error& error) {
+std::string ofTransferFailure(const TransferFailure& failure) {
     const std::string where =
-        error.file() + ":" + (error.line() > 0 ? std::to_string(error.line()) + ": " : " ");
-    if (error.reason() == transferMessages::valueCount) {
-        const auto [found, named] = error.valueCounts();
+        failure.file() + ":" + (failure.line() > 0 ? std::to_string(failure.line()) + ": " : " ");
+    switch (failure.kind()) {
+    case TransferFailure::Kind::valueCount: {
+        const auto [found, named] = failure.valueCounts();
         // TRANSLATORS: a row of an imported file that does not split into the columns its
         // header row names: how many values it holds, then how many columns the header names.
         return where + printed(g_dngettext(GETTEXT_PACKAGE, "%lu value where the header names %lu",
@@ -209,11 +218,14 @@ std::string ofTransferError(const CsvReader::Error& error) {
                                static_cast<unsigned long>(found),
                                static_cast<unsigned long>(named));
     }
-    // A reason with a "%s" takes the system's description of the error, which the C library
-    // gives in the user's language already.
-    if (std::strstr(error.reason(), "%s"))
-        return where + printed(_(error.reason()), error.detail().c_str());
-    return where + _(error.reason());
+    case TransferFailure::Kind::cannotRead:
+        // The system's description of the error, which the C library gives in the user's
+        // language already.
+        return where + printed(_(TransferFailure::reasonOf(failure.kind())),
+                               std::strerror(failure.systemError()));
+    default:
+        return where + _(TransferFailure::reasonOf(failure.kind()));
+    }
 }
 
 } // namespace messageText

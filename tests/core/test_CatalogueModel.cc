@@ -16,6 +16,7 @@
 #include "tests/support/BookPrinting.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
+#include "tests/support/SearchFailureKind.h"
 
 namespace {
 
@@ -214,7 +215,8 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
                     ASSERT_EQ(gui.showBooksCalls, 1);
                     EXPECT_TRUE(SameBooks()(gui.shown, expected));
                 } else {
-                    EXPECT_THROW(controller->search(query), boost::regex_error);
+                    EXPECT_EQ(searchFailureOf([&] { controller->search(query); }),
+                              SearchFailure::Kind::invalidPattern);
                     EXPECT_EQ(gui.showBooksCalls, 0);
                 }
                 EXPECT_EQ(gui.setGenresCalls, 0);

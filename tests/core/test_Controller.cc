@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +25,7 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
+#include "tests/support/SearchFailureKind.h"
 
 namespace {
 
@@ -237,7 +237,8 @@ TEST_F(ControllerTest, SearchShowsItsResultAlsoWhenEmptyAndLeavesGenresAlone) {
 TEST_F(ControllerTest, ASearchFailureReachesTheCaller) {
     start();
     gui.take();
-    EXPECT_THROW(controller->search(Book("(", "", "", "")), boost::bad_expression);
+    EXPECT_EQ(searchFailureOf([&] { controller->search(Book("(", "", "", "")); }),
+              SearchFailure::Kind::invalidPattern);
     EXPECT_EQ(gui.take(), Told{});
 }
 
@@ -379,7 +380,7 @@ TEST_F(ControllerTest, ASearchThatFailsOnAReloadLetsItsFailureThroughAfterTheWho
     gui.take();
     saveElsewhere(dir, file() + "Zazie\n\n\n\n");
     gui.waiter.stopping = true;
-    EXPECT_THROW(controller->reload(), SearchProcess::Stopped);
+    EXPECT_EQ(searchFailureOf([&] { controller->reload(); }), SearchFailure::Kind::stopped);
     gui.waiter.stopping = false;
     // The genres once for the search, once more with the whole catalogue.
     Told whole = refreshed("'','Novel','Science fiction'", "Beowulf,Dune,Emma,Zazie");
@@ -405,12 +406,14 @@ TEST_F(ControllerTest, SearchesStopAtTheGivenLimitAndWaitThroughTheGivenWaiter) 
     try {
         controller->search(query);
         FAIL() << "the search was not stopped";
-    } catch (const SearchProcess::TooLong& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::timeLimit);
         EXPECT_STREQ(error.what(), "the search was stopped after 100 milliseconds: the pattern "
                                    "takes too long to match");
     }
     gui.waiter.stopping = true;
-    EXPECT_THROW(controller->search(query), SearchProcess::Stopped);
+    EXPECT_EQ(searchFailureOf([&] { controller->search(query); }),
+              SearchFailure::Kind::stopped);
     gui.waiter.stopping = false;
     controller->search(Book("1199$", "", "", ""));
     EXPECT_EQ(gui.take(), listed(std::string(21, 'a') + " 1199"));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/TransferFailure.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
 #include "database/CsvReader.h"
@@ -285,7 +286,7 @@ TEST_P(MalformedTest, IsRefusedWithItsLineAndReason) {
     try {
         CsvImport file("in.csv", c.content);
         FAIL() << "read " << file.rows() << " rows";
-    } catch (const CsvReader::Error& error) {
+    } catch (const TransferFailure& error) {
         EXPECT_EQ(error.line(), c.line);
         EXPECT_EQ(std::string(error.what()),
                   "in.csv:" + std::to_string(c.line) + ": " + std::string(c.reason));
@@ -521,7 +522,7 @@ TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
     for (const char* name : {"books.txt", "link.csv"})
         EXPECT_THROW(csvExport::writeFile(BookSet{}, csvExport::Format::folianto, dir.file(name),
                                           dir.file("books.txt"), SystemCalls::real()),
-                     CsvReader::Error)
+                     TransferFailure)
             << name;
     EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt")), "Dune\n\n\n\n");
 }

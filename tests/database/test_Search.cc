@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
-
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFileTest.h"
+#include "tests/support/SearchFailureKind.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -87,7 +86,8 @@ TEST_F(SearchTest, EachSearchReturnsOnlyItsOwnMatches) {
     EXPECT_EQ(find("Hobbit", "", "", ""), "The Hobbit");
     EXPECT_EQ(find("", "", "", ""), titles(database->books()));
     EXPECT_EQ(find("Grass", "", "", ""), "Leaves of Grass");
-    EXPECT_THROW(database->search(Book("Dune", "(", "", "")), boost::bad_expression);
+    EXPECT_EQ(searchFailureOf([&] { database->search(Book("Dune", "(", "", "")); }),
+              SearchFailure::Kind::invalidPattern);
     EXPECT_EQ(find("", "", "", "sequel"), "Dune Messiah");
 }
 
@@ -104,7 +104,8 @@ class InvalidPatternTest : public SearchTest, public ::testing::WithParamInterfa
 } // namespace
 
 TEST_P(InvalidPatternTest, InvalidPatternThrowsAndChangesNothing) {
-    EXPECT_THROW(database->search(GetParam().query), boost::bad_expression);
+    EXPECT_EQ(searchFailureOf([&] { database->search(GetParam().query); }),
+              SearchFailure::Kind::invalidPattern);
     EXPECT_EQ(database->books().size(), 8u);
     database.reset();
     EXPECT_EQ(TextDatabase(path).books().size(), 8u);
@@ -132,7 +133,8 @@ TEST(SearchRunaway, IsStoppedAndTheNextSearchWorks) {
     try {
         database.search(Book("(a*)*(?!)", "", "", ""));
         FAIL() << "the search was not stopped";
-    } catch (const TextDatabase::SearchTooLong& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::timeLimit);
         EXPECT_STREQ(error.what(),
                      "the search was stopped after 100 milliseconds: the pattern takes too long "
                      "to match");

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/SearchFailureKind.h"
 
 namespace {
 
@@ -60,14 +62,16 @@ TEST(SearchProcess, AMatcherThatHangsIsKilledAtTheTimeLimitOrOnAStop) {
     try {
         process.run(query, catalogue(), polling);
         FAIL() << "not stopped";
-    } catch (const SearchProcess::TooLong& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::timeLimit);
         EXPECT_STREQ(error.what(),
                      "the search was stopped after 200 milliseconds: the pattern takes too long "
                      "to match");
     }
     expectNoChild();
     StoppingWaiter stopping;
-    EXPECT_THROW(process.run(query, catalogue(), stopping), SearchProcess::Stopped);
+    EXPECT_EQ(searchFailureOf([&] { process.run(query, catalogue(), stopping); }),
+              SearchFailure::Kind::stopped);
     EXPECT_EQ(stopping.calls, 1);
     expectNoChild();
     // Plain text needs no engine and no process: it is never stopped.
@@ -136,7 +140,9 @@ TEST(SearchProcess, AMatcherThatDiesIsAFailureAndAnswersOfAnySizeComeBackWhole) 
     try {
         crashing.run(query, catalogue(), polling);
         FAIL() << "no failure";
-    } catch (const SearchProcess::Failed& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::endedBySignal);
+        EXPECT_EQ(error.number(), SIGKILL);
         EXPECT_STREQ(error.what(), "the search failed: the process that matched the pattern ended "
                                    "with signal 9");
     }
@@ -168,18 +174,21 @@ TEST(SearchProcess, TheEnginesFailuresComeBackAsItThrewThem) {
         try {
             process.run(Search(Book("", pattern, "", "")), catalogue(), polling);
             FAIL() << pattern;
-        } catch (const boost::regex_error& error) {
+        } catch (const SearchFailure& error) {
+            EXPECT_EQ(error.kind(), SearchFailure::Kind::invalidPattern) << pattern;
             EXPECT_EQ(error.what(), direct) << pattern;
             EXPECT_EQ(error.code(), code) << pattern;
+            // The author's field, in book order.
+            EXPECT_EQ(error.field(), std::optional<std::size_t>(1)) << pattern;
         }
     }
     // Beyond the engine's limit on matching work: its own text.
     try {
         process.run(Search(Book("", "", "", "(a*)*b")), catalogue(), polling);
         FAIL() << "no failure";
-    } catch (const boost::regex_error&) {
-        FAIL() << "an invalid pattern";
-    } catch (const std::runtime_error& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::matchLimit);
+        EXPECT_EQ(error.code(), boost::regex_constants::error_complexity);
         EXPECT_EQ(std::string(error.what()).rfind("The complexity of matching", 0), 0u)
             << error.what();
     }
@@ -288,7 +297,9 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
             try {
                 SearchProcess().run(Search(Book("", "", c.pattern, "")), catalogue(), polling);
                 ADD_FAILURE() << c.pattern << " was not refused";
-            } catch (const Search::Unsupported& error) {
+            } catch (const SearchFailure& error) {
+                EXPECT_EQ(error.kind(), SearchFailure::Kind::unsupported) << c.pattern;
+                EXPECT_EQ(error.detail(), c.construct) << c.pattern;
                 EXPECT_EQ(error.what(), std::string("the search does not support ") + c.construct);
             }
         }
@@ -310,8 +321,10 @@ TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
                 return std::vector<std::size_t>();
             },
             200ms);
-        EXPECT_THROW(direct.run(Search(Book("D.ne", "", "", "")), catalogue(), polling),
-                     SearchProcess::TooLong)
+        EXPECT_EQ(searchFailureOf([&] {
+                      direct.run(Search(Book("D.ne", "", "", "")), catalogue(), polling);
+                  }),
+                  SearchFailure::Kind::timeLimit)
             << c.pattern;
     }
     expectNoChild();

@@ -19,6 +19,7 @@
 #include "database/Search.h"
 #include "database/SearchProcess.h"
 #include "gui/MainLoopWaiter.h"
+#include "tests/support/SearchFailureKind.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ TEST_F(MainLoopWaiterTest, HidingTheWindowStopsAHangingMatcher) {
     const SearchProcess process(&hang, std::chrono::hours(1));
     {
         MainLoopWaiter waiter(window, quit);
-        EXPECT_THROW(process.run(query, catalogue, waiter), SearchProcess::Stopped);
+        EXPECT_EQ(searchFailureOf([&] { process.run(query, catalogue, waiter); }),
+                  SearchFailure::Kind::stopped);
     }
     ticker.disconnect();
     EXPECT_GT(ticks, 0);
@@ -104,7 +106,9 @@ TEST_F(MainLoopWaiterTest, TheTimeLimitStopsAHangingMatcherWithTheLoopRunning) {
     try {
         process.run(query, catalogue, waiter);
         FAIL() << "the search was not stopped";
-    } catch (const SearchProcess::TooLong& error) {
+    } catch (const SearchFailure& error) {
+        EXPECT_EQ(error.kind(), SearchFailure::Kind::timeLimit);
+        EXPECT_EQ(error.limit(), std::chrono::milliseconds(300));
         EXPECT_STREQ(error.what(), "the search was stopped after 300 milliseconds: the pattern "
                                    "takes too long to match");
     }
@@ -119,7 +123,8 @@ TEST_F(MainLoopWaiterTest, AHiddenWindowStopsAtOnceAndAnAnswerEndsTheWait) {
     EXPECT_EQ(process.run(query, catalogue, waiter).size(), 0u);
     EXPECT_EQ(process.run(Search(Book("D.ne", "", "", "")), catalogue, waiter).size(), 1u);
     window.hide();
-    EXPECT_THROW(process.run(query, catalogue, waiter), SearchProcess::Stopped);
+    EXPECT_EQ(searchFailureOf([&] { process.run(query, catalogue, waiter); }),
+              SearchFailure::Kind::stopped);
 }
 
 // The window keeps one waiter for all its requests: each request's first wait makes the
