@@ -141,7 +141,8 @@ TEST_F(MainLoopWaiterTest, OneWaiterServesRequestAfterRequest) {
             otherSensitive = other.get_sensitive();
             window.hide();
         });
-        EXPECT_THROW(process.run(query, catalogue, waiter), SearchProcess::Stopped);
+        EXPECT_EQ(searchFailureOf([&] { process.run(query, catalogue, waiter); }),
+                  SearchFailure::Kind::stopped);
         EXPECT_FALSE(otherSensitive) << "request " << request;
         // Between the searches of one request nothing else may reach the catalogue.
         EXPECT_TRUE(waiter.waiting()) << "request " << request;

@@ -18,6 +18,7 @@
 #include "core/SearchFailure.h"
 #include "database/Search.h"
 #include "gui/MessageText.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
