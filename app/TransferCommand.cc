@@ -8,6 +8,7 @@
 #include <glib/gi18n-lib.h>
 
 #include "app/CommandLine.h"
+#include "core/Controller.h"
 #include "core/Database.h"
 #include "core/Messages.h"
 #include "core/TransferFailure.h"
@@ -19,8 +20,6 @@
 #include "gui/MessageText.h"
 
 namespace {
-
-const std::string catalogueFile = "books.txt";
 
 int failure(const std::string& text) {
     std::cerr << "folianto: " << text << std::endl;
@@ -39,64 +38,13 @@ std::string standardOutputFailure() {
     return _("standard output: cannot be written");
 }
 
-} // namespace
-
-int TransferCommand::run(const CommandLine& commandLine) {
-    try {
-        if (!commandLine.importFile().empty())
-            return importBooks(commandLine.importFile());
-        return exportBooks(commandLine.exportFile(), commandLine.exportFormat());
-    } catch (const TransferFailure& error) {
-        return failure(messageText::ofTransferFailure(error));
-    } catch (const Database::Error& error) {
-        return failure(catalogueFile + ": " + messageText::translated(error.what()));
-    } catch (const std::bad_alloc&) {
-        return failure(catalogueFile + ": " + _(messages::outOfMemory));
-    } catch (const std::exception& error) {
-        // TRANSLATORS: the system's description of an error that ended an import or an export.
-        return failure(catalogueFile + ": " + printed(_("%s; nothing was changed"), error.what()));
-    }
-}
-
-int TransferCommand::importBooks(const std::string& path) {
-    // The whole file is read before the catalogue is opened: a file refused changes nothing.
-    CsvImport file(path);
-    TextDatabase database(catalogueFile);
-    // The import's save is the one save of this run.
-    database.leaveFileAtEnd();
-    std::size_t added = database.addAll(file.books());
-    std::cout << importSummary(file, path, added) << std::endl;
-    return std::cout ? 0 : failure(standardOutputFailure());
-}
-
-int TransferCommand::exportBooks(const std::string& path, const std::string& formatName) {
-    csvExport::Format format = csvExport::Format::folianto;
-    csvExport::formatNamed(formatName, format);
-    CatalogueReader::Untaken untaken;
-    const BookSet books = TextDatabase::readCatalogue(catalogueFile, &untaken);
-    if (path == "-") {
-        csvExport::write(books, format, std::cout);
-        std::cout.flush();
-        if (!std::cout)
-            return failure(standardOutputFailure());
-        tellLeftOut(untaken);
-        return 0;
-    }
-    csvExport::writeFile(books, format, path, catalogueFile, SystemCalls::real());
-    const unsigned long count = books.size();
-    // TRANSLATORS: the summary of an export to a file: how many books, the file's name.
-    const char* const summaryFormat = g_dngettext(GETTEXT_PACKAGE, "Exported %lu book to %s.",
-                                                  "Exported %lu books to %s.", count);
-    std::cout << printed(summaryFormat, count, path.c_str()) << std::endl;
-    tellLeftOut(untaken);
-    return 0;
-}
-
-void TransferCommand::tellLeftOut(const CatalogueReader::Untaken& untaken) {
+// Names on standard error what of books.txt the export left out.
+void tellLeftOut(const CatalogueReader::Untaken& untaken) {
     // The export holds the catalogue as the window would list it; what of the file that is
     // not, is said here.
     auto tell = [](const char* format, unsigned long count) {
-        std::cerr << "folianto: " << catalogueFile << ": " << printed(format, count) << std::endl;
+        std::cerr << "folianto: " << Controller::catalogueFile() << ": " << printed(format, count)
+                  << std::endl;
     };
     if (untaken.repeated > 0)
         // TRANSLATORS: after an export, on standard error: how many records of books.txt
@@ -118,4 +66,59 @@ void TransferCommand::tellLeftOut(const CatalogueReader::Untaken& untaken) {
                          "the file",
                          untaken.cutOffLines),
              untaken.cutOffLines);
+}
+
+int importBooks(const std::string& path) {
+    // The whole file is read before the catalogue is opened: a file refused changes nothing.
+    CsvImport file(path);
+    TextDatabase database(Controller::catalogueFile());
+    // The import's save is the one save of this run.
+    database.leaveFileAtEnd();
+    std::size_t added = database.addAll(file.books());
+    std::cout << importSummary(file, path, added) << std::endl;
+    return std::cout ? 0 : failure(standardOutputFailure());
+}
+
+int exportBooks(const std::string& path, const std::string& formatName) {
+    csvExport::Format format = csvExport::Format::folianto;
+    csvExport::formatNamed(formatName, format);
+    CatalogueReader::Untaken untaken;
+    const BookSet books = TextDatabase::readCatalogue(Controller::catalogueFile(), &untaken);
+    if (path == "-") {
+        csvExport::write(books, format, std::cout);
+        std::cout.flush();
+        if (!std::cout)
+            return failure(standardOutputFailure());
+        tellLeftOut(untaken);
+        return 0;
+    }
+    csvExport::writeFile(books, format, path, Controller::catalogueFile(), SystemCalls::real());
+    const unsigned long count = books.size();
+    // TRANSLATORS: the summary of an export to a file: how many books, the file's name.
+    const char* const summaryFormat = g_dngettext(GETTEXT_PACKAGE, "Exported %lu book to %s.",
+                                                  "Exported %lu books to %s.", count);
+    std::cout << printed(summaryFormat, count, path.c_str()) << std::endl;
+    tellLeftOut(untaken);
+    return 0;
+}
+
+
+} // namespace
+
+int transferCommand::run(const CommandLine& commandLine) {
+    try {
+        if (!commandLine.importFile().empty())
+            return importBooks(commandLine.importFile());
+        return exportBooks(commandLine.exportFile(), commandLine.exportFormat());
+    } catch (const TransferFailure& error) {
+        return failure(messageText::ofTransferFailure(error));
+    } catch (const Database::Error& error) {
+        return failure(Controller::catalogueFile() + ": " + messageText::translated(error.what()));
+    } catch (const std::bad_alloc&) {
+        return failure(Controller::catalogueFile() + ": " + _(messages::outOfMemory));
+    } catch (const std::exception& error) {
+        // TRANSLATORS: the system's description of an error that ended an import or an export.
+        return failure(Controller::catalogueFile() + ": " +
+                       printed(_("%s; nothing was changed"), error.what()));
+    }
 }

@@ -1,24 +1,15 @@
 #pragma once
 
-#include <string>
-
-#include "database/CatalogueReader.h"
-
 class CommandLine;
 
 // `folianto --import FILE` and `folianto --export FILE [--format goodreads]`: books moved into
 // or out of "books.txt" in the current folder, with no window and no display. An import is one
 // save of the catalogue, merged with what another program saved, all or nothing.
-class TransferCommand {
-public:
-    // Runs what the command line asks for and returns the exit status: 0 with the summary on
-    // standard output, 1 with "folianto: FILE:LINE: reason" on standard error, both in the
-    // user's language.
-    static int run(const CommandLine& commandLine);
+namespace transferCommand {
 
-private:
-    static int importBooks(const std::string& path);
-    static int exportBooks(const std::string& path, const std::string& format);
-    // Names on standard error what of books.txt the export left out.
-    static void tellLeftOut(const CatalogueReader::Untaken& untaken);
-};
+// Runs what the command line asks for and returns the exit status: 0 with the summary on
+// standard output, 1 with "folianto: FILE:LINE: reason" on standard error, both in the
+// user's language.
+int run(const CommandLine& commandLine);
+
+} // namespace transferCommand

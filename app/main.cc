@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     if (!commandLine.importFile().empty() || !commandLine.exportFile().empty()) {
         // Ctrl+C stops it as it stops any command; the catalogue stays whole either way.
         SessionEnd::releaseSignals();
-        return TransferCommand::run(commandLine);
+        return transferCommand::run(commandLine);
     }
     int status = 0;
     try {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         if (!controller.savedAtClose())
             status = 1;
     } catch (...) {
-        FailureLog::append(messages::unexpectedError);
+        failureLog::append(messages::unexpectedError);
         // A run that ends in a failure does not report success.
         status = 1;
     }

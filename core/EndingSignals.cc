@@ -15,7 +15,7 @@ constexpr int ending[] = {SIGTERM, SIGHUP, SIGINT};
 
 } // namespace
 
-sigset_t EndingSignals::set() {
+sigset_t endingSignals::set() {
     sigset_t signals;
     sigemptyset(&signals);
     for (int number : ending)
@@ -23,7 +23,7 @@ sigset_t EndingSignals::set() {
     return signals;
 }
 
-bool EndingSignals::arrived() {
+bool endingSignals::arrived() {
     if (seen.load())
         return true;
     // A signal held (blocked) in every thread stays pending for the process until the main
@@ -40,11 +40,11 @@ bool EndingSignals::arrived() {
     return false;
 }
 
-void EndingSignals::taken() {
+void endingSignals::taken() {
     seen.store(true);
 }
 
-bool EndingSignals::sleepUntil(std::chrono::steady_clock::time_point until) {
+bool endingSignals::sleepUntil(std::chrono::steady_clock::time_point until) {
     for (;;) {
         if (arrived())
             return false;

@@ -9,15 +9,16 @@
 // for another program (for the folder's lock, or for a writer of the catalogue), one of them
 // ends the wait at once, and every later wait too, so that the run ends promptly and says
 // that its save failed.
-class EndingSignals {
-public:
-    // SIGTERM, SIGHUP and SIGINT.
-    static sigset_t set();
-    // Whether one has come: held and pending now, or taken from where it was held earlier.
-    static bool arrived();
-    // One was taken (read from a signalfd): from now on, every wait ends at once.
-    static void taken();
-    // Sleeps until the given time, or until one has come, whichever is first; false when one
-    // has come.
-    static bool sleepUntil(std::chrono::steady_clock::time_point until);
-};
+namespace endingSignals {
+
+// SIGTERM, SIGHUP and SIGINT.
+sigset_t set();
+// Whether one has come: held and pending now, or taken from where it was held earlier.
+bool arrived();
+// One was taken (read from a signalfd): from now on, every wait ends at once.
+void taken();
+// Sleeps until the given time, or until one has come, whichever is first; false when one
+// has come.
+bool sleepUntil(std::chrono::steady_clock::time_point until);
+
+} // namespace endingSignals

@@ -37,7 +37,7 @@ int openThroughLink() {
 
 } // namespace
 
-void FailureLog::append(const std::string& text) {
+void failureLog::append(const std::string& text) {
     int fd = ::open(logName, appending | O_NOFOLLOW, 0666);
     if (fd < 0 && errno == ELOOP)
         fd = openThroughLink();

@@ -7,7 +7,8 @@
 // owns it, as the kernel's protected_symlinks rule has it, so that another user's link in a
 // shared folder cannot make the program write to a file it names. Where the log cannot be
 // written so, the text goes to standard error instead.
-class FailureLog {
-public:
-    static void append(const std::string& text);
-};
+namespace failureLog {
+
+void append(const std::string& text);
+
+} // namespace failureLog

@@ -293,7 +293,7 @@ Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& join
         return text;
     };
     // A value that the site writes in HTML, as plain text.
-    auto plain = [&](Part part) { return HtmlText::plain(value(part)); };
+    auto plain = [&](Part part) { return htmlText::plain(value(part)); };
     auto stars = [&](Part part) {
         const std::string number = value(part);
         return number.empty() ? number : number + " stars";

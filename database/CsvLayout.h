@@ -40,7 +40,7 @@
 // values on single lines. In the sites' layouts (all but the last), each value loses the
 // blanks at its ends, a title or an author each run of blanks inside it, and the values the
 // sites write in HTML (Goodreads' My Review, StoryGraph's Review, BookWyrm's review_content,
-// Calibre's comments) become plain text (HtmlText). Named columns keep every other byte as it
+// Calibre's comments) become plain text (htmlText). Named columns keep every other byte as it
 // was.
 class CsvLayout {
 public:

@@ -92,7 +92,7 @@ FolderLock::FolderLock(SystemCalls& calls, const std::string& path,
         if (errno != EWOULDBLOCK && errno != EINTR)
             break; // a file system without locks
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline || EndingSignals::arrived()) {
+        if (now >= deadline || endingSignals::arrived()) {
             heldElsewhere = true;
             break;
         }
@@ -106,7 +106,7 @@ FolderLock::FolderLock(SystemCalls& calls, const std::string& path,
         } else { // no timer to end a blocking try
             result = calls.flock(fd, LOCK_EX | LOCK_NB);
             if (result != 0 && errno == EWOULDBLOCK)
-                EndingSignals::sleepUntil(now + wait);
+                endingSignals::sleepUntil(now + wait);
         }
         if (result == 0)
             return;

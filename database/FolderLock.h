@@ -12,7 +12,7 @@ class SystemCalls;
 class FolderLock {
 public:
     // Waits for the lock on the folder that holds path until the deadline, or until a signal
-    // that ends the run arrives (EndingSignals); busy() then.
+    // that ends the run arrives (endingSignals); busy() then.
     FolderLock(SystemCalls& calls, const std::string& path,
                std::chrono::steady_clock::time_point deadline);
     // Releases the lock.

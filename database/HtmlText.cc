@@ -90,7 +90,7 @@ bool isPlain(std::string_view html) {
 
 } // namespace
 
-std::string HtmlText::plain(std::string_view html) {
+std::string htmlText::plain(std::string_view html) {
     if (isPlain(html))
         return std::string(html);
     std::string text;

@@ -9,7 +9,8 @@
 // (&amp;, &#233;, &#xE9; and the common named ones) become their characters, &nbsp; a blank;
 // runs of blanks and line breaks become one blank, none at either end. Text with no markup
 // loses only those runs of blanks.
-class HtmlText {
-public:
-    static std::string plain(std::string_view html);
-};
+namespace htmlText {
+
+std::string plain(std::string_view html);
+
+} // namespace htmlText

@@ -64,7 +64,7 @@ bool holdsForWriting(const std::string& process, const struct stat& file) {
 
 } // namespace
 
-bool OtherWriters::holdOpen(const struct stat& file) {
+bool otherWriters::holdOpen(const struct stat& file) {
     Directory processes(::opendir("/proc"));
     if (!processes)
         return false;

@@ -49,11 +49,11 @@ bool SettledFile::writersDone(const Deadline& deadline) {
                 return true; // vanished: no writer
             throw Database::Error(messages::saveFailed);
         }
-        if (!S_ISREG(status.st_mode) || !OtherWriters::holdOpen(status))
+        if (!S_ISREG(status.st_mode) || !otherWriters::holdOpen(status))
             return true;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline ||
-            !EndingSignals::sleepUntil(std::min<Deadline>(deadline, now + writerLookEvery)))
+            !endingSignals::sleepUntil(std::min<Deadline>(deadline, now + writerLookEvery)))
             return false;
     }
 }
@@ -85,7 +85,7 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
         bool confirmed = false;
         // Sleeps until next, or gives up at the deadline or at a signal that ends the run.
         auto pause = [&](Clock::time_point next) {
-            return Clock::now() < deadline && EndingSignals::sleepUntil(std::min(next, deadline));
+            return Clock::now() < deadline && endingSignals::sleepUntil(std::min(next, deadline));
         };
         for (;;) {
             if (confirmed) {
@@ -104,7 +104,7 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
                 settled = pause(moved ? now + Clock::duration(waits.quiet) / 4 : since + needed);
             bool writerFree = false;
             if (settled && !moved && Clock::now() - since >= needed) {
-                writerFree = !OtherWriters::holdOpen(status);
+                writerFree = !otherWriters::holdOpen(status);
                 if (!writerFree)
                     settled = pause(Clock::now() + writerLookEvery);
             }

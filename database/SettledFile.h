@@ -32,7 +32,7 @@ public:
     struct Reading {
         // Unreadable when the file cannot be opened or read, or is not a regular file.
         // Unsettled when it had not settled by the deadline, or a signal that ends the run
-        // (EndingSignals) came first: books then hold what could be read, identity unknown.
+        // (endingSignals) came first: books then hold what could be read, identity unknown.
         Outcome outcome = Outcome::Unreadable;
         BookSet books;
         // Unknown when the file changed while it was read.
@@ -52,7 +52,7 @@ public:
     // The same, but a file that ends in whole records needs no quiet time: as a database
     // opens its file, which nobody may be writing.
     Reading readAtOpening(const Deadline& deadline);
-    // Waits until no other process holds the file open for writing (OtherWriters); false when
+    // Waits until no other process holds the file open for writing (otherWriters); false when
     // one still does at the deadline, or a signal that ends the run came first. Throws
     // Database::Error when the file's status cannot be had.
     bool writersDone(const Deadline& deadline);

@@ -5,7 +5,7 @@
 #include "core/EndingSignals.h"
 
 SignalHold::SignalHold() {
-    const sigset_t set = EndingSignals::set();
+    const sigset_t set = endingSignals::set();
     // pthread_sigmask(): the thread's own mask, which is the process's in a single thread.
     ::pthread_sigmask(SIG_BLOCK, &set, &previous);
 }

@@ -35,18 +35,18 @@ void SessionEnd::holdSignals() {
     // GLib's own signal sources (g_unix_signal_add) cannot be used for this: they put the
     // default action back once they are removed. A signal's default action ends the whole
     // process, from any thread.
-    const sigset_t set = EndingSignals::set();
+    const sigset_t set = endingSignals::set();
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void SessionEnd::releaseSignals() {
-    const sigset_t set = EndingSignals::set();
+    const sigset_t set = endingSignals::set();
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 SessionEnd::SessionEnd(std::function<void()> quit, std::function<bool()> lastSave)
     : quit(std::move(quit)), lastSave(std::move(lastSave)) {
-    const sigset_t set = EndingSignals::set();
+    const sigset_t set = endingSignals::set();
     // In case the caller did not hold them yet; only this thread's hold is added here.
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signalFd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -98,7 +98,7 @@ gboolean SessionEnd::onSignal(gint fd, GIOCondition, gpointer self) {
         // Every signal waiting is read: one quit answers them all.
     }
     // The final save waits for no other program any more: the run ends now.
-    EndingSignals::taken();
+    endingSignals::taken();
     end->quit();
     // A message box waiting for its answer would keep the run from ending until someone
     // answers it, and the session does not wait: it is answered as if closed.
@@ -127,7 +127,7 @@ void SessionEnd::displayLost() {
     try {
         saved = lastSave();
     } catch (...) {
-        FailureLog::append(messages::unexpectedError);
+        failureLog::append(messages::unexpectedError);
     }
     std::cout.flush();
     std::fflush(nullptr);

@@ -13,7 +13,7 @@ struct _XDisplay;
 // while the catalogue is being saved for the last time waits until the save is done. So a
 // second one (a session's end sends SIGTERM, then SIGHUP; Ctrl+C pressed twice) cannot cut
 // the save off. A save that would wait for another program (the folder's lock, a writer of
-// the catalogue) gives up at once once a signal has come (EndingSignals), so that the run
+// the catalogue) gives up at once once a signal has come (endingSignals), so that the run
 // ends promptly, its failure told. When the connection to the display is lost, X11 or
 // Wayland, nothing can be shown any more, and GDK would end the process at once. Instead the
 // catalogue is saved first, and the process ends with status 0, or 1 when that save failed.

@@ -376,9 +376,12 @@ TEST_F(ControllerTest, AReloadRunsTheSearchShownAgainUntilTheWholeCatalogueIsSho
 
 TEST_F(ControllerTest, ASearchThatFailsOnAReloadLetsItsFailureThroughAfterTheWholeCatalogue) {
     start();
-    controller->search(Book("^D", "", "", ""));
+    // The note's pattern costs the engine seconds on Zazie's note alone, so that the search
+    // after the reload is still running when the display's waiter is first asked: a search
+    // whose child has answered before that is never stopped.
+    controller->search(Book("^D", "", "", "(a*)*(?!)"));
     gui.take();
-    saveElsewhere(dir, file() + "Zazie\n\n\n\n");
+    saveElsewhere(dir, file() + "Zazie\n\n\n" + std::string(24, 'a') + "\n");
     gui.waiter.stopping = true;
     EXPECT_EQ(searchFailureOf([&] { controller->reload(); }), SearchFailure::Kind::stopped);
     gui.waiter.stopping = false;

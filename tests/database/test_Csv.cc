@@ -449,7 +449,7 @@ void PrintTo(const HtmlCase& c, std::ostream* out) {
 class HtmlTextTest : public ::testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlTextTest, GivesThePlainText) {
-    EXPECT_PRED_FORMAT2(sameBytes, HtmlText::plain(GetParam().html), GetParam().text);
+    EXPECT_PRED_FORMAT2(sameBytes, htmlText::plain(GetParam().html), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
