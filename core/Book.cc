@@ -24,12 +24,12 @@ Book::InvalidKeyError::InvalidKeyError(const std::string& key) noexcept
 
 Book::Book() : Book("", "", "", "") {}
 
-Book::Book(const std::string& book, const std::string& author, const std::string& genre,
-           const std::string& misc)
-    : fields(book, author, genre, misc) {}
+Book::Book(const std::string& title, const std::string& author, const std::string& genre,
+           const std::string& note)
+    : fields(title, author, genre, note) {}
 
-Book::Book(std::string&& book, std::string&& author, std::string&& genre, std::string&& misc)
-    : fields(std::move(book), std::move(author), std::move(genre), std::move(misc)) {}
+Book::Book(std::string&& title, std::string&& author, std::string&& genre, std::string&& note)
+    : fields(std::move(title), std::move(author), std::move(genre), std::move(note)) {}
 
 const std::array<std::string, 4>& Book::keys() {
     static const std::array<std::string, 4> names = {"book", "author", "genre", "misc"};
@@ -51,13 +51,13 @@ const std::string& Book::at(const std::string& key) const {
     return fields[key];
 }
 
-Book::Fields::Fields(const std::string& book, const std::string& author, const std::string& genre,
-                     const std::string& misc)
-    : values{book, author, genre, misc} {}
+Book::Fields::Fields(const std::string& title, const std::string& author, const std::string& genre,
+                     const std::string& note)
+    : values{title, author, genre, note} {}
 
-Book::Fields::Fields(std::string&& book, std::string&& author, std::string&& genre,
-                     std::string&& misc)
-    : values{std::move(book), std::move(author), std::move(genre), std::move(misc)} {}
+Book::Fields::Fields(std::string&& title, std::string&& author, std::string&& genre,
+                     std::string&& note)
+    : values{std::move(title), std::move(author), std::move(genre), std::move(note)} {}
 
 std::string& Book::Fields::operator[](const std::string& key) {
     return values[position(key)];

@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-// One catalogue entry: four named texts, "book" (the title), "author", "genre" and "misc".
+// One catalogue entry: four named texts, the title, the author, the genre and the note, whose
+// keys are "book", "author", "genre" and "misc".
 // A book is built whole and never changed afterwards, except by the catalogue file's reader.
 class Book {
 public:
@@ -16,17 +17,18 @@ public:
     };
 
     Book();
-    Book(const std::string& book, const std::string& author, const std::string& genre,
-         const std::string& misc);
+    Book(const std::string& title, const std::string& author, const std::string& genre,
+         const std::string& note);
     // The same, taking the texts over rather than copying them.
-    Book(std::string&& book, std::string&& author, std::string&& genre, std::string&& misc);
+    Book(std::string&& title, std::string&& author, std::string&& genre, std::string&& note);
 
     // Where each field stands in keys(), the order of the catalogue file's lines:
-    // keys()[Book::genre] is the genre's name, "genre".
+    // keys()[Book::genre] is the genre's key, "genre"; keys()[Book::title] is "book" and
+    // keys()[Book::note] is "misc".
     static constexpr std::size_t title = 0;
     static constexpr std::size_t author = 1;
     static constexpr std::size_t genre = 2;
-    static constexpr std::size_t misc = 3;
+    static constexpr std::size_t note = 3;
 
     // The four field names, in the order of the catalogue file's lines: "book", "author",
     // "genre" and "misc".
@@ -51,9 +53,9 @@ private:
     // comparisons at most.
     class Fields {
     public:
-        Fields(const std::string& book, const std::string& author, const std::string& genre,
-               const std::string& misc);
-        Fields(std::string&& book, std::string&& author, std::string&& genre, std::string&& misc);
+        Fields(const std::string& title, const std::string& author, const std::string& genre,
+               const std::string& note);
+        Fields(std::string&& title, std::string&& author, std::string&& genre, std::string&& note);
         // The value under key; throws InvalidKeyError for any other key.
         std::string& operator[](const std::string& key);
         const std::string& operator[](const std::string& key) const;

@@ -41,7 +41,7 @@ PackedRows::Row PackedRows::Texts::pack(const Book& book) {
     const Keys& keys = Book::keys();
     return pack(std::array<std::string_view, columns>{
         book.at(keys[Book::title]), book.at(keys[Book::author]), book.at(keys[Book::genre]),
-        book.at(keys[Book::misc])});
+        book.at(keys[Book::note])});
 }
 
 PackedRows::Row PackedRows::Texts::pack(const std::array<std::string_view, columns>& values) {

@@ -10,7 +10,7 @@ std::ostream& operator<<(std::ostream& out, const Book& book) {
     return out << book.at(keys[Book::title]) << '\n'
                << book.at(keys[Book::author]) << '\n'
                << book.at(keys[Book::genre]) << '\n'
-               << book.at(keys[Book::misc]);
+               << book.at(keys[Book::note]);
 }
 
 std::istream& operator>>(std::istream& in, Book& book) {

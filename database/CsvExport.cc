@@ -79,7 +79,7 @@ void write(const BookSet& books, Format format, std::ostream& out) {
     }
     out << goodreadsHeader;
     for (const auto& book : books) {
-        const GoodreadsNote note(book.at(keys[Book::misc]));
+        const GoodreadsNote note(book.at(keys[Book::note]));
         // The 24 columns; the ones a Goodreads export always quotes are quoted even when
         // empty, ISBN and ISBN13 as its spreadsheet formulas ="...".
         std::array<std::string, goodreadsColumns> row;

@@ -64,7 +64,7 @@ Catalogue catalogueOf(const std::vector<Values>& records) {
 Values valuesOf(const Book& book) {
     const auto& keys = Book::keys();
     return {book.at(keys[Book::title]), book.at(keys[Book::author]), book.at(keys[Book::genre]),
-            book.at(keys[Book::misc])};
+            book.at(keys[Book::note])};
 }
 
 std::string printable(const std::string& text) {

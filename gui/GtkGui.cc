@@ -495,7 +495,7 @@ void GtkGui::keepingFields(const std::function<void()>& request) {
 
 Book GtkGui::readEntries() const {
     return Book(fieldText(Book::title), fieldText(Book::author), fieldText(Book::genre),
-                fieldText(Book::misc));
+                fieldText(Book::note));
 }
 
 void GtkGui::clearEntries() {
