@@ -10,6 +10,8 @@
 
 #include "core/TransferMessages.h"
 
+namespace folianto {
+
 namespace {
 
 enum class Request { none, help, version };
@@ -227,3 +229,5 @@ const std::string& CommandLine::exportFile() const {
 const std::string& CommandLine::exportFormat() const {
     return format;
 }
+
+}  // namespace folianto

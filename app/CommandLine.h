@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace folianto {
+
 // The program's command line. Its own options are --help, --version, --import, --export and
 // --format; GTK's (such as --display) are read by GTK. Arguments that are not
 // options are ignored. The help and the refusals are in the user's language.
@@ -31,3 +33,5 @@ private:
     std::string exporting;
     std::string format = "folianto";
 };
+
+}  // namespace folianto

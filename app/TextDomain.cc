@@ -7,6 +7,8 @@
 
 #include <glib/gi18n-lib.h>
 
+namespace folianto {
+
 namespace {
 
 #ifdef FOLIANTO_BUILT_PROGRAM
@@ -46,3 +48,5 @@ void useTextDomain() {
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
     textdomain(GETTEXT_PACKAGE);
 }
+
+}  // namespace folianto

@@ -19,6 +19,8 @@
 #include "gui/ImportSummary.h"
 #include "gui/MessageText.h"
 
+namespace folianto {
+
 namespace {
 
 int failure(const std::string& text) {
@@ -122,3 +124,5 @@ int transferCommand::run(const CommandLine& commandLine) {
                        printed(_("%s; nothing was changed"), error.what()));
     }
 }
+
+}  // namespace folianto

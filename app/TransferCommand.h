@@ -1,5 +1,7 @@
 #pragma once
 
+namespace folianto {
+
 class CommandLine;
 
 // `folianto --import FILE` and `folianto --export FILE [--format goodreads]`: books moved into
@@ -13,3 +15,5 @@ namespace transferCommand {
 int run(const CommandLine& commandLine);
 
 } // namespace transferCommand
+
+}  // namespace folianto

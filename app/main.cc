@@ -10,6 +10,8 @@
 #include "gui/SessionEnd.h"
 #include "gui/runGui.h"
 
+using namespace folianto;
+
 int main(int argc, char** argv) {
     // Before any thread starts: the session's signals are read by the main loop, and none
     // cuts off the last save.

@@ -15,6 +15,8 @@
 #include "database/BookFile.h"
 #include "database/TextDatabase.h"
 
+namespace folianto {
+
 namespace bench {
 namespace {
 
@@ -320,3 +322,5 @@ void registerCatalogueBenchmarks() {
 }
 
 } // namespace bench
+
+}  // namespace folianto

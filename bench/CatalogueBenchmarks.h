@@ -1,5 +1,7 @@
 #pragma once
 
+namespace folianto {
+
 namespace bench {
 
 // Registers every catalogue benchmark, size by size from the smallest, so that the peak
@@ -7,3 +9,5 @@ namespace bench {
 void registerCatalogueBenchmarks();
 
 } // namespace bench
+
+}  // namespace folianto

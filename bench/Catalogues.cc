@@ -11,6 +11,8 @@
 #include "bench/GeneratedCatalogue.h"
 #include "database/TextDatabase.h"
 
+namespace folianto {
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -95,3 +97,5 @@ void Catalogues::cleanUp() {
 }
 
 } // namespace bench
+
+}  // namespace folianto

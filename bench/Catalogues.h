@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace folianto {
+
 class TextDatabase;
 
 namespace bench {
@@ -50,3 +52,5 @@ private:
 };
 
 } // namespace bench
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 
 #include "database/BookFile.h"
 
+namespace folianto {
+
 namespace bench {
 namespace {
 
@@ -198,3 +200,5 @@ Book fourFieldQuery() {
 }
 
 } // namespace bench
+
+}  // namespace folianto

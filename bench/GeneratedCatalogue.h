@@ -6,6 +6,8 @@
 
 #include "core/Book.h"
 
+namespace folianto {
+
 namespace bench {
 
 // Writes a catalogue file of `size` books with distinct titles, in title order as a save
@@ -30,3 +32,5 @@ Book oneFieldQuery();
 Book fourFieldQuery();
 
 } // namespace bench
+
+}  // namespace folianto

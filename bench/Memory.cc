@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+namespace folianto {
+
 namespace bench {
 
 std::size_t peakResidentBytes() {
@@ -27,3 +29,5 @@ void releaseFreeMemory() {
 }
 
 } // namespace bench
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace folianto {
+
 namespace bench {
 
 // The largest resident set the process has had so far, in bytes (getrusage ru_maxrss).
@@ -15,3 +17,5 @@ std::size_t residentBytes();
 void releaseFreeMemory();
 
 } // namespace bench
+
+}  // namespace folianto

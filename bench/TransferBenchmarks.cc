@@ -19,6 +19,8 @@
 #include "database/SystemCalls.h"
 #include "database/TextDatabase.h"
 
+namespace folianto {
+
 namespace bench {
 namespace {
 
@@ -249,3 +251,5 @@ void registerTransferBenchmarks() {
 }
 
 } // namespace bench
+
+}  // namespace folianto

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace folianto {
+
 namespace bench {
 
 // Registers the import and export benchmarks beside their references, all in one run with
@@ -16,3 +18,5 @@ namespace bench {
 void registerTransferBenchmarks();
 
 } // namespace bench
+
+}  // namespace folianto

@@ -13,6 +13,8 @@
 #include "bench/GeneratedCatalogue.h"
 #include "bench/TransferBenchmarks.h"
 
+using namespace folianto;
+
 int main(int argc, char** argv) {
     const std::string directoryFlag = "--catalogue_dir=";
     std::vector<char*> arguments;

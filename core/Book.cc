@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace folianto {
+
 namespace {
 
 // Where a field name's value stands; throws InvalidKeyError for any other name.
@@ -66,3 +68,5 @@ std::string& Book::Fields::operator[](const std::string& key) {
 const std::string& Book::Fields::operator[](const std::string& key) const {
     return values[position(key)];
 }
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace folianto {
+
 // One catalogue entry: four named texts, the title, the author, the genre and the note, whose
 // keys are "book", "author", "genre" and "misc".
 // A book is built whole and never changed afterwards, except by the catalogue file's reader.
@@ -65,3 +67,5 @@ private:
     };
     Fields fields;
 };
+
+}  // namespace folianto

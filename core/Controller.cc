@@ -11,6 +11,8 @@
 // The one database the program has; everything else of it is reached through Database.
 #include "database/TextDatabase.h"
 
+namespace folianto {
+
 Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
 
 Controller::Controller(std::chrono::milliseconds searchTimeLimit) : gui(nullptr) {
@@ -222,3 +224,5 @@ std::string Controller::catalogueSavedTo() {
 ImportedBooks Controller::readImport(const std::string& path) {
     return requireDatabase().readImport(path);
 }
+
+}  // namespace folianto

@@ -10,6 +10,8 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 
+namespace folianto {
+
 class Database;
 class Gui;
 class ImportedBooks;
@@ -114,3 +116,5 @@ private:
     std::vector<Book> removed;
     bool closedUnsaved = false;
 };
+
+}  // namespace folianto

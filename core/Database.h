@@ -10,6 +10,8 @@
 #include "core/GenreSet.h"
 #include "core/ImportedBooks.h"
 
+namespace folianto {
+
 class SearchWaiter;
 
 // The catalogue as the controller sees it.
@@ -58,3 +60,5 @@ public:
     // Throws CsvReader::Error ("PATH:LINE: reason") when the file cannot be imported.
     virtual ImportedBooks readImport(const std::string& path) = 0;
 };
+
+}  // namespace folianto

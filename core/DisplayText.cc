@@ -1,5 +1,7 @@
 #include "core/DisplayText.h"
 
+namespace folianto {
+
 namespace {
 
 const char replacement[] = "\xEF\xBF\xBD"; // U+FFFD
@@ -86,3 +88,5 @@ std::string drawnText(std::string_view text) {
 std::string shownText(std::string_view text) {
     return cutText(text, shownTextBytes);
 }
+
+}  // namespace folianto

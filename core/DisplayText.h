@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace folianto {
+
 // The texts the window hands to GTK, made from catalogue values. GTK takes UTF-8 only, and a
 // value may hold any bytes. Nothing here needs GTK.
 
@@ -23,3 +25,5 @@ std::string shownText(std::string_view text);
 
 constexpr std::size_t drawnTextBytes = 1000;
 constexpr std::size_t shownTextBytes = 65536;
+
+}  // namespace folianto

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+namespace folianto {
+
 namespace {
 
 std::atomic<bool> seen{false};
@@ -55,3 +57,5 @@ bool endingSignals::sleepUntil(std::chrono::steady_clock::time_point until) {
             std::min<std::chrono::steady_clock::duration>(until - now, lookEvery));
     }
 }
+
+}  // namespace folianto

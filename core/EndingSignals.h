@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace folianto {
+
 // The signals that end a run: SIGTERM (logout, shutdown), SIGHUP (the terminal closed) and
 // SIGINT (Ctrl+C). The window holds them for its main loop to read; while the program waits
 // for another program (for the folder's lock, or for a writer of the catalogue), one of them
@@ -22,3 +24,5 @@ void taken();
 bool sleepUntil(std::chrono::steady_clock::time_point until);
 
 } // namespace endingSignals
+
+}  // namespace folianto

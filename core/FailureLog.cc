@@ -8,6 +8,8 @@
 #include <iostream>
 #include <vector>
 
+namespace folianto {
+
 namespace {
 
 const char logName[] = "log.txt";
@@ -49,3 +51,5 @@ void failureLog::append(const std::string& text) {
     if (!written)
         std::cerr << text << std::endl;
 }
+
+}  // namespace folianto

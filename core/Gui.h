@@ -6,6 +6,8 @@
 #include "core/BookSet.h"
 #include "core/GenreSet.h"
 
+namespace folianto {
+
 class SearchWaiter;
 
 // The display as the controller sees it. Never destroyed through this interface, so it
@@ -23,3 +25,5 @@ public:
     // nullptr to poll, with nothing else running meanwhile. It lives as long as the display.
     virtual SearchWaiter* searchWaiter() = 0;
 };
+
+}  // namespace folianto

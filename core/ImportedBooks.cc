@@ -1,5 +1,7 @@
 #include "core/ImportedBooks.h"
 
+namespace folianto {
+
 BookSet& ImportedBooks::books() {
     return found;
 }
@@ -27,3 +29,5 @@ std::size_t ImportedBooks::joined() const {
 const char* ImportedBooks::layout() const {
     return layoutName;
 }
+
+}  // namespace folianto

@@ -4,6 +4,8 @@
 
 #include "core/BookSet.h"
 
+namespace folianto {
+
 // The books of a file to import, read whole before anything is changed, with what the reading
 // counted of its rows.
 class ImportedBooks {
@@ -30,3 +32,5 @@ protected:
     std::size_t joins = 0;
     const char* layoutName = "";
 };
+
+}  // namespace folianto

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace folianto {
+
 // The texts the program says to the user, word for word: in the window's message boxes, on
 // standard output at the end, and in the failure log. The texts of the message boxes are
 // marked for the translations (xgettext's gettext_noop): the window translates them when it
@@ -47,3 +49,5 @@ inline constexpr char searchCannotStart[] = gettext_noop("cannot start the searc
 inline constexpr char searchCannotRead[] = gettext_noop("cannot read the search: %s");
 
 } // namespace messages
+
+}  // namespace folianto

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+namespace folianto {
+
 namespace {
 
 using Keys = std::array<std::string, 4>;
@@ -370,3 +372,5 @@ std::vector<std::size_t> PackedRows::longest(int column, std::size_t count) cons
         rows.push_back(entry.second);
     return rows;
 }
+
+}  // namespace folianto

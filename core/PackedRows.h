@@ -9,6 +9,8 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 
+namespace folianto {
+
 // The rows of the book list: a copy of the books it shows, their four texts each with their
 // exact bytes, packed one after another in one block. A row costs its bytes and five offsets.
 class PackedRows {
@@ -118,3 +120,5 @@ private:
     std::size_t packingCount;
     mutable std::function<void()> packing;
 };
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+namespace folianto {
+
 SearchWaiter::Event PollingWaiter::wait(int fd, Clock::time_point deadline) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -20,3 +22,5 @@ SearchWaiter::Event PollingWaiter::wait(int fd, Clock::time_point deadline) {
             throw std::system_error(errno, std::generic_category(), "poll");
     }
 }
+
+}  // namespace folianto

@@ -1,5 +1,7 @@
 #include "core/SameBooks.h"
 
+namespace folianto {
+
 bool SameBooks::operator()(const BookSet& a, const BookSet& b) const {
     if (a.size() != b.size())
         return false;
@@ -8,3 +10,5 @@ bool SameBooks::operator()(const BookSet& a, const BookSet& b) const {
             return false;
     return true;
 }
+
+}  // namespace folianto

@@ -5,6 +5,8 @@
 
 #include "core/Messages.h"
 
+namespace folianto {
+
 namespace {
 
 // format with text in place of its "%s".
@@ -116,3 +118,5 @@ std::chrono::milliseconds SearchFailure::limit() const {
 int SearchFailure::number() const {
     return systemNumber;
 }
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace folianto {
+
 // Why a search gave no books, as data: what went wrong and the values that say it. The window
 // words it in the user's language by its kind (gui/MessageText); what() holds the English
 // sentence, for standard output, the failure log and the tests, from the texts of
@@ -81,3 +83,5 @@ private:
     std::chrono::milliseconds timeLimitOf{0};
     int systemNumber = 0;
 };
+
+}  // namespace folianto

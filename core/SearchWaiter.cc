@@ -1,3 +1,7 @@
 #include "core/SearchWaiter.h"
 
+namespace folianto {
+
 SearchWaiter::~SearchWaiter() = default;
+
+}  // namespace folianto

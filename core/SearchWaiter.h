@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace folianto {
+
 // How a search that runs in a process of its own is waited for. Whoever runs the search
 // passes one in: PollingWaiter polls the descriptor with nothing else running; the window's
 // MainLoopWaiter keeps GLib's main loop running meanwhile, so that the window redraws and its
@@ -24,3 +26,5 @@ public:
     // Returns as soon as one of the events has happened.
     virtual Event wait(int fd, Clock::time_point deadline) = 0;
 };
+
+}  // namespace folianto

@@ -5,6 +5,8 @@
 
 #include "core/TransferMessages.h"
 
+namespace folianto {
+
 namespace {
 
 // "NAME:LINE: ", or "NAME: " for the file as a whole.
@@ -91,3 +93,5 @@ const char* TransferFailure::reasonOf(Kind kind) {
     }
     return transferMessages::cannotWrite;
 }
+
+}  // namespace folianto

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace folianto {
+
 // Why a file cannot be imported or exported, as data: what is wrong, the file, the line
 // (0 for the file as a whole) and the values its message needs. The window and the command
 // word it in the user's language by its kind (gui/MessageText); what() holds the English,
@@ -50,3 +52,5 @@ private:
     int error;
     std::pair<std::size_t, std::size_t> counts;
 };
+
+}  // namespace folianto

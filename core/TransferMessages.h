@@ -1,5 +1,7 @@
 #pragma once
 
+namespace folianto {
+
 // The texts of moving books in and out of the catalogue (--import, --export and a file
 // dropped on the window), word for word. The reasons follow "FILE:LINE: " on standard error
 // and in the window's message box. They are marked for the translations (xgettext's
@@ -53,3 +55,5 @@ inline constexpr char bookWyrmLayout[] = gettext_noop("BookWyrm export");
 inline constexpr char namedLayout[] = gettext_noop("named columns");
 
 } // namespace transferMessages
+
+}  // namespace folianto

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace folianto {
+
 // Books that a save puts into the catalogue once it has taken in the file as another program
 // saved it, and takes out again when the save fails or must merge once more. A save that
 // adds nothing has none.
@@ -11,3 +13,5 @@ public:
     // Takes out again what put put in; nothing when it put nothing.
     virtual void takeBack() = 0;
 };
+
+}  // namespace folianto

@@ -5,6 +5,8 @@
 
 #include "core/Book.h"
 
+namespace folianto {
+
 std::ostream& operator<<(std::ostream& out, const Book& book) {
     const auto& keys = Book::keys();
     return out << book.at(keys[Book::title]) << '\n'
@@ -19,3 +21,5 @@ std::istream& operator>>(std::istream& in, Book& book) {
         std::getline(in, book.fields[key]);
     return in;
 }
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 
+namespace folianto {
+
 class Book;
 
 // The catalogue file's record: the four values of a book on four lines, "book", "author",
@@ -9,3 +11,5 @@ class Book;
 // Book, reads one record into an existing book and fails the stream when none is left whole.
 std::ostream& operator<<(std::ostream& out, const Book& book);
 std::istream& operator>>(std::istream& in, Book& book);
+
+}  // namespace folianto

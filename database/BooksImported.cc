@@ -4,6 +4,8 @@
 
 #include "database/GenreCounts.h"
 
+namespace folianto {
+
 BooksImported::BooksImported(BookSet& books, BookSet& catalogue, GenreCounts& genreCounts)
     : books(books), catalogue(catalogue), genreCounts(genreCounts) {}
 
@@ -44,3 +46,5 @@ void BooksImported::takeBack() {
 std::size_t BooksImported::added() const {
     return catalogue.size() - before;
 }
+
+}  // namespace folianto

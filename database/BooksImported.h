@@ -6,6 +6,8 @@
 #include "core/BookSet.h"
 #include "database/Arrival.h"
 
+namespace folianto {
+
 class GenreCounts;
 
 // Books imported in one save: their nodes move into the catalogue, no book copied; of a title
@@ -29,3 +31,5 @@ private:
     std::vector<BookSet::iterator> arrived;
     std::size_t before = 0;
 };
+
+}  // namespace folianto

@@ -16,6 +16,8 @@
 #include "database/MemoryReader.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 namespace {
 
 // Where a record of the catalogue file starts, and its title.
@@ -244,3 +246,5 @@ CatalogueReader::Untaken CatalogueReader::insertInTitleOrder(const std::string& 
     untaken.repeated = recordCount - books.size();
     return untaken;
 }
+
+}  // namespace folianto

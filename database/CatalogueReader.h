@@ -6,6 +6,8 @@
 
 #include "core/BookSet.h"
 
+namespace folianto {
+
 class SystemCalls;
 
 // The catalogue file's reading: its bytes taken whole, never from a pipe, a device or a
@@ -36,3 +38,5 @@ public:
 private:
     SystemCalls& calls;
 };
+
+}  // namespace folianto

@@ -12,6 +12,8 @@
 #include "database/GoodreadsNote.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 namespace {
 
 const char* const foliantoHeader = "title,author,genre,misc\r\n";
@@ -119,3 +121,5 @@ void writeFile(const BookSet& books, Format format, const std::string& path,
 }
 
 } // namespace csvExport
+
+}  // namespace folianto

@@ -5,6 +5,8 @@
 
 #include "core/BookSet.h"
 
+namespace folianto {
+
 class SystemCalls;
 
 // Writes a catalogue as CSV (RFC 4180: values in double quotes, quotes doubled, rows ended by
@@ -35,3 +37,5 @@ void writeFile(const BookSet& books, Format format, const std::string& path,
                const std::string& catalogueFile, SystemCalls& calls);
 
 } // namespace csvExport
+
+}  // namespace folianto

@@ -18,6 +18,8 @@
 #include "database/CsvLayout.h"
 #include "database/CsvReader.h"
 
+namespace folianto {
+
 namespace {
 
 // Closes a descriptor when it goes.
@@ -212,3 +214,5 @@ void CsvImport::read(const std::string& name, const std::string& content) {
     if (reader.joinable())
         reader.join();
 }
+
+}  // namespace folianto

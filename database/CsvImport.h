@@ -5,6 +5,8 @@
 
 #include "core/ImportedBooks.h"
 
+namespace folianto {
+
 // The books of a CSV or TSV file to import, read whole before anything is changed. The layout
 // comes from the header row (CsvLayout); the rows are read by CsvReader.
 class CsvImport : public ImportedBooks {
@@ -20,3 +22,5 @@ public:
 private:
     void read(const std::string& name, const std::string& content);
 };
+
+}  // namespace folianto

@@ -11,6 +11,8 @@
 #include "database/CsvReader.h"
 #include "database/HtmlText.h"
 
+namespace folianto {
+
 namespace {
 
 // A header name as it is matched: lower case, blanks and single quotes around it left out.
@@ -384,3 +386,5 @@ Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& join
     }
     return Book(name(title), name(author), shelf, note);
 }
+
+}  // namespace folianto

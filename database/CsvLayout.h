@@ -6,6 +6,8 @@
 
 #include "core/Book.h"
 
+namespace folianto {
+
 // Which columns of a CSV or TSV file make a book, as its header row tells:
 //
 // - a Goodreads export (Book Id, Title, Author, ..., Bookshelves, Exclusive Shelf, My Review):
@@ -94,3 +96,5 @@ private:
     std::size_t columns[parts];
     std::size_t headerCount = 0;
 };
+
+}  // namespace folianto

@@ -9,6 +9,8 @@
 
 #include "core/TransferFailure.h"
 
+namespace folianto {
+
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -326,3 +328,5 @@ std::size_t CsvReader::read(const std::string& name, std::string_view content,
                               lineOfRowStart(content, separator, static_cast<std::size_t>(-1)));
     return rows.blank;
 }
+
+}  // namespace folianto

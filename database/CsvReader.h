@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace folianto {
+
 // Reads the rows of a CSV or TSV file held in memory, as spreadsheets and book programs write
 // it (RFC 4180): values in double quotes may hold separators, doubled quotes and line breaks;
 // a row ends at CR, LF or CRLF; blank lines are skipped. A UTF-8 byte order mark at the start
@@ -40,3 +42,5 @@ public:
     // The separator of a file that starts with firstLine.
     static char separatorOf(std::string_view firstLine);
 };
+
+}  // namespace folianto

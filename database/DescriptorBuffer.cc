@@ -5,6 +5,8 @@
 
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 namespace {
 // Large enough that write() calls cost nothing beside the copying; a megabyte, as before, made
 // every save map and unmap a block of its own, which was most of the time of a small save.
@@ -71,3 +73,5 @@ bool DescriptorBuffer::writeAll(const char* data, std::size_t size) {
     }
     return !failed;
 }
+
+}  // namespace folianto

@@ -3,6 +3,8 @@
 #include <memory>
 #include <streambuf>
 
+namespace folianto {
+
 class SystemCalls;
 
 // An output stream buffer over an open file descriptor. Every write is checked: after the
@@ -25,3 +27,5 @@ private:
     bool failed = false;
     std::unique_ptr<char[]> buffer; // left uninitialised: each save would clear it in vain
 };
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+namespace folianto {
+
 FileIdentity FileIdentity::of(const struct stat& status) {
     FileIdentity identity;
     identity.known = true;
@@ -17,3 +19,5 @@ bool FileIdentity::same(const FileIdentity& other) const {
     return known && other.known && device == other.device && inode == other.inode &&
            size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
+
+}  // namespace folianto

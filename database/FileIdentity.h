@@ -4,6 +4,8 @@
 
 struct stat;
 
+namespace folianto {
+
 // The catalogue file as last read or written here: a change of any of these means that
 // another program saved it since.
 struct FileIdentity {
@@ -23,3 +25,5 @@ struct FileIdentity {
     // Both known and alike.
     bool same(const FileIdentity& other) const;
 };
+
+}  // namespace folianto

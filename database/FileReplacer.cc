@@ -16,6 +16,8 @@
 #include "database/SignalHold.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 namespace {
 
 std::string inDirectory(const std::string& directory, const std::string& name) {
@@ -393,3 +395,5 @@ bool FileReplacer::syncDirectory(const std::string& directory) {
     bool ok = calls.fsync(fd) == 0 || errno == EINVAL;
     return calls.close(fd) == 0 && ok;
 }
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace folianto {
+
 class SystemCalls;
 
 // Replaces the whole content of a file so that, whatever happens on the way (a crash, a kill,
@@ -95,3 +97,5 @@ private:
     const Check* beforeReplacing = nullptr;
     bool stopped = false;
 };
+
+}  // namespace folianto

@@ -14,6 +14,8 @@
 #include "database/FileReplacer.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 namespace {
 
 // How long one blocking try lasts before the wait looks at the deadline and for a signal.
@@ -123,3 +125,5 @@ FolderLock::~FolderLock() {
 bool FolderLock::busy() const {
     return heldElsewhere;
 }
+
+}  // namespace folianto

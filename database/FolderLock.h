@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+namespace folianto {
+
 class SystemCalls;
 
 // The advisory lock (flock) that every save of a catalogue file takes on the file's folder,
@@ -29,3 +31,5 @@ private:
     int fd;
     bool heldElsewhere = false;
 };
+
+}  // namespace folianto

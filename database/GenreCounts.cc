@@ -1,5 +1,7 @@
 #include "database/GenreCounts.h"
 
+namespace folianto {
+
 const GenreSet& GenreCounts::of(const BookSet& books) {
     if (!counted) {
         // The name itself, not a text built from a literal for every book.
@@ -35,3 +37,5 @@ void GenreCounts::remove(const std::string& genre) {
 void GenreCounts::forget() {
     counted = false;
 }
+
+}  // namespace folianto

@@ -7,6 +7,8 @@
 #include "core/BookSet.h"
 #include "core/GenreSet.h"
 
+namespace folianto {
+
 // The genres in use in a catalogue and how many books have each, kept as books come and go
 // so that each refresh of the window need not go through every book. Counted afresh from the
 // whole catalogue after forget(), as after a load or a merge.
@@ -25,3 +27,5 @@ private:
     GenreSet inUse;
     bool counted = false;
 };
+
+}  // namespace folianto

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace folianto {
+
 namespace {
 
 bool allOf(std::string_view text, std::string_view bytes) {
@@ -48,3 +50,5 @@ GoodreadsNote::GoodreadsNote(const std::string& note) {
     dateRead = next("read ", isDate);
     review = rest;
 }
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace folianto {
+
 // A book's note split as a Goodreads import wrote it: "ISBN <number>", the year, "read
 // <date>" and the review, the ones that were not empty joined by ", " in that order, such as
 // "ISBN 9780441013593, 1965, read 2023/04/01, Spice and sand". A note not in that form is all
@@ -18,3 +20,5 @@ public:
     std::string dateRead;
     std::string review;
 };
+
+}  // namespace folianto

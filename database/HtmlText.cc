@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace folianto {
+
 namespace {
 
 bool isSpace(char c) {
@@ -181,3 +183,5 @@ std::string htmlText::plain(std::string_view html) {
     }
     return text;
 }
+
+}  // namespace folianto

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace folianto {
+
 // The plain text of a review or a comment that a book site or Calibre wrote in HTML, on one
 // line: paragraphs, line breaks (<br>) and other blocks become ". " after a text that does not
 // end a sentence and a blank after one that does; other tags go; the character references
@@ -14,3 +16,5 @@ namespace htmlText {
 std::string plain(std::string_view html);
 
 } // namespace htmlText
+
+}  // namespace folianto

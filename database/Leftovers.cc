@@ -9,6 +9,8 @@
 #include "database/FileReplacer.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 namespace {
 
 // Whether name is what FileReplacer's temporary file gets: start and six letters or digits.
@@ -66,3 +68,5 @@ bool Leftovers::keepUntaken(const std::string& target) {
 void Leftovers::forget() {
     untakenFile.clear();
 }
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace folianto {
+
 class FileReplacer;
 class SystemCalls;
 
@@ -29,3 +31,5 @@ private:
     FileReplacer& replacer;
     std::string untakenFile;
 };
+
+}  // namespace folianto

@@ -15,6 +15,8 @@
 #include "database/GenreCounts.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits,
                          BookSet& catalogue, GenreCounts& genreCounts)
     : fileName(fileName), calls(calls), waits(waits), catalogue(catalogue),
@@ -173,3 +175,5 @@ void LockedStore::noteUntaken(SettledFile::Reading& reading) {
     leftovers.remember(std::move(reading.untakenContent));
     untakenCounts = reading.untaken;
 }
+
+}  // namespace folianto

@@ -11,6 +11,8 @@
 #include "database/Merge.h"
 #include "database/SettledFile.h"
 
+namespace folianto {
+
 class Arrival;
 class GenreCounts;
 class SystemCalls;
@@ -76,3 +78,5 @@ private:
     FileIdentity identity;
     CatalogueReader::Untaken untakenCounts;
 };
+
+}  // namespace folianto

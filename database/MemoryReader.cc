@@ -1,5 +1,7 @@
 #include "database/MemoryReader.h"
 
+namespace folianto {
+
 MemoryReader::MemoryReader(const char* data, std::size_t size)
     // The get area is never written through: streambuf merely declares it as char*.
     : begin(const_cast<char*>(data)), end(const_cast<char*>(data) + size) {
@@ -13,3 +15,5 @@ void MemoryReader::moveTo(std::size_t offset) {
 std::size_t MemoryReader::offset() const {
     return static_cast<std::size_t>(gptr() - eback());
 }
+
+}  // namespace folianto

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <streambuf>
 
+namespace folianto {
+
 // An input stream buffer over bytes held elsewhere, read where they are, without a copy.
 class MemoryReader : public std::streambuf {
 public:
@@ -17,3 +19,5 @@ private:
     char* begin;
     char* end;
 };
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include "core/SameBooks.h"
 
+namespace folianto {
+
 void Merge::removed(const Book& book) {
     removedHere.erase(book);
     removedHere.insert(book);
@@ -33,3 +35,5 @@ bool Merge::takeIn(BookSet& catalogue, BookSet& fileBooks) {
     catalogue.swap(fileBooks);
     return changed;
 }
+
+}  // namespace folianto

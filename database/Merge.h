@@ -3,6 +3,8 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 
+namespace folianto {
+
 // What becomes of the catalogue when another program saved the file since it was last read
 // or written here: the file's books as it holds them, less the books deleted here since the
 // last save that it still holds with the same four values. A book changed there stays.
@@ -23,3 +25,5 @@ private:
     // them: the deletions that the next save is to make in whatever the file then holds.
     BookSet removedHere;
 };
+
+}  // namespace folianto

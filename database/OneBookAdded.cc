@@ -4,6 +4,8 @@
 
 #include "database/GenreCounts.h"
 
+namespace folianto {
+
 OneBookAdded::OneBookAdded(const Book& book, BookSet& catalogue, GenreCounts& genreCounts)
     : book(book), catalogue(catalogue), genreCounts(genreCounts), position(catalogue.end()) {}
 
@@ -21,3 +23,5 @@ void OneBookAdded::takeBack() {
     catalogue.erase(position);
     insertedHere = false;
 }
+
+}  // namespace folianto

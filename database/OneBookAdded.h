@@ -4,6 +4,8 @@
 #include "core/BookSet.h"
 #include "database/Arrival.h"
 
+namespace folianto {
+
 class GenreCounts;
 
 // One book added to the catalogue, refused when the catalogue holds its title by the time it
@@ -22,3 +24,5 @@ private:
     BookSet::iterator position;
     bool insertedHere = false;
 };
+
+}  // namespace folianto

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace folianto {
+
 namespace {
 
 struct Closing {
@@ -77,3 +79,5 @@ bool otherWriters::holdOpen(const struct stat& file) {
     }
     return false;
 }
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 struct stat;
 
+namespace folianto {
+
 // The other processes that hold a file open for writing, as far as the kernel lets this user
 // see them: this user's own processes (every process, for root), through /proc.
 namespace otherWriters {
@@ -11,3 +13,5 @@ namespace otherWriters {
 bool holdOpen(const struct stat& file);
 
 } // namespace otherWriters
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 #include "core/Messages.h"
 #include "core/SearchFailure.h"
 
+namespace folianto {
+
 namespace {
 
 // True for a pattern of ASCII letters, digits and blanks: no character of it has a meaning of
@@ -207,3 +209,5 @@ BookSet Search::select(const BookSet& catalogue, const std::vector<std::size_t>&
     }
     return books;
 }
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 
+namespace folianto {
+
 // One query over a catalogue, run in the calling process: each non-empty field of the query
 // is a Perl-style regular expression, and a book matches when at least one of them matches
 // somewhere in the same field of the book.
@@ -39,3 +41,5 @@ public:
 private:
     std::array<std::string, 4> patterns;
 };
+
+}  // namespace folianto

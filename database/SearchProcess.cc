@@ -14,6 +14,8 @@
 #include "database/Search.h"
 #include "database/SearchReply.h"
 
+namespace folianto {
+
 namespace {
 
 // The child: runs the matcher, writes its answer and ends without running anything of the
@@ -138,3 +140,5 @@ std::vector<std::size_t> SearchProcess::runInChild(const Search& search, const B
         throw SearchFailure::of(SearchFailure::Kind::endedWithStatus, WEXITSTATUS(status));
     return searchReply::decode(reply, catalogue.size());
 }
+
+}  // namespace folianto

@@ -7,6 +7,8 @@
 
 #include "core/BookSet.h"
 
+namespace folianto {
+
 class Search;
 class SearchWaiter;
 
@@ -39,3 +41,5 @@ private:
     Matcher matcher;
     std::chrono::milliseconds timeLimit;
 };
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 
 #include "core/SearchFailure.h"
 
+namespace folianto {
+
 namespace {
 
 // The reply's first byte: its kind, which tells what follows.
@@ -168,3 +170,5 @@ std::vector<std::size_t> decode(const std::string& reply, std::size_t books) {
 }
 
 } // namespace searchReply
+
+}  // namespace folianto

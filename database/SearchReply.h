@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace folianto {
+
 // What a search's child process sends back to the program through its pipe: the positions of
 // the matching books, or the failure of the match, as bytes. The child encodes and the program
 // decodes; both are the same build of the program, so numbers go in the machine's own order.
@@ -23,3 +25,5 @@ std::string encode(const std::function<std::vector<std::size_t>()>& match);
 std::vector<std::size_t> decode(const std::string& reply, std::size_t books);
 
 } // namespace searchReply
+
+}  // namespace folianto

@@ -11,6 +11,8 @@
 #include "database/OtherWriters.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 namespace {
 
 // How often a file that another process holds open for writing is looked at again.
@@ -122,3 +124,5 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
         }
     }
 }
+
+}  // namespace folianto

@@ -7,6 +7,8 @@
 #include "database/CatalogueReader.h"
 #include "database/FileIdentity.h"
 
+namespace folianto {
+
 class SystemCalls;
 
 // How long the database waits for its file. A file that another program changed counts as
@@ -65,3 +67,5 @@ private:
     FileWaits waits;
     CatalogueReader reader;
 };
+
+}  // namespace folianto

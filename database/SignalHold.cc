@@ -4,6 +4,8 @@
 
 #include "core/EndingSignals.h"
 
+namespace folianto {
+
 SignalHold::SignalHold() {
     const sigset_t set = endingSignals::set();
     // pthread_sigmask(): the thread's own mask, which is the process's in a single thread.
@@ -13,3 +15,5 @@ SignalHold::SignalHold() {
 SignalHold::~SignalHold() {
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+namespace folianto {
+
 // Holds (blocks) SIGINT, SIGTERM and SIGHUP in the calling thread while the object lives, so
 // that none of them can end the process in the middle of work that must not be cut, such as
 // a catalogue rewritten in place. One that arrives meanwhile stays pending and acts once the
@@ -17,3 +19,5 @@ public:
 private:
     sigset_t previous;
 };
+
+}  // namespace folianto

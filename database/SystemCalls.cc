@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <vector>
 
+namespace folianto {
+
 SystemCalls::~SystemCalls() = default;
 
 SystemCalls& SystemCalls::real() {
@@ -180,3 +182,5 @@ int SystemCalls::listDirectory(const std::string& path, std::vector<std::string>
     ::closedir(directory);
     return 0;
 }
+
+}  // namespace folianto

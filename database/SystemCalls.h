@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace folianto {
+
 // The operating-system calls that reading and saving the catalogue make, behind one seam so that a
 // test can make any of them fail. Each returns what the POSIX call returns and leaves errno set.
 class SystemCalls {
@@ -48,3 +50,5 @@ public:
     // The names in a directory, "." and ".." left out; -1 when it cannot be listed.
     virtual int listDirectory(const std::string& path, std::vector<std::string>& names);
 };
+
+}  // namespace folianto

@@ -12,6 +12,8 @@
 #include "database/CsvImport.h"
 #include "database/Search.h"
 
+namespace folianto {
+
 namespace {
 
 bool holdsLineBreak(const Book& book) {
@@ -161,3 +163,5 @@ std::string TextDatabase::fileSavedTo() {
 ImportedBooks TextDatabase::readImport(const std::string& path) {
     return CsvImport(path);
 }
+
+}  // namespace folianto

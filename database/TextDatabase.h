@@ -13,6 +13,8 @@
 #include "database/SettledFile.h"
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 // The catalogue held in memory and mirrored in a text file of four lines per book. The file
 // is read when the database is built, rewritten after every book added, and rewritten once
 // more when the database is destroyed, unless its last save left nothing new to write.
@@ -101,3 +103,5 @@ private:
     // The waiter that searches wait through; the polling one until another is told.
     SearchWaiter* searchWaiter = &polling;
 };
+
+}  // namespace folianto

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace folianto {
+
 namespace fuzz {
 
 // A fault of the program under test: said on standard error, then abort(), which libFuzzer
@@ -42,3 +44,5 @@ inline const std::string& scratchDirectory(const char* name) {
 }
 
 } // namespace fuzz
+
+}  // namespace folianto

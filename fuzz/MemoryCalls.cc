@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace folianto {
+
 namespace {
 
 constexpr int firstDescriptor = 1 << 24;
@@ -254,3 +256,5 @@ int MemoryCalls::listDirectory(const std::string& path, std::vector<std::string>
         names.push_back(file.first.substr(directory.size() + 1));
     return 0;
 }
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 // A file system in memory behind the system-call seam: one directory of regular files, no
 // links, nothing synced because nothing needs to be. Descriptors are numbered far above any
 // real one, so that a call this class does not override (and that reaches the real system)
@@ -71,3 +73,5 @@ private:
     int nextDescriptor;
     unsigned temporaries = 0;
 };
+
+}  // namespace folianto

@@ -23,6 +23,8 @@
 #include "database/CsvImport.h"
 #include "fuzz/FuzzSupport.h"
 
+namespace folianto {
+
 namespace {
 
 std::size_t lines(const std::string& text) {
@@ -72,6 +74,10 @@ void checkRefusal(const std::string& content, const TransferFailure& error) {
 }
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);

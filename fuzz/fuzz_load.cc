@@ -27,6 +27,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MemoryCalls.h"
 
+namespace folianto {
+
 namespace {
 
 using Values = std::array<std::string, 4>;
@@ -174,6 +176,10 @@ void run(const std::string& bytes) {
 }
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

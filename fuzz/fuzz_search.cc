@@ -34,6 +34,8 @@
 #include "database/Search.h"
 #include "fuzz/FuzzSupport.h"
 
+namespace folianto {
+
 namespace {
 
 using namespace std::string_literals;
@@ -229,6 +231,10 @@ void check(const std::string& bytes) {
 }
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

@@ -21,6 +21,8 @@
 #include "database/CsvImport.h"
 #include "fuzz/FuzzSupport.h"
 
+namespace folianto {
+
 namespace {
 
 // The books as a save writes them: four lines each, in title order.
@@ -32,6 +34,10 @@ std::string saved(const BookSet& books) {
 }
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);

@@ -12,6 +12,8 @@
 #include "core/DisplayText.h"
 #include "gui/BookListModel.h"
 
+namespace folianto {
+
 namespace {
 
 // How many of a column's longest texts are measured to size it.
@@ -256,3 +258,5 @@ void BookList::sizeColumns(Gtk::TreeView& view) {
     }
     columnsSizedFromBooks = bookListModel::size(model) != 0;
 }
+
+}  // namespace folianto

@@ -15,6 +15,8 @@ namespace Gtk {
 class TreeView;
 } // namespace Gtk
 
+namespace folianto {
+
 // The window's list of books: a scrolled window holding the GtkTreeView shown, with a second
 // one kept aside. A refill that changes a few rows changes them in place. One that changes
 // many shows a new tree view, or the one aside when that is a few rows away. Columns have
@@ -66,3 +68,5 @@ private:
     Selected selected;
     Glib::ustring emptyText;
 };
+
+}  // namespace folianto

@@ -4,6 +4,8 @@
 
 #include "core/PackedRows.h"
 
+namespace folianto {
+
 namespace {
 
 constexpr int columns = PackedRows::columns;
@@ -230,3 +232,5 @@ std::vector<std::string_view> longest(const Glib::RefPtr<Gtk::TreeModel>& model,
 }
 
 } // namespace bookListModel
+
+}  // namespace folianto

@@ -11,6 +11,8 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 
+namespace folianto {
+
 // The list's rows as GTK's GtkTreeView reads them (a GtkTreeModel): a copy of the books it shows
 // (PackedRows), read by the list as it draws. A refill that changes many rows makes a new model
 // whole, so the list takes it in at once instead of row by row; one that changes a few changes just
@@ -38,3 +40,5 @@ std::vector<std::string_view> longest(const Glib::RefPtr<Gtk::TreeModel>& model,
 std::size_t size(const Glib::RefPtr<Gtk::TreeModel>& model);
 
 } // namespace bookListModel
+
+}  // namespace folianto

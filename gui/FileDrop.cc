@@ -18,6 +18,8 @@
 #include "gui/ImportSummary.h"
 #include "gui/MessageText.h"
 
+namespace folianto {
+
 namespace {
 
 // A file whose name ends in .csv or .tsv, whatever the case.
@@ -105,3 +107,5 @@ void FileDrop::offer(const std::string& path) {
         tell(window, messageText::translated(messageText::ofFailure(error)), Gtk::MESSAGE_ERROR);
     }
 }
+
+}  // namespace folianto

@@ -6,14 +6,17 @@
 #include <gtkmm/selectiondata.h>
 #include <sigc++/trackable.h>
 
-class Controller;
-
 namespace Gdk {
 class DragContext;
 }
 namespace Gtk {
 class Window;
 }
+
+namespace folianto {
+
+class Controller;
+
 
 // Takes a CSV or TSV file dropped on the window (GTK drag and drop, text/uri-list): asks
 // "Import N books from NAME?", N the books whose titles the catalogue does not hold, and how
@@ -35,3 +38,5 @@ private:
     Gtk::Window& window;
     Controller* controller;
 };
+
+}  // namespace folianto

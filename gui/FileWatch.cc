@@ -5,6 +5,8 @@
 #include <glib.h>
 #include <glibmm/main.h>
 
+namespace folianto {
+
 namespace {
 
 // Events come in bursts (a write, then its close, a rename): one call after the last.
@@ -85,3 +87,5 @@ bool FileWatch::onSettled() {
     changed();
     return false;
 }
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 #include <glibmm/refptr.h>
 #include <sigc++/connection.h>
 
+namespace folianto {
+
 // Watches one file through GIO's GFileMonitor, and its folder too, since a file replaced by a
 // rename is a new one. It calls back shortly after the file changed, once GLib's main loop is idle:
 // never while a message box or another nested wait runs inside a handler. When the file is a
@@ -48,3 +50,5 @@ private:
     Watched target;
     sigc::connection pending;
 };
+
+}  // namespace folianto

@@ -14,6 +14,8 @@
 #include "core/DisplayText.h"
 #include "gui/BookListModel.h"
 
+namespace folianto {
+
 namespace {
 
 // What the combo box tells assistive technology beyond what GTK's GtkComboBoxAccessible tells.
@@ -317,3 +319,5 @@ bool GenreChooser::onFieldKey(GdkEventKey* event) {
     popup();
     return true;
 }
+
+}  // namespace folianto

@@ -14,6 +14,8 @@ class Entry;
 class TreeView;
 } // namespace Gtk
 
+namespace folianto {
+
 // The genre field: GTK's GtkComboBox with an editable entry, so that the keyboard and
 // assistive technology meet an ordinary combo box. Alt+Down and F4 in the field open the
 // choices, the arrow keys move among them, Enter or a click chooses one and Escape closes them.
@@ -66,3 +68,5 @@ private:
     GenreSet shownGenres;
     sigc::signal<void, const std::string&> chosen;
 };
+
+}  // namespace folianto

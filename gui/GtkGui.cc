@@ -31,6 +31,8 @@
 #include "gui/MessageText.h"
 #include "gui/WideEntryBuffer.h"
 
+namespace folianto {
+
 namespace {
 
 // The about box: its words, translated, then the installed documentation's address.
@@ -541,3 +543,5 @@ bool GtkGui::attempt(const std::function<void()>& request) {
         return false;
     }
 }
+
+}  // namespace folianto

@@ -11,12 +11,6 @@
 #include "core/Gui.h"
 #include "gui/BookList.h"
 
-class Controller;
-class FileDrop;
-class FileWatch;
-class GenreChooser;
-class MainLoopWaiter;
-
 namespace Gtk {
 class Box;
 class Button;
@@ -25,6 +19,15 @@ class InfoBar;
 class Label;
 class Window;
 } // namespace Gtk
+
+namespace folianto {
+
+class Controller;
+class FileDrop;
+class FileWatch;
+class GenreChooser;
+class MainLoopWaiter;
+
 
 // The program's window: four fields for one book's texts, the action buttons and the list
 // of books. It shows what the controller hands it and passes each click on to the controller.
@@ -137,3 +140,5 @@ private:
     // first, letting go of its rows before the rest of the window does.
     BookList bookList;
 };
+
+}  // namespace folianto

@@ -7,6 +7,8 @@
 
 #include "core/ImportedBooks.h"
 
+namespace folianto {
+
 namespace {
 
 // A translated format filled in, as printf fills it in.
@@ -81,3 +83,5 @@ std::string importSummary(const ImportedBooks& file, const std::string& name, st
                                "Imported %lu books from %s (%s): %s, %s.", books),
                    books, name.c_str(), layout, counts[0].c_str(), rest.c_str());
 }
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 #include <gtkmm/container.h>
 #include <gtkmm/window.h>
 
+namespace folianto {
+
 MainLoopWaiter::MainLoopWaiter(Gtk::Window& window, Gtk::Widget& keptSensitive)
     : window(window), kept(keptSensitive) {}
 
@@ -107,3 +109,5 @@ void MainLoopWaiter::disable(Gtk::Widget& widget) {
         for (Gtk::Widget* child : container->get_children())
             disable(*child);
 }
+
+}  // namespace folianto

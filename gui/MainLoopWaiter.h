@@ -7,11 +7,12 @@
 #include "core/SearchWaiter.h"
 
 union _GdkEvent;
-
 namespace Gtk {
 class Widget;
 class Window;
 } // namespace Gtk
+
+namespace folianto {
 
 // The window's searches wait through it (Gui::searchWaiter). GLib's main loop keeps running,
 // so the window redraws and its quit button still works: that button is the one widget kept
@@ -48,3 +49,5 @@ private:
     sigc::connection keyPresses, keyReleases;
     std::vector<_GdkEvent*> heldKeys;
 };
+
+}  // namespace folianto

@@ -14,6 +14,8 @@
 #include "core/SearchFailure.h"
 #include "core/TransferFailure.h"
 
+namespace folianto {
+
 namespace {
 
 // A translated format filled in, as printf fills it in.
@@ -229,3 +231,5 @@ std::string ofTransferFailure(const TransferFailure& failure) {
 }
 
 } // namespace messageText
+
+}  // namespace folianto

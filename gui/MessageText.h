@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+namespace folianto {
+
 class SearchFailure;
 class TransferFailure;
 
@@ -29,3 +31,5 @@ std::string ofFailure(const std::exception& error);
 std::string ofTransferFailure(const TransferFailure& failure);
 
 } // namespace messageText
+
+}  // namespace folianto

@@ -23,6 +23,8 @@
 #include "core/FailureLog.h"
 #include "core/Messages.h"
 
+namespace folianto {
+
 namespace {
 
 // Xlib's error handler takes no user data: the one object that serves the display.
@@ -133,3 +135,5 @@ void SessionEnd::displayLost() {
     std::fflush(nullptr);
     ::_exit(saved ? 0 : 1);
 }
+
+}  // namespace folianto

@@ -7,6 +7,8 @@
 
 struct _XDisplay;
 
+namespace folianto {
+
 // The ways a desktop session ends a run. SIGTERM (logout, shutdown), SIGHUP (the terminal
 // closed) and SIGINT (Ctrl+C) end it as the Quit button does. The main loop reads the signal
 // from a descriptor (POSIX signalfd); no signal handler ever takes it. A signal that arrives
@@ -48,3 +50,5 @@ private:
     bool x11 = false;
     int (*previousIOErrorHandler)(_XDisplay*) = nullptr;
 };
+
+}  // namespace folianto

@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/entry.h>
 
+namespace folianto {
+
 namespace {
 
 // GTK's own GtkEntryBuffer keeps at most 65535 bytes and drops the rest of a longer text
@@ -88,3 +90,4 @@ void giveWideBuffer(Gtk::Entry* entry) {
     g_object_unref(buffer);
 }
 
+}  // namespace folianto

@@ -16,6 +16,8 @@
 #include "gui/GtkGui.h"
 #include "gui/SessionEnd.h"
 
+namespace folianto {
+
 namespace {
 
 // The names by which the desktop tells which program a window is, and so shows its name and
@@ -111,3 +113,5 @@ void endRun(Controller& controller, const std::function<void()>& destroyWindow) 
     if (closing.joinable())
         closing.join();
 }
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+namespace folianto {
+
 class Controller;
 
 // Starts GTK with the command line (it takes its own options, the rest is ignored),
@@ -14,3 +16,5 @@ void runGui(Controller* controller, int argc, char** argv);
 // write; with a large catalogue the window and the catalogue take about as long to go, and
 // the user waits for the program to end.
 void endRun(Controller& controller, const std::function<void()>& destroyWindow);
+
+}  // namespace folianto

@@ -28,6 +28,8 @@
 #include "bench/GeneratedCatalogue.h"
 #include "database/TextDatabase.h"
 
+namespace folianto {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -174,6 +176,10 @@ void measure(Display* display, const std::string& program, const std::string& fo
 }
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 int main(int argc, char** argv) {
     std::string program = FOLIANTO_BUILT_PROGRAM;

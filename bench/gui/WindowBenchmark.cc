@@ -36,6 +36,8 @@
 #include "gui/runGui.h"
 #include "tests/support/WidgetTree.h"
 
+namespace folianto {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -285,6 +287,10 @@ void measureHugeNote(std::size_t megabytes) {
 }
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 int main(int argc, char** argv) {
     // The allocator setting the program makes at its start (app/main.cc).

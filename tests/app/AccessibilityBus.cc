@@ -9,6 +9,8 @@
 
 #include "tests/app/ProgramTest.h"
 
+namespace folianto {
+
 namespace program {
 
 AccessibilityBus::AccessibilityBus(const std::string& launcherLog) {
@@ -43,3 +45,5 @@ AccessibilityBus::~AccessibilityBus() {
 }
 
 } // namespace program
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 
 #include "tests/app/SessionBus.h"
 
+namespace folianto {
+
 namespace program {
 
 // A private session bus with its accessibility bus (at-spi-bus-launcher), as a desktop session
@@ -32,3 +34,5 @@ private:
 };
 
 } // namespace program
+
+}  // namespace folianto

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <sstream>
 
+namespace folianto {
+
 namespace program {
 
 std::string output(const std::string& command) {
@@ -240,3 +242,5 @@ void ProgramTest::quit() {
 }
 
 } // namespace program
+
+}  // namespace folianto

@@ -14,6 +14,8 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
+namespace folianto {
+
 // Everything the program tests share: they drive one built program each.
 namespace program {
 
@@ -104,3 +106,5 @@ protected:
             GTEST_SKIP() << "running as root without setpriv: the permission cases cannot run";    \
         }                                                                                          \
     } while (false)
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 
 #include "tests/app/ProgramTest.h"
 
+namespace folianto {
+
 namespace program {
 
 SessionBus::SessionBus() {
@@ -21,3 +23,5 @@ SessionBus::~SessionBus() {
 }
 
 } // namespace program
+
+}  // namespace folianto

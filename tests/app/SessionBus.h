@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace folianto {
+
 namespace program {
 
 // A private D-Bus session bus, as dbus-run-session gives one, ended with this object. The
@@ -21,3 +23,5 @@ public:
 };
 
 } // namespace program
+
+}  // namespace folianto

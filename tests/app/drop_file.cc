@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+namespace folianto {
+
 namespace {
 
 Display* display;
@@ -68,6 +70,10 @@ Time serverTime() {
 }
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -21,6 +21,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 namespace {
 
@@ -424,3 +426,5 @@ TEST_F(AccessibilityTest, CtrlWSavesAndQuits) {
 
 } // namespace
 } // namespace program
+
+}  // namespace folianto

@@ -10,6 +10,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -181,3 +183,5 @@ INSTANTIATE_TEST_SUITE_P(Options, UnwrittenTest,
 } // namespace
 
 } // namespace program
+
+}  // namespace folianto

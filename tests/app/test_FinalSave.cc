@@ -14,6 +14,8 @@
 #include "tests/app/ProgramTest.h"
 #include "tests/support/CaseName.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -177,3 +179,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 } // namespace program
+
+}  // namespace folianto

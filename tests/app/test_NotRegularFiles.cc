@@ -12,6 +12,8 @@
 #include "tests/app/ProgramTest.h"
 #include "tests/support/CaseName.h"
 
+namespace folianto {
+
 using namespace program;
 
 namespace {
@@ -73,3 +75,5 @@ INSTANTIATE_TEST_SUITE_P(Files, NotRegularTest,
                          CaseName());
 
 } // namespace
+
+}  // namespace folianto

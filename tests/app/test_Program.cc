@@ -24,6 +24,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -505,3 +507,5 @@ TEST_F(ProgramTest, AHugeNoteFillsTheFieldsAndIsKeptWhole) {
 }
 
 } // namespace program
+
+}  // namespace folianto

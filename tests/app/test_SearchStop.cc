@@ -7,6 +7,8 @@
 
 #include "tests/app/ProgramTest.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -83,3 +85,5 @@ TEST_F(ProgramTest, QuitStopsARunningSearchAndSaves) {
 }
 
 } // namespace program
+
+}  // namespace folianto

@@ -20,6 +20,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -353,3 +355,5 @@ TEST_F(SessionTest, AnAddRefusedAsTheOtherProgramsTitleListsTheOtherProgramsBook
 }
 
 } // namespace program
+
+}  // namespace folianto

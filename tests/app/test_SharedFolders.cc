@@ -25,6 +25,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 namespace {
 
@@ -421,3 +423,5 @@ TEST_F(SharedFolderTest, AChangeThatRestoresSizeAndTimeIsTakenIn) {
 
 } // namespace
 } // namespace program
+
+}  // namespace folianto

@@ -16,6 +16,8 @@
 #include "tests/support/ProgramLocale.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -572,3 +574,5 @@ TEST_F(TransferTest, ImportBesideAnOpenWindowKeepsItsUnsavedDeletes) {
 }
 
 } // namespace program
+
+}  // namespace folianto

@@ -22,6 +22,8 @@
 #include "tests/support/ProgramLocale.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 namespace {
 
@@ -538,3 +540,5 @@ INSTANTIATE_TEST_SUITE_P(Languages, DropTest, ::testing::Values(languages.at(0),
 
 } // namespace
 } // namespace program
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -50,3 +52,5 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace
 
 } // namespace program
+
+}  // namespace folianto

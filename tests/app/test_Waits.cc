@@ -19,6 +19,8 @@
 #include "tests/support/InPlaceWriter.h"
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace program {
 
 namespace {
@@ -239,3 +241,5 @@ TEST_F(WaitTest, AnAddWhileTheLockIsHeldSaysSoAndTheWindowStaysUsable) {
 }
 
 } // namespace program
+
+}  // namespace folianto

@@ -8,6 +8,8 @@
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CaseName.h"
 
+namespace folianto {
+
 namespace {
 
 struct Stored {
@@ -113,3 +115,5 @@ TEST(DatabaseError, CarriesItsMessage) {
     const std::runtime_error& base = error;
     EXPECT_STREQ(base.what(), "unable to open database");
 }
+
+}  // namespace folianto

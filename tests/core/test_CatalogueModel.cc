@@ -18,6 +18,8 @@
 #include "tests/support/WorkingDirectory.h"
 #include "tests/support/SearchFailureKind.h"
 
+namespace folianto {
+
 namespace {
 
 using Model = std::map<std::string, Book>; // std::map orders std::string byte by byte
@@ -245,3 +247,5 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
     std::cout << sequences << " sequences, " << stepsRun << " steps, " << saves
               << " restarts; files that lost a book: " << booksLost << "\n";
 }
+
+}  // namespace folianto

@@ -27,6 +27,8 @@
 #include "tests/support/WorkingDirectory.h"
 #include "tests/support/SearchFailureKind.h"
 
+namespace folianto {
+
 namespace {
 
 // What a display was told since it was last asked: the genre choices and the books it holds
@@ -459,3 +461,5 @@ TEST_F(ControllerTest, CloseTellsWhetherTheLastSaveWentThrough) {
         writeFile(dir.file("books.txt"), beowulfDuneEmma);
     }
 }
+
+}  // namespace folianto

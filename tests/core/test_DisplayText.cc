@@ -9,6 +9,8 @@
 #include "core/DisplayText.h"
 #include "tests/support/CaseName.h"
 
+namespace folianto {
+
 namespace {
 
 const std::string fffd = "\xEF\xBF\xBD";
@@ -87,3 +89,5 @@ TEST(DisplayTextTest, AVeryLongTextIsDrawnFromItsStartCutBetweenCharacters) {
 }
 
 } // namespace
+
+}  // namespace folianto

@@ -11,6 +11,8 @@
 #include "core/PackedRows.h"
 #include "tests/support/CaseName.h"
 
+namespace folianto {
+
 namespace {
 
 using namespace std::string_literals;
@@ -228,3 +230,5 @@ TEST(PackedRowsTest, FindsTheLongestTextsOfAColumn) {
 }
 
 } // namespace
+
+}  // namespace folianto

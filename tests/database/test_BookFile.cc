@@ -14,6 +14,8 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 class BookFileTest : public CatalogueFileTest {
@@ -233,3 +235,5 @@ TEST_F(BookFileTest, UnusableFileFailsToOpen) {
 TEST_F(BookFileTest, MissingDirectoryFailsToOpen) {
     EXPECT_THROW(TextDatabase(dir.file("no/such/books.txt")), Database::Error);
 }
+
+}  // namespace folianto

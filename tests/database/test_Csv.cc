@@ -23,6 +23,8 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 std::string fixture(const std::string& name) {
@@ -528,3 +530,5 @@ TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
 }
 
 } // namespace
+
+}  // namespace folianto

@@ -28,6 +28,8 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 mode_t modeOf(const std::string& path) {
@@ -553,3 +555,5 @@ INSTANTIATE_TEST_SUITE_P(Paths, FolderOfPath,
                                            FolderCase{"shelf/books.txt", "shelf"},
                                            FolderCase{"./books.txt", "."},
                                            FolderCase{"a//books.txt", "a/"}));
+
+}  // namespace folianto

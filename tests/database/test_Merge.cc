@@ -28,6 +28,8 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 std::string record(const std::string& title, const std::string& author = "") {
@@ -513,3 +515,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "Dune\nFrank Herbert\nSF\nfirst", "Dune", false},
         UntakenCase{"empty", "", "", false}),
     CaseName());
+
+}  // namespace folianto

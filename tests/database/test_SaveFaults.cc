@@ -18,6 +18,8 @@
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 const FaultyCalls::Call allCalls[] = {
@@ -184,3 +186,5 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, SaveFaultsTest,
                                            Scenario{"large_replaced", 40000, false, true},
                                            Scenario{"small_in_place_replaced", 3, true, true}),
                          CaseName());
+
+}  // namespace folianto

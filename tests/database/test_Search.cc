@@ -8,6 +8,8 @@
 #include "tests/support/SearchFailureKind.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 class SearchTest : public CatalogueFileTest {
@@ -149,3 +151,5 @@ TEST(SearchEmptyCatalogue, FindsNothing) {
     EXPECT_TRUE(database.search(Book()).empty());
     EXPECT_TRUE(database.search(Book(".*", "", "", "")).empty());
 }
+
+}  // namespace folianto

@@ -22,6 +22,8 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/SearchFailureKind.h"
 
+namespace folianto {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -353,3 +355,5 @@ TEST(SearchRefusal, LongPatternsOfEveryKindAreBuiltNotRefused) {
     }
     expectNoChild();
 }
+
+}  // namespace folianto

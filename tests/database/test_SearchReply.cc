@@ -16,6 +16,8 @@
 #include "database/SearchReply.h"
 #include "tests/support/CaseName.h"
 
+namespace folianto {
+
 namespace {
 
 using Positions = std::vector<std::size_t>;
@@ -204,3 +206,5 @@ INSTANTIATE_TEST_SUITE_P(
                       Sent{"CannotStart", SearchFailure::of(SearchFailure::Kind::cannotStart, 12)},
                       Sent{"CannotRead", SearchFailure::of(SearchFailure::Kind::cannotRead, 5)}),
     CaseName());
+
+}  // namespace folianto

@@ -17,6 +17,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TurnTakingCalls.h"
 
+namespace folianto {
+
 namespace {
 
 const std::string threeBooks = "Dune\nFrank Herbert\nSF\n\n"
@@ -151,3 +153,5 @@ TEST_F(SettledFileTest, AFileThatNeverSettlesIsRefused) {
     EXPECT_PRED_FORMAT2(sameBytes, file(), writer->written());
     EXPECT_EQ(dir.listing(), "books.txt");
 }
+
+}  // namespace folianto

@@ -16,6 +16,8 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 class TextDatabaseTest : public CatalogueFileTest {
@@ -165,3 +167,5 @@ TEST_F(TextDatabaseTest, ReadErrorIsNoShortCatalogue) {
     ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
     EXPECT_THROW(TextDatabase(directory, calls), Database::Error);
 }
+
+}  // namespace folianto

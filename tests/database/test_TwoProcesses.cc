@@ -31,6 +31,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TurnTakingCalls.h"
 
+namespace folianto {
+
 namespace {
 
 // Short times for the file to settle: in these tests the writer's turns, not the clock, decide
@@ -510,3 +512,5 @@ TEST(TwoProcessesAtOnce, SimultaneousRunsKeepEveryConfirmedBook) {
               << removed.size() << " deletes confirmed; " << file.size() << " books kept, " << lost
               << " lost, " << back << " deleted books back\n";
 }
+
+}  // namespace folianto

@@ -20,6 +20,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 struct Case {
@@ -109,3 +111,5 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"behind_a_link_written_in_place", true, true},
                       Case{"behind_a_link_made_to_name_it", true, false, true}),
     CaseName());
+
+}  // namespace folianto

@@ -36,6 +36,8 @@
 #include "tests/support/WindowHarness.h"
 #include "tests/support/WorkingDirectory.h"
 
+namespace folianto {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -1049,3 +1051,5 @@ TEST_F(GtkGuiTest, EnterInAFieldDoesNothing) {
 }
 
 } // namespace
+
+}  // namespace folianto

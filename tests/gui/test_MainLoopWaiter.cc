@@ -21,6 +21,8 @@
 #include "gui/MainLoopWaiter.h"
 #include "tests/support/SearchFailureKind.h"
 
+namespace folianto {
+
 namespace {
 
 // A matcher that never returns, as the expression engine on a construct nobody knows yet.
@@ -153,3 +155,5 @@ TEST_F(MainLoopWaiterTest, OneWaiterServesRequestAfterRequest) {
         EXPECT_TRUE(other.get_sensitive()) << "request " << request;
     }
 }
+
+}  // namespace folianto

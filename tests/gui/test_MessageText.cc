@@ -20,6 +20,8 @@
 #include "gui/MessageText.h"
 #include "tests/support/CaseName.h"
 
+namespace folianto {
+
 namespace {
 
 struct Case {
@@ -224,3 +226,5 @@ TEST_F(MessageTextTest, MemoryRunOutIsASentenceThatSaysNothingChanged) {
 }
 
 } // namespace
+
+}  // namespace folianto

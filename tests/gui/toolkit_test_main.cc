@@ -8,6 +8,8 @@
 
 #include "tests/support/XServer.h"
 
+namespace folianto {
+
 namespace {
 
 class ToolkitEnvironment : public ::testing::Environment {
@@ -32,6 +34,10 @@ private:
 };
 
 } // namespace
+
+}  // namespace folianto
+
+using namespace folianto;
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,6 +6,8 @@
 
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 void PrintTo(const Book& book, std::ostream* out) {
     *out << '{' << book.get("book") << " | " << book.get("author") << " | " << book.get("genre")
          << " | " << book.get("misc") << '}';
@@ -47,3 +49,5 @@ std::string catalogueOf(int count) {
     }
     return content;
 }
+
+}  // namespace folianto

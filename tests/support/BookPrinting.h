@@ -6,6 +6,8 @@
 
 #include "core/BookSet.h"
 
+namespace folianto {
+
 // Readable failure output: a book as {title | author | genre | misc}.
 void PrintTo(const Book& book, std::ostream* out);
 
@@ -20,3 +22,5 @@ std::string catalogueOf(int count);
 
 // A set of books from their titles alone.
 BookSet booksTitled(std::initializer_list<const char*> titles);
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace folianto {
+
 CapturedOutput::CapturedOutput() : saved(std::cout.rdbuf(captured.rdbuf())) {}
 
 CapturedOutput::~CapturedOutput() {
@@ -11,3 +13,5 @@ CapturedOutput::~CapturedOutput() {
 std::string CapturedOutput::text() const {
     return captured.str();
 }
+
+}  // namespace folianto

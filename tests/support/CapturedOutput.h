@@ -4,6 +4,8 @@
 #include <streambuf>
 #include <string>
 
+namespace folianto {
+
 // Standard output captured as a string while the object lives.
 class CapturedOutput {
 public:
@@ -18,3 +20,5 @@ private:
     std::ostringstream captured;
     std::streambuf* saved;
 };
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace folianto {
+
 std::string caseName(const std::string& words) {
     std::string name;
     bool apart = false;
@@ -17,3 +19,5 @@ std::string caseName(const std::string& words) {
     }
     return name;
 }
+
+}  // namespace folianto

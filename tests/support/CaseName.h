@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace folianto {
+
 // A case's name as Google Test takes it: the words' letters and digits, each run of anything
 // else one '_' ("a pipe, renamed over it" is "a_pipe_renamed_over_it").
 std::string caseName(const std::string& words);
@@ -15,3 +17,5 @@ struct CaseName {
         return caseName(info.param.name);
     }
 };
+
+}  // namespace folianto

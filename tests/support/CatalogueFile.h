@@ -7,6 +7,8 @@
 #include "database/TextDatabase.h"
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 // One catalogue file, books.txt, in a fresh directory of its own. A fixture takes it in as a
 // base: CatalogueFileTest for plain tests, a table's fixture beside ::testing::TestWithParam,
 // and ProgramTest, whose program runs in that directory.
@@ -23,3 +25,5 @@ protected:
     // What books.txt holds now.
     std::string file() const;
 };
+
+}  // namespace folianto

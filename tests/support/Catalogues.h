@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace folianto {
+
 // Small catalogue files that several tests start from, in the file's own format (four lines
 // per book) and in title order, as the program writes them.
 
@@ -10,3 +12,5 @@ extern const char* const beowulfDuneEmma;
 
 // Dune and Emma (with "first" in its last line).
 extern const std::string duneEmma;
+
+}  // namespace folianto

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
 
+namespace folianto {
+
 bool Dialog::operator==(const Dialog& other) const {
     return text == other.text && type == other.type;
 }
@@ -47,3 +49,5 @@ DialogAnswerer::~DialogAnswerer() {
 std::vector<Dialog> DialogAnswerer::take() {
     return std::exchange(seen, {});
 }
+
+}  // namespace folianto

@@ -7,6 +7,8 @@
 #include <gtkmm/enums.h>
 #include <sigc++/connection.h>
 
+namespace folianto {
+
 // A message box as the user saw it: its text and its kind.
 struct Dialog {
     std::string text;
@@ -33,3 +35,5 @@ private:
     sigc::connection connection;
     std::vector<Dialog> seen;
 };
+
+}  // namespace folianto

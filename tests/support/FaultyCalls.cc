@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace folianto {
+
 void FaultyCalls::failAt(Call call, int nth, int error, bool persistent) {
     faults[call] = Fault{count(call) + nth, error, persistent};
 }
@@ -116,3 +118,5 @@ int FaultyCalls::flock(int fd, int operation) {
 int FaultyCalls::listDirectory(const std::string& path, std::vector<std::string>& names) {
     return fails(ListDirectory) ? -1 : SystemCalls::listDirectory(path, names);
 }
+
+}  // namespace folianto

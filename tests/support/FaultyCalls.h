@@ -4,6 +4,8 @@
 
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 // The real system calls, except that a chosen one fails with a chosen errno: its nth use
 // from now on (counted from 1) alone, or every use from the nth on.
 class FaultyCalls : public SystemCalls {
@@ -52,3 +54,5 @@ private:
     std::map<Call, Fault> faults;
     std::map<Call, int> counts;
 };
+
+}  // namespace folianto

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace folianto {
+
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
     if (::getrlimit(RLIMIT_FSIZE, &previous) != 0)
         throw std::runtime_error("cannot read the file size limit");
@@ -18,3 +20,5 @@ FileSizeLimit::~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &previous);
     ::signal(SIGXFSZ, SIG_DFL);
 }
+
+}  // namespace folianto

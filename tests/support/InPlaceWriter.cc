@@ -9,6 +9,8 @@
 
 #include "tests/support/TempDir.h"
 
+namespace folianto {
+
 namespace {
 
 bool writeAll(int fd, const std::string& text) {
@@ -196,3 +198,5 @@ void InPlaceWriter::serve() {
     }
     ::_exit(0);
 }
+
+}  // namespace folianto

@@ -3,6 +3,8 @@
 #include <string>
 #include <sys/types.h>
 
+namespace folianto {
+
 // Another program that rewrites a catalogue file in place, as scripts, some editors and some
 // network file systems do: it truncates the file and writes it again one line at a time, a
 // line whenever it is given a turn, so that whoever looks at the file in between sees it
@@ -43,3 +45,5 @@ private:
     int toWriter = -1;
     int fromWriter = -1;
 };
+
+}  // namespace folianto

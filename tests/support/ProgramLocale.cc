@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace folianto {
+
 ProgramLocale::~ProgramLocale() {
     ::unsetenv("LC_ALL");
 }
@@ -18,3 +20,5 @@ ProgramLocale::~ProgramLocale() {
     ::unsetenv("LANGUAGE");
     return ::testing::AssertionSuccess();
 }
+
+}  // namespace folianto

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace folianto {
+
 // The language of the programs that a test starts, and of all they start in turn: LC_ALL in
 // the test's environment, with LANGUAGE unset so that the locale alone decides, until the
 // object goes.
@@ -17,3 +19,5 @@ public:
     // Fails, setting nothing, when the locale is not installed.
     ::testing::AssertionResult use(const std::string& locale);
 };
+
+}  // namespace folianto

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace folianto {
+
 namespace {
 
 // How many bytes are shown on each side of the first difference.
@@ -49,3 +51,5 @@ std::string shown(std::string_view bytes, std::size_t start, std::size_t end) {
            << "  " << actualExpression << ": " << shown(actual, start, end) << "\n"
            << "  " << expectedExpression << ": " << shown(expected, start, end);
 }
+
+}  // namespace folianto

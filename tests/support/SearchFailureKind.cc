@@ -1,5 +1,7 @@
 #include "tests/support/SearchFailureKind.h"
 
+namespace folianto {
+
 std::optional<SearchFailure::Kind> searchFailureOf(const std::function<void()>& request) {
     try {
         request();
@@ -48,3 +50,5 @@ void PrintTo(SearchFailure::Kind kind, std::ostream* out) {
     }
     *out << "kind " << static_cast<int>(kind);
 }
+
+}  // namespace folianto

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace folianto {
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir(const std::string& base) {
@@ -60,3 +62,5 @@ void writeFile(const std::string& path, const std::string& content) {
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);
 }
+
+}  // namespace folianto

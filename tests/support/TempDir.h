@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace folianto {
+
 // A fresh directory under the system's temporary directory (or under base), removed with all
 // it holds.
 class TempDir {
@@ -25,3 +27,5 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
+
+}  // namespace folianto

@@ -1,5 +1,7 @@
 #include "tests/support/TurnTakingCalls.h"
 
+namespace folianto {
+
 TurnTakingCalls::TurnTakingCalls(std::function<void(Moment)> turn) : turn(std::move(turn)) {}
 
 int TurnTakingCalls::stat(const std::string& path, struct stat& status) {
@@ -11,3 +13,5 @@ int TurnTakingCalls::createTemporary(std::string& pathTemplate) {
     turn(NewFile);
     return SystemCalls::createTemporary(pathTemplate);
 }
+
+}  // namespace folianto

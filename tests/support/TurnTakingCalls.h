@@ -4,6 +4,8 @@
 
 #include "database/SystemCalls.h"
 
+namespace folianto {
+
 // The real system calls, except that another program takes its turn at chosen moments: before
 // each look at a file's status (stat) and before each new temporary file, so that a test
 // decides exactly what changes between two looks.
@@ -19,3 +21,5 @@ public:
 private:
     std::function<void(Moment)> turn;
 };
+
+}  // namespace folianto

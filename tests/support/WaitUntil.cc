@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+namespace folianto {
+
 namespace {
 
 constexpr auto limit = std::chrono::seconds(30);
@@ -24,3 +26,5 @@ void sleepBriefly() {
     }
     return ::testing::AssertionSuccess();
 }
+
+}  // namespace folianto

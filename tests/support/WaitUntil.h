@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace folianto {
+
 // What waitUntil does between two looks at its condition: it waits a little for what brings the
 // condition about, or does that work itself (runs a main loop, reads a display's events).
 using Pause = std::function<void()>;
@@ -18,3 +20,5 @@ void sleepBriefly();
 ::testing::AssertionResult waitUntil(const std::string& awaited,
                                      const std::function<bool()>& condition,
                                      const Pause& pause = sleepBriefly);
+
+}  // namespace folianto

@@ -2,6 +2,8 @@
 
 #include <gtkmm/container.h>
 
+namespace folianto {
+
 namespace {
 
 void collect(Gtk::Widget* widget, std::vector<Gtk::Widget*>& widgets) {
@@ -18,3 +20,5 @@ std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root) {
     collect(&root, widgets);
     return widgets;
 }
+
+}  // namespace folianto

@@ -4,6 +4,8 @@
 
 #include <gtkmm/widget.h>
 
+namespace folianto {
+
 // Every widget below the given one and the widget itself, depth first, in packing order
 // (Gtk::Container::get_children), as a user meets them.
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root);
@@ -16,3 +18,5 @@ template <typename W> std::vector<W*> all(Gtk::Widget& root) {
             found.push_back(w);
     return found;
 }
+
+}  // namespace folianto

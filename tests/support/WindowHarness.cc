@@ -12,6 +12,8 @@
 #include "gui/GenreChooser.h"
 #include "tests/support/WidgetTree.h"
 
+namespace folianto {
+
 void drainEvents() {
     while (Gtk::Main::events_pending())
         Gtk::Main::iteration(false);
@@ -133,3 +135,5 @@ WindowHarness::Texts WindowHarness::shownChoices(bool leaveOpen) {
     }
     return shown;
 }
+
+}  // namespace folianto

@@ -14,12 +14,15 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WorkingDirectory.h"
 
-class GenreChooser;
-
 namespace Gtk {
 class Entry;
 class TreeView;
 } // namespace Gtk
+
+namespace folianto {
+
+class GenreChooser;
+
 
 // Runs the GTK main loop until no event is pending.
 void drainEvents();
@@ -64,3 +67,5 @@ protected:
     GenreChooser* combo = nullptr;
     DialogAnswerer dialogs;
 };
+
+}  // namespace folianto

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace folianto {
+
 WorkingDirectory::WorkingDirectory(const std::string& path)
     : previous(std::filesystem::current_path().string()) {
     if (::chdir(path.c_str()) != 0)
@@ -16,3 +18,5 @@ WorkingDirectory::~WorkingDirectory() {
         // The test program goes on in the removed directory; nothing better can be done here.
     }
 }
+
+}  // namespace folianto

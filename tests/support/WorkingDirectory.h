@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace folianto {
+
 // Makes a directory the current one while it lives, as a user starting the program there.
 class WorkingDirectory {
 public:
@@ -13,3 +15,5 @@ public:
 private:
     std::string previous;
 };
+
+}  // namespace folianto

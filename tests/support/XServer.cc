@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace folianto {
+
 namespace {
 
 // Servers are started one at a time, so that two never try the same display number at once.
@@ -116,3 +118,5 @@ void setToolkitEnvironment(const std::string& display) {
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
+
+}  // namespace folianto

@@ -3,6 +3,8 @@
 #include <string>
 #include <sys/types.h>
 
+namespace folianto {
+
 // A private virtual X display (Xvfb) for the life of the object, on a display number that no
 // other server holds, so that any number of tests can each run their own at once.
 class XServer {
@@ -31,3 +33,5 @@ private:
 // Settings every toolkit program under test gets: the X display, no accessibility bus, no
 // desktop settings store, no session bus.
 void setToolkitEnvironment(const std::string& display);
+
+}  // namespace folianto

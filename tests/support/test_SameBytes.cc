@@ -4,6 +4,8 @@
 
 #include "tests/support/SameBytes.h"
 
+namespace folianto {
+
 namespace {
 
 struct Difference {
@@ -51,3 +53,5 @@ TEST(SameBytes, SameTextsPass) {
 }
 
 } // namespace
+
+}  // namespace folianto
