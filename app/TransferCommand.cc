@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <new>
 
 #include <glib/gi18n-lib.h>
@@ -28,13 +27,6 @@ int failure(const std::string& text) {
     return 1;
 }
 
-// A translated format filled in, as printf fills it in.
-template <typename... Values> std::string printed(const char* format, Values... values) {
-    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, values...),
-                                                         &g_free);
-    return text.get();
-}
-
 // Where the summary or the export could not be written.
 std::string standardOutputFailure() {
     return _("standard output: cannot be written");
@@ -45,7 +37,7 @@ void tellLeftOut(const CatalogueReader::Untaken& untaken) {
     // The export holds the catalogue as the window would list it; what of the file that is
     // not, is said here.
     auto tell = [](const char* format, unsigned long count) {
-        std::cerr << "folianto: " << Controller::catalogueFile() << ": " << printed(format, count)
+        std::cerr << "folianto: " << Controller::catalogueFile() << ": " << messageText::printed(format, count)
                   << std::endl;
     };
     if (untaken.repeated > 0)
@@ -99,7 +91,7 @@ int exportBooks(const std::string& path, const std::string& formatName) {
     // TRANSLATORS: the summary of an export to a file: how many books, the file's name.
     const char* const summaryFormat = g_dngettext(GETTEXT_PACKAGE, "Exported %lu book to %s.",
                                                   "Exported %lu books to %s.", count);
-    std::cout << printed(summaryFormat, count, path.c_str()) << std::endl;
+    std::cout << messageText::printed(summaryFormat, count, path.c_str()) << std::endl;
     tellLeftOut(untaken);
     return 0;
 }
@@ -121,7 +113,7 @@ int transferCommand::run(const CommandLine& commandLine) {
     } catch (const std::exception& error) {
         // TRANSLATORS: the system's description of an error that ended an import or an export.
         return failure(Controller::catalogueFile() + ": " +
-                       printed(_("%s; nothing was changed"), error.what()));
+                       messageText::printed(_("%s; nothing was changed"), error.what()));
     }
 }
 

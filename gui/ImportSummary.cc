@@ -1,22 +1,15 @@
 #include "gui/ImportSummary.h"
 
-#include <memory>
 #include <vector>
 
 #include <glib/gi18n-lib.h>
 
 #include "core/ImportedBooks.h"
+#include "gui/MessageText.h"
 
 namespace folianto {
 
 namespace {
-
-// A translated format filled in, as printf fills it in.
-template <typename... Values> std::string printed(const char* format, Values... values) {
-    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, values...),
-                                                         &g_free);
-    return text.get();
-}
 
 } // namespace
 
@@ -33,33 +26,33 @@ std::string importSummary(const ImportedBooks& file, const std::string& name, st
     if (present > 0)
         // TRANSLATORS: in the summary of an import, how many of the file's books the catalogue
         // held already.
-        counts.push_back(printed(
+        counts.push_back(messageText::printed(
             g_dngettext(GETTEXT_PACKAGE, "%lu already present", "%lu already present", present),
             present));
     if (joined > 0)
         // TRANSLATORS: in the summary of an import, how many values of the file held line
         // breaks, which the catalogue cannot keep.
         counts.push_back(
-            printed(g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
+            messageText::printed(g_dngettext(GETTEXT_PACKAGE, "%lu value with line breaks joined into one line",
                                 "%lu values with line breaks joined into one line", joined),
                     joined));
     if (repeated > 0)
         // TRANSLATORS: in the summary of an import: how many rows repeated the title of an
         // earlier row of the file, of which the first row's book was taken.
-        counts.push_back(printed(g_dngettext(GETTEXT_PACKAGE, "%lu title repeated in the file",
+        counts.push_back(messageText::printed(g_dngettext(GETTEXT_PACKAGE, "%lu title repeated in the file",
                                              "%lu titles repeated in the file", repeated),
                                  repeated));
     if (blank > 0)
         // TRANSLATORS: in the summary of an import: how many rows held only empty values
         // (";;;"), which make no book.
-        counts.push_back(printed(
+        counts.push_back(messageText::printed(
             g_dngettext(GETTEXT_PACKAGE, "%lu blank row skipped", "%lu blank rows skipped", blank),
             blank));
     const char* const layout = _(file.layout());
     if (counts.empty())
         // TRANSLATORS: the summary of an import with nothing more to say: how many books went
         // in, the file's name and the layout its header row gave (such as "Goodreads export").
-        return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s).",
+        return messageText::printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s).",
                                    "Imported %lu books from %s (%s).", books),
                        books, name.c_str(), layout);
     if (counts.size() == 1)
@@ -67,7 +60,7 @@ std::string importSummary(const ImportedBooks& file, const std::string& name, st
         // layout its header row gave (such as "Goodreads export"), then one count, such as "2
         // already present" or "1 value with line breaks joined into one line". Write %1$lu,
         // %2$s... to put them in another order.
-        return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s.",
+        return messageText::printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s.",
                                    "Imported %lu books from %s (%s): %s.", books),
                        books, name.c_str(), layout, counts[0].c_str());
     // The counts after the first, in the order above.
@@ -79,7 +72,7 @@ std::string importSummary(const ImportedBooks& file, const std::string& name, st
     // present") and, after it, the others, joined by ", " ("1 value with line breaks joined
     // into one line, 1 title repeated in the file"). Write %1$lu, %2$s... to put them in
     // another order.
-    return printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
+    return messageText::printed(g_dngettext(GETTEXT_PACKAGE, "Imported %lu book from %s (%s): %s, %s.",
                                "Imported %lu books from %s (%s): %s, %s.", books),
                    books, name.c_str(), layout, counts[0].c_str(), rest.c_str());
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include <cstdarg>
+
 #include <glib/gi18n-lib.h>
 
 #include "core/Messages.h"
@@ -17,13 +19,6 @@
 namespace folianto {
 
 namespace {
-
-// A translated format filled in, as printf fills it in.
-template <typename... Values> std::string printed(const char* format, Values... values) {
-    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, values...),
-                                                         &g_free);
-    return text.get();
-}
 
 // Boost.Regex's description of each error code, word for word as it writes it. Its limits
 // on a match reach the window as these texts alone.
@@ -115,7 +110,7 @@ std::string ofPatternError(const SearchFailure& failure) {
     std::string place = failure.place()->piece;
     if (failure.place()->mark != std::string::npos)
         place.insert(failure.place()->mark, _(here));
-    return printed(_(format), description, place.c_str());
+    return messageText::printed(_(format), description, place.c_str());
 }
 
 std::string ofTimeLimit(std::chrono::milliseconds limit) {
@@ -123,7 +118,7 @@ std::string ofTimeLimit(std::chrono::milliseconds limit) {
     // should.
     if (limit.count() % 1000 == 0) {
         const auto seconds = static_cast<unsigned long>(limit.count() / 1000);
-        return printed(g_dngettext(GETTEXT_PACKAGE,
+        return messageText::printed(g_dngettext(GETTEXT_PACKAGE,
                                    "the search was stopped after %lu seconds: the "
                                    "pattern takes too long to match",
                                    "the search was stopped after %lu seconds: the "
@@ -132,7 +127,7 @@ std::string ofTimeLimit(std::chrono::milliseconds limit) {
                        seconds);
     }
     const auto milliseconds = static_cast<unsigned long>(limit.count());
-    return printed(g_dngettext(GETTEXT_PACKAGE,
+    return messageText::printed(g_dngettext(GETTEXT_PACKAGE,
                                "the search was stopped after %lu milliseconds: the "
                                "pattern takes too long to match",
                                "the search was stopped after %lu milliseconds: the "
@@ -144,6 +139,16 @@ std::string ofTimeLimit(std::chrono::milliseconds limit) {
 } // namespace
 
 namespace messageText {
+
+std::string printed(const char* format, ...) {
+    std::va_list values;
+    va_start(values, format);
+    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_vprintf(format, values),
+                                                         &g_free);
+    va_end(values);
+    return text.get();
+}
+
 
 std::string translated(const std::string& text) {
     // gettext answers the empty text with its catalogue's header.

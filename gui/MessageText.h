@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include <glib.h>
+
 namespace folianto {
 
 class SearchFailure;
@@ -13,6 +15,10 @@ class TransferFailure;
 // without a translation, each comes back as the program writes it in English (its what()),
 // byte for byte.
 namespace messageText {
+
+// A translated format filled in, as printf fills it in (GLib's g_strdup_printf), checked
+// against its values where the format is a literal.
+std::string printed(const char* format, ...) G_GNUC_PRINTF(1, 2);
 
 // A message id as it stands: the texts of core/Messages.h.
 std::string translated(const std::string& text);
