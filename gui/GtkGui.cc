@@ -413,20 +413,8 @@ bool GtkGui::on_delete_event(GdkEventAny*) {
 
 void GtkGui::onSearch() {
     hideUndoBar();
-    std::string failure;
-    bool failed = false;
     // A search that needs Boost.Regex runs in a process of its own. Quitting stops it.
-    try {
-        controller->search(readEntries());
-    } catch (const std::exception& error) {
-        // A SearchFailure is worded by its kind, its field's sentence first.
-        failed = true;
-        failure = messageText::ofFailure(error);
-    }
-    waiter->endWaits();
-    // A search stopped because the window is closing needs no message.
-    if (failed && get_visible())
-        showMessage(failure);
+    waitedRequest([this] { controller->search(readEntries()); });
 }
 
 void GtkGui::onAdd() {
@@ -467,19 +455,29 @@ void GtkGui::onBookSelected(const std::array<std::string, 4>& texts) {
 }
 
 void GtkGui::onFileChanged() {
-    std::string failure;
-    bool failed = false;
     // A search shown is run again as a click runs it: in its own process, with the same time
     // limit.
+    waitedRequest([this] {
+        try {
+            keepingFields([this] { controller->reload(); });
+        } catch (const Database::Error&) {
+            // A file that cannot be read now is the next save's to report.
+        }
+    });
+}
+
+void GtkGui::waitedRequest(const std::function<void()>& request) {
+    std::string failure;
+    bool failed = false;
     try {
-        keepingFields([this] { controller->reload(); });
-    } catch (const Database::Error&) {
-        // A file that cannot be read now is the next save's to report.
+        request();
     } catch (const std::exception& error) {
+        // A SearchFailure is worded by its kind, its field's sentence first.
         failed = true;
         failure = messageText::ofFailure(error);
     }
     waiter->endWaits();
+    // A search stopped because the window is closing needs no message.
     if (failed && get_visible())
         showMessage(failure);
 }

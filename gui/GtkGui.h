@@ -102,6 +102,9 @@ private:
     // Runs a controller request; a failure is shown in the message box. True when the request
     // went through.
     bool attempt(const std::function<void()>& request);
+    // Runs a request whose searches wait through the window's waiter, ends its waits, then
+    // shows its failure, unless the window is closing.
+    void waitedRequest(const std::function<void()>& request);
     // Runs a controller request whose refresh leaves the fields as the user left them: the
     // refilled genre choices do not empty the genre field. Lets the request's failures through.
     void keepingFields(const std::function<void()>& request);
