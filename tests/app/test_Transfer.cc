@@ -483,9 +483,6 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
                                    "1,Dune,Frank Herbert,read,read,\"Spice\nand sand\"\n"
                                    "2,Emma,Jane Austen,novels,read,\n");
     writeFile(dir.file("one.csv"), "title\nDune\nZazie\n");
-    writeFile(dir.file("bad.csv"), "name,author\nx,y\n");
-    writeFile(dir.file("short.csv"), "Book Id,Title,Author,Bookshelves,Exclusive Shelf\n"
-                                     "1,Emma,Jane Austen,,read\nDune\n");
     EXPECT_EQ(runWithoutDisplay({"--import", "two.csv"}), 0) << err();
     EXPECT_EQ(out(), language.importedTwo);
     EXPECT_EQ(runWithoutDisplay({"--import", "one.csv"}), 0) << err();
@@ -496,22 +493,6 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
     writeFile(dir.file("books.txt"), emma);
     EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
     EXPECT_EQ(out(), language.exported);
-    struct Case {
-        Texts arguments;
-        int status;
-        std::string message;
-    };
-    for (const Case& c : {Case{{"--import", "bad.csv"}, 1, language.noTitle},
-                          Case{{"--import", "short.csv"}, 1, language.oneValue},
-                          Case{{"--import", "missing.csv"}, 1, language.missing},
-                          Case{{"--import", "a.csv", "--export", "b.csv"}, 2, language.together},
-                          Case{{"--export", "x.csv", "--format", "marc"}, 2,
-                               language.unknownFormat}}) {
-        EXPECT_EQ(runWithoutDisplay(c.arguments), c.status) << c.message;
-        EXPECT_EQ(err(), c.message);
-        EXPECT_EQ(out(), "");
-    }
-    EXPECT_PRED_FORMAT2(sameBytes, file(), emma);
     EXPECT_EQ(runWithoutDisplay({"--import", ""}), 2);
     EXPECT_EQ(err(), language.emptyName);
     writeFile(dir.file("rb.csv"), "title,author\n,\nEmma,x\nEmma,y\n");
@@ -527,6 +508,71 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, TransferLanguageTest, ::testing::ValuesIn(languages),
                          CaseName());
+
+namespace {
+
+// A refusal of the command line, with its exit status and its message in one language.
+struct LanguageRefusal {
+    std::string name;
+    const char* locale;
+    Texts arguments;
+    int status;
+    std::string message;
+};
+
+// Each refusal in each language: a file without a title column, a site's row of one value, a
+// missing file, --import with --export, an unknown --format.
+std::vector<LanguageRefusal> refusalsInEachLanguage() {
+    struct Refusal {
+        const char* name;
+        Texts arguments;
+        int status;
+        std::string Language::*message;
+    };
+    const Refusal refusals[] = {
+        {"no title column", {"--import", "bad.csv"}, 1, &Language::noTitle},
+        {"a row of one value", {"--import", "short.csv"}, 1, &Language::oneValue},
+        {"a missing file", {"--import", "missing.csv"}, 1, &Language::missing},
+        {"import and export", {"--import", "a.csv", "--export", "b.csv"}, 2, &Language::together},
+        {"an unknown format",
+         {"--export", "x.csv", "--format", "marc"},
+         2,
+         &Language::unknownFormat}};
+    std::vector<LanguageRefusal> cases;
+    for (const Language& language : languages)
+        for (const Refusal& refusal : refusals)
+            cases.push_back({std::string(language.name) + " " + refusal.name, language.locale,
+                             refusal.arguments, refusal.status, language.*refusal.message});
+    return cases;
+}
+
+class LanguageRefusalTest : public TransferTest,
+                            public ::testing::WithParamInterface<LanguageRefusal> {
+protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        ASSERT_TRUE(language.use(GetParam().locale));
+    }
+
+    ProgramLocale language;
+};
+
+} // namespace
+
+TEST_P(LanguageRefusalTest, RefusalsSpeakTheLocalesLanguageAndLeaveTheCatalogue) {
+    const LanguageRefusal& c = GetParam();
+    writeFile(dir.file("bad.csv"), "name,author\nx,y\n");
+    writeFile(dir.file("short.csv"), "Book Id,Title,Author,Bookshelves,Exclusive Shelf\n"
+                                     "1,Emma,Jane Austen,,read\nDune\n");
+    writeFile(dir.file("books.txt"), emma);
+    EXPECT_EQ(runWithoutDisplay(c.arguments), c.status) << c.message;
+    EXPECT_EQ(err(), c.message);
+    EXPECT_EQ(out(), "");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), emma);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageRefusalTest,
+                         ::testing::ValuesIn(refusalsInEachLanguage()), CaseName());
 
 // A file dropped on the window: the question, the import, the summary; the books in the file.
 TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {

@@ -19,6 +19,7 @@
 #include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CatalogueFileTest.h"
 #include "tests/support/Catalogues.h"
 #include "tests/support/FileSizeLimit.h"
@@ -221,20 +222,31 @@ TEST_F(ControllerTest, RemovingAlwaysRefreshesAndEmptiesTheListAfterTheLastBook)
     EXPECT_PRED_FORMAT2(sameBytes, file(), "");
 }
 
-TEST_F(ControllerTest, SearchShowsItsResultAlsoWhenEmptyAndLeavesGenresAlone) {
+// A search and the titles it shows.
+struct Searched {
+    const char* name;
+    Book query;
+    const char* shown;
+};
+
+class ControllerSearchTest : public ControllerTest,
+                             public ::testing::WithParamInterface<Searched> {};
+
+TEST_P(ControllerSearchTest, ShowsItsResultAlsoWhenEmptyAndLeavesGenresAlone) {
     start();
     gui.take();
-    struct Case {
-        Book query;
-        const char* shown;
-    };
-    for (const Case& c : {Case{Book(), "Beowulf,Dune,Emma"}, Case{Book("", "Austen", "", ""), "Emma"},
-                          Case{Book("^D", "", "", "anon"), "Beowulf,Dune"},
-                          Case{Book("Solaris", "", "", ""), ""}}) {
-        controller->search(c.query);
-        EXPECT_EQ(gui.take(), listed(c.shown));
-    }
+    controller->search(GetParam().query);
+    EXPECT_EQ(gui.take(), listed(GetParam().shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Controller, ControllerSearchTest,
+    ::testing::Values(Searched{"everything", Book(), "Beowulf,Dune,Emma"},
+                      Searched{"by author", Book("", "Austen", "", ""), "Emma"},
+                      Searched{"a title pattern and a misc pattern", Book("^D", "", "", "anon"),
+                               "Beowulf,Dune"},
+                      Searched{"nothing found", Book("Solaris", "", "", ""), ""}),
+    CaseName());
 
 TEST_F(ControllerTest, ASearchFailureReachesTheCaller) {
     start();
@@ -265,43 +277,85 @@ TEST_F(ControllerTest, TellsTheFileItSavesToAndReadsAnImportFileWithoutChangingA
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("books.txt")));
 }
 
-TEST_F(ControllerTest, UpdateOnlySaysItIsNotAvailable) {
+// A book given to update.
+struct Updated {
+    const char* name;
+    Book book;
+};
+
+class ControllerUpdateTest : public ControllerTest,
+                             public ::testing::WithParamInterface<Updated> {};
+
+TEST_P(ControllerUpdateTest, OnlySaysItIsNotAvailable) {
     start();
     gui.take();
     const std::string before = file();
-    for (const Book& book : {Book(), Book("Dune", "changed", "", ""), Book("New", "", "", "")})
-        controller->update(book);
-    EXPECT_EQ(gui.take(),
-              messages(std::vector<std::string>(3, "sorry, but this feature isn't implemented yet")));
+    controller->update(GetParam().book);
+    EXPECT_EQ(gui.take(), messages({"sorry, but this feature isn't implemented yet"}));
     controller.reset();
     EXPECT_PRED_FORMAT2(sameBytes, file(), before);
 }
 
-TEST_F(ControllerTest, WithoutADatabaseEveryRequestSaysSoAndNothingIsWritten) {
-    // A directory where the file should be can be neither read nor replaced by a file.
-    std::filesystem::create_directory(dir.file("books.txt"));
-    start(nullptr);
-    EXPECT_EQ(gui.take(), messages({"unable to open database"}));
-    const Book book("Dune", "", "", "");
-    const std::function<void(Controller&)> requests[] = {
-        [&](Controller& c) { c.search(book); }, [&](Controller& c) { c.add(book); },
-        [&](Controller& c) { c.remove(book); },
-        [&](Controller& c) { c.readImport(dir.file("new.csv")); }};
-    for (const auto& request : requests) {
-        try {
-            request(*controller);
-            ADD_FAILURE() << "a request went through without a database";
-        } catch (const Database::Error& error) {
-            EXPECT_STREQ(error.what(), "unable to open database");
-        }
+INSTANTIATE_TEST_SUITE_P(Controller, ControllerUpdateTest,
+                         ::testing::Values(Updated{"an empty book", Book()},
+                                           Updated{"a held title changed",
+                                                   Book("Dune", "changed", "", "")},
+                                           Updated{"a new title", Book("New", "", "", "")}),
+                         CaseName());
+
+// A request that needs the database, made of a controller that has none.
+struct Request {
+    const char* name;
+    std::function<void(Controller&, const TempDir&)> make;
+};
+
+// A controller started where its database cannot be opened.
+class ControllerWithoutADatabaseTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        // A directory where the file should be can be neither read nor replaced by a file.
+        std::filesystem::create_directory(dir.file("books.txt"));
+        start(nullptr);
+        EXPECT_EQ(gui.take(), messages({"unable to open database"}));
     }
+    // Nothing was written in its place, also when the catalogue is saved at the end.
+    void TearDown() override {
+        controller.reset();
+        EXPECT_TRUE(std::filesystem::is_directory(dir.file("books.txt")));
+        EXPECT_EQ(dir.listing(), "books.txt");
+    }
+};
+
+class ControllerRequestWithoutADatabaseTest : public ControllerWithoutADatabaseTest,
+                                              public ::testing::WithParamInterface<Request> {};
+
+TEST_P(ControllerRequestWithoutADatabaseTest, TheRequestSaysSoAndNothingIsWritten) {
+    try {
+        GetParam().make(*controller, dir);
+        ADD_FAILURE() << "a request went through without a database";
+    } catch (const Database::Error& error) {
+        EXPECT_STREQ(error.what(), "unable to open database");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controller, ControllerRequestWithoutADatabaseTest,
+    ::testing::Values(
+        Request{"search",
+                [](Controller& c, const TempDir&) { c.search(Book("Dune", "", "", "")); }},
+        Request{"add", [](Controller& c, const TempDir&) { c.add(Book("Dune", "", "", "")); }},
+        Request{"remove",
+                [](Controller& c, const TempDir&) { c.remove(Book("Dune", "", "", "")); }},
+        Request{"read an import",
+                [](Controller& c, const TempDir& dir) { c.readImport(dir.file("new.csv")); }}),
+    CaseName());
+
+TEST_F(ControllerWithoutADatabaseTest, RefreshFailsAndUpdateOnlySaysItIsNotAvailable) {
+    const Book book("Dune", "", "", "");
     EXPECT_THROW(controller->refresh(), Database::Error);
     EXPECT_EQ(controller->catalogueSavedTo(), "");
     controller->update(book);
     EXPECT_EQ(gui.take(), messages({"sorry, but this feature isn't implemented yet"}));
-    controller.reset();
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("books.txt")));
-    EXPECT_EQ(dir.listing(), "books.txt");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "database/Search.h"
 #include "database/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/SearchFailureKind.h"
 
@@ -197,140 +199,171 @@ TEST(SearchProcess, TheEnginesFailuresComeBackAsItThrewThem) {
     expectNoChild();
 }
 
-TEST(SearchRefusal, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
-    struct Case {
-        const char* pattern;
-        const char* construct; // empty: not refused
-    };
-    const char* const skip = "(*SKIP)";
-    const char* const comment = "a comment (?#...) right after a possessive repeat";
-    const Case cases[] = {
-        // Found hanging: (*SKIP) where a match fails without having moved.
-        {"(*SKIP)(?!)", skip},
-        {"(?!(*SKIP))", skip},
-        {"(?<!(*SKIP))", skip},
-        {"(?:(*SKIP)|a)(?!)", skip},
-        {"(*SKIP)", skip},
-        // Found hanging while the pattern is built: a possessive repeat, comments, then
-        // anything but the end, a group or a repeat.
-        {"a++(?#x)b", comment},
-        {"a*+(?#x)b", comment},
-        {"a?+(?#x)b", comment},
-        {"a{2}+(?#x)b", comment},
-        {"(a)++(?#x)b", comment},
-        {"a++(?#x)(?#y)b", comment},
-        {"a++(?#x)\\d", comment},
-        {"(?x)a++ (?#x)b", comment},
-        {"(?x)a++(?#x) b", comment},
-        {"(.*+(?#x))", comment},
-        // Found by the fuzzer: a lazy mark between the repeat and the possessive one.
-        {"a??+(?#i)b", comment},
-        {"a*?+(?#x)b", comment},
-        {"a{2}?+(?#x)b", comment},
-        // Found by the fuzzer: "\c" takes the backslash of "\Q" as its control character.
-        {"\\c\\Qa++(?#x)\\E", comment},
-        // Found by the fuzzer: a blank after the comment, taken as itself where free spacing
-        // begins only later in the pattern.
-        {"a*+(?#) ?(?x)", comment},
-        // Found by the fuzzer: in free spacing, blanks inside a bounded repeat and before the
-        // possessive mark.
-        {"(?x)a* +(?#c)b", comment},
-        {"(?x)a{0} +(?#c)b", comment},
-        {"(?x)a{ 0 }+(?#c)b", comment},
-        {"(?x)a{0,  2}+(?#c)b", comment},
-        // Found by the fuzzer: blanks inside a bounded repeat, a line break among them, count
-        // for nothing there without free spacing too.
-        {"0{1\n}+(?#)E", comment},
-        {"a{ 0 }+(?#c)b", comment},
-        {"a{0 ,\t2}+(?#c)b", comment},
-        // Found by the fuzzer: a group's name that the refusal had read as a bracketed set.
-        {"(?'['a++(?#x)b", comment},
-        {"(?<[>a++(?#x)b", comment},
-        {"(?('[')a++(?#x)b)", comment},
-        // Found by the fuzzer: numbers with a sign in a bounded repeat.
-        {"(a){-0}+(?#)-", comment},
-        {"a{+1}+(?#x)b", comment},
-        {"a{1,-2}+(?#x)b", comment},
-        // Found by the fuzzer: a sign the engine does not take, so that the brace is text,
-        // repeated possessively.
-        {"g{-1}++(?#)b", comment},
-        // Found by the fuzzer: a call of a group by a name that the check read as a set.
-        {"(?&[)*+(?#)\\", comment},
-        // Where a reading of the text would go wrong: what free spacing's "#" comments hide,
-        // an escape with a brace of its own, a verb behind a comment.
-        {"(?x)#[\na++(?#)b", comment},
-        {"(?x)#\\Q\na++(?#)b", comment},
-        {"(?x)a#(?#\n++(?#)b", comment},
-        {"\\x{20}++(?#)b", comment},
-        {"(?x)#[\n(*SKIP)(?!)", skip},
-        {"(?x)#(?#\n(*SKIP)(?!)", skip},
-        // The same texts where they mean something else, and what the engine finishes.
-        {"\\(*SKIP)", ""},
-        {"[(*SKIP)]", ""},
-        {"\\Q(*SKIP)\\E", ""},
-        {"(?#(*SKIP))", ""},
-        {"(*PRUNE)(?!)", ""},
-        {"(?!(*THEN))", ""},
-        {"(?!(*COMMIT))", ""},
-        {"(?!(*ACCEPT))", ""},
-        {"(?!(*FAIL))", ""},
-        {"a++(?#x)", ""},
-        {"a++(?#x)(b)", ""},
-        {"a++ (?#x)b", ""},
-        {"a* +(?#c)b", ""},
-        {"(?<=a)b", ""},
-        {"(?<!a)b", ""},
-        {"a+?(?#x)b", ""},
-        {"a*?+", ""},
-        {"a??+b", ""},
-        {"a+(?#x)b", ""},
-        {"a\\++(?#x)b", ""},
-        {"[a+]+(?#x)", ""},
-        {"\\Qa++(?#x)b\\E", ""},
-        {"Foo (Bar)", ""},
-        {"(a*)*(?!)", ""},
-        {"(?R)", ""},
-        {"(?(?=a)a|b)", ""},
-    };
+namespace {
+
+// A pattern and the construct for which the search refuses it.
+struct Refusal {
+    const char* pattern;
+    const char* construct; // empty: not refused
+};
+const char* const skip = "(*SKIP)";
+const char* const comment = "a comment (?#...) right after a possessive repeat";
+const Refusal refusals[] = {
+    // Found hanging: (*SKIP) where a match fails without having moved.
+    {"(*SKIP)(?!)", skip},
+    {"(?!(*SKIP))", skip},
+    {"(?<!(*SKIP))", skip},
+    {"(?:(*SKIP)|a)(?!)", skip},
+    {"(*SKIP)", skip},
+    // Found hanging while the pattern is built: a possessive repeat, comments, then
+    // anything but the end, a group or a repeat.
+    {"a++(?#x)b", comment},
+    {"a*+(?#x)b", comment},
+    {"a?+(?#x)b", comment},
+    {"a{2}+(?#x)b", comment},
+    {"(a)++(?#x)b", comment},
+    {"a++(?#x)(?#y)b", comment},
+    {"a++(?#x)\\d", comment},
+    {"(?x)a++ (?#x)b", comment},
+    {"(?x)a++(?#x) b", comment},
+    {"(.*+(?#x))", comment},
+    // Found by the fuzzer: a lazy mark between the repeat and the possessive one.
+    {"a??+(?#i)b", comment},
+    {"a*?+(?#x)b", comment},
+    {"a{2}?+(?#x)b", comment},
+    // Found by the fuzzer: "\c" takes the backslash of "\Q" as its control character.
+    {"\\c\\Qa++(?#x)\\E", comment},
+    // Found by the fuzzer: a blank after the comment, taken as itself where free spacing
+    // begins only later in the pattern.
+    {"a*+(?#) ?(?x)", comment},
+    // Found by the fuzzer: in free spacing, blanks inside a bounded repeat and before the
+    // possessive mark.
+    {"(?x)a* +(?#c)b", comment},
+    {"(?x)a{0} +(?#c)b", comment},
+    {"(?x)a{ 0 }+(?#c)b", comment},
+    {"(?x)a{0,  2}+(?#c)b", comment},
+    // Found by the fuzzer: blanks inside a bounded repeat, a line break among them, count
+    // for nothing there without free spacing too.
+    {"0{1\n}+(?#)E", comment},
+    {"a{ 0 }+(?#c)b", comment},
+    {"a{0 ,\t2}+(?#c)b", comment},
+    // Found by the fuzzer: a group's name that the refusal had read as a bracketed set.
+    {"(?'['a++(?#x)b", comment},
+    {"(?<[>a++(?#x)b", comment},
+    {"(?('[')a++(?#x)b)", comment},
+    // Found by the fuzzer: numbers with a sign in a bounded repeat.
+    {"(a){-0}+(?#)-", comment},
+    {"a{+1}+(?#x)b", comment},
+    {"a{1,-2}+(?#x)b", comment},
+    // Found by the fuzzer: a sign the engine does not take, so that the brace is text,
+    // repeated possessively.
+    {"g{-1}++(?#)b", comment},
+    // Found by the fuzzer: a call of a group by a name that the check read as a set.
+    {"(?&[)*+(?#)\\", comment},
+    // Where a reading of the text would go wrong: what free spacing's "#" comments hide,
+    // an escape with a brace of its own, a verb behind a comment.
+    {"(?x)#[\na++(?#)b", comment},
+    {"(?x)#\\Q\na++(?#)b", comment},
+    {"(?x)a#(?#\n++(?#)b", comment},
+    {"\\x{20}++(?#)b", comment},
+    {"(?x)#[\n(*SKIP)(?!)", skip},
+    {"(?x)#(?#\n(*SKIP)(?!)", skip},
+    // The same texts where they mean something else, and what the engine finishes.
+    {"\\(*SKIP)", ""},
+    {"[(*SKIP)]", ""},
+    {"\\Q(*SKIP)\\E", ""},
+    {"(?#(*SKIP))", ""},
+    {"(*PRUNE)(?!)", ""},
+    {"(?!(*THEN))", ""},
+    {"(?!(*COMMIT))", ""},
+    {"(?!(*ACCEPT))", ""},
+    {"(?!(*FAIL))", ""},
+    {"a++(?#x)", ""},
+    {"a++(?#x)(b)", ""},
+    {"a++ (?#x)b", ""},
+    {"a* +(?#c)b", ""},
+    {"(?<=a)b", ""},
+    {"(?<!a)b", ""},
+    {"a+?(?#x)b", ""},
+    {"a*?+", ""},
+    {"a??+b", ""},
+    {"a+(?#x)b", ""},
+    {"a\\++(?#x)b", ""},
+    {"[a+]+(?#x)", ""},
+    {"\\Qa++(?#x)b\\E", ""},
+    {"Foo (Bar)", ""},
+    {"(a*)*(?!)", ""},
+    {"(?R)", ""},
+    {"(?(?=a)a|b)", ""},
+};
+
+// The refused constructs on which the engine does run for ever. ("(*SKIP)" alone is refused
+// only so that no place of the verb is left to chance.)
+std::vector<Refusal> runningForEver() {
+    std::vector<Refusal> found;
+    for (const Refusal& c : refusals)
+        if (*c.construct && std::string(c.pattern) != "(*SKIP)")
+            found.push_back(c);
+    return found;
+}
+
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << "\"" << c.pattern << "\"";
+}
+
+// The cases are named by their patterns, numbered, as several patterns share their letters.
+std::string patternName(const ::testing::TestParamInfo<Refusal>& info) {
+    return std::to_string(info.index) + "_" + caseName(info.param.pattern);
+}
+
+class RefusalTest : public ::testing::TestWithParam<Refusal> {};
+class RunForEverTest : public RefusalTest {};
+
+} // namespace
+
+TEST_P(RefusalTest, ConstructsOnWhichTheEngineRunsForEverAreRefusedByName) {
+    const Refusal& c = GetParam();
     PollingWaiter polling;
-    for (const Case& c : cases) {
-        EXPECT_EQ(Search::unsupportedConstruct(c.pattern), c.construct) << c.pattern;
-        if (*c.construct) {
-            try {
-                SearchProcess().run(Search(Book("", "", c.pattern, "")), catalogue(), polling);
-                ADD_FAILURE() << c.pattern << " was not refused";
-            } catch (const SearchFailure& error) {
-                EXPECT_EQ(error.kind(), SearchFailure::Kind::unsupported) << c.pattern;
-                EXPECT_EQ(error.detail(), c.construct) << c.pattern;
-                EXPECT_EQ(error.what(), std::string("the search does not support ") + c.construct);
-            }
+    EXPECT_EQ(Search::unsupportedConstruct(c.pattern), c.construct) << c.pattern;
+    if (*c.construct) {
+        try {
+            SearchProcess().run(Search(Book("", "", c.pattern, "")), catalogue(), polling);
+            ADD_FAILURE() << c.pattern << " was not refused";
+        } catch (const SearchFailure& error) {
+            EXPECT_EQ(error.kind(), SearchFailure::Kind::unsupported) << c.pattern;
+            EXPECT_EQ(error.detail(), c.construct) << c.pattern;
+            EXPECT_EQ(error.what(), std::string("the search does not support ") + c.construct);
         }
-    }
-    // Each refused construct does run for ever in the engine: applied directly, apart from
-    // the refusal, it is stopped by the time limit. ("(*SKIP)" alone is refused only so that
-    // no place of the verb is left to chance.)
-    for (const Case& c : cases) {
-        if (!*c.construct || std::string(c.pattern) == "(*SKIP)")
-            continue;
-        const std::string pattern = c.pattern;
-        const SearchProcess direct(
-            [pattern](const Search&, const BookSet& books) {
-                const boost::regex expression(pattern, boost::regex::perl);
-                boost::smatch match;
-                for (const Book& book : books)
-                    for (const auto& key : Book::keys())
-                        boost::regex_search(book.at(key), match, expression);
-                return std::vector<std::size_t>();
-            },
-            200ms);
-        EXPECT_EQ(searchFailureOf([&] {
-                      direct.run(Search(Book("D.ne", "", "", "")), catalogue(), polling);
-                  }),
-                  SearchFailure::Kind::timeLimit)
-            << c.pattern;
     }
     expectNoChild();
 }
+
+INSTANTIATE_TEST_SUITE_P(SearchRefusal, RefusalTest, ::testing::ValuesIn(refusals), patternName);
+
+// Each refused construct does run for ever in the engine: applied directly, apart from the
+// refusal, it is stopped by the time limit.
+TEST_P(RunForEverTest, TheEngineAppliedDirectlyIsStoppedByTheTimeLimit) {
+    const std::string pattern = GetParam().pattern;
+    PollingWaiter polling;
+    const SearchProcess direct(
+        [pattern](const Search&, const BookSet& books) {
+            const boost::regex expression(pattern, boost::regex::perl);
+            boost::smatch match;
+            for (const Book& book : books)
+                for (const auto& key : Book::keys())
+                    boost::regex_search(book.at(key), match, expression);
+            return std::vector<std::size_t>();
+        },
+        200ms);
+    EXPECT_EQ(searchFailureOf(
+                  [&] { direct.run(Search(Book("D.ne", "", "", "")), catalogue(), polling); }),
+              SearchFailure::Kind::timeLimit)
+        << pattern;
+    expectNoChild();
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchRefusal, RunForEverTest, ::testing::ValuesIn(runningForEver()),
+                         patternName);
 
 TEST(SearchRefusal, LongPatternsOfEveryKindAreBuiltNotRefused) {
     // The refusal gives up building a pattern after a number of questions to the engine's

@@ -227,55 +227,65 @@ TEST_F(GtkGuiTest, AFailedAddIsShownAndKeepsTheFieldsAndTheCatalogue) {
     EXPECT_EQ(rows()[0], "Anathem|Neal Stephenson|Science fiction|2008");
 }
 
-TEST_F(GtkGuiTest, AFailedSearchIsShownWithTheLibrarysDescription) {
+// A search that fails, and the sentence before the library's description of the failure.
+struct FailedSearch {
+    const char* name;
+    Texts query;
+    const char* sentence;
+};
+
+class FailedSearchTest : public GtkGuiTest, public ::testing::WithParamInterface<FailedSearch> {};
+
+TEST_P(FailedSearchTest, AFailedSearchIsShownWithTheLibrarysDescription) {
+    const FailedSearch& c = GetParam();
     const std::string content =
         std::string(beowulfDuneEmma) + "Long\n" + std::string(40, 'a') + "\n\n\n";
     writeFile(path, content);
     open();
     const Texts before = rows();
-    struct Case {
-        Texts query;
-        std::string description;
-    };
-    std::vector<Case> cases;
-    // An invalid pattern is told with the field that holds it, then the library's own words; a
-    // match beyond the library's limits in its words alone.
-    const std::pair<Texts, std::string> queries[] = {
-        {{"(", "", "", ""},
-         "The pattern in the book field is not a valid expression: an opening parenthesis is "
-         "never closed.\n"},
-        {{"", "", "", "ab[c"},
-         "The pattern in the misc field is not a valid expression: an opening bracket is never "
-         "closed.\n"},
-        {{"Emma", "x{2,1}", "", ""},
-         "The pattern in the author field is not a valid expression: a repeat count in braces "
-         "is invalid.\n"},
-        {{"", "", "*a", ""},
-         "The pattern in the genre field is not a valid expression: a repeat has nothing before "
-         "it to repeat.\n"},
-        {{"", "(a+a+)+b", "", ""}, ""}};
-    for (const auto& [query, sentence] : queries) {
-        // The library's words about the last field filled in, the one that fails.
-        std::string pattern;
-        for (const std::string& text : query)
-            pattern = text.empty() ? pattern : text;
-        try {
-            boost::regex expression(pattern, boost::regex::perl);
-            boost::regex_search(std::string(40, 'a'), expression);
-            ADD_FAILURE() << "the pattern does not fail";
-        } catch (const std::runtime_error& failure) {
-            cases.push_back({query, sentence + failure.what()});
-        }
+    // The library's words about the last field filled in, the one that fails.
+    std::string pattern;
+    for (const std::string& text : c.query)
+        pattern = text.empty() ? pattern : text;
+    std::string description;
+    try {
+        boost::regex expression(pattern, boost::regex::perl);
+        boost::regex_search(std::string(40, 'a'), expression);
+        FAIL() << "the pattern does not fail";
+    } catch (const std::runtime_error& failure) {
+        description = c.sentence + std::string(failure.what());
     }
-    for (const Case& c : cases) {
-        type(c.query);
-        click("search");
-        EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error(c.description)});
-        EXPECT_EQ(rows(), before);
-        EXPECT_EQ(typed(), c.query);
-    }
+    type(c.query);
+    click("search");
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error(description)});
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(typed(), c.query);
     EXPECT_PRED_FORMAT2(sameBytes, file(), content);
 }
+
+// An invalid pattern is told with the field that holds it, then the library's own words; a
+// match beyond the library's limits in its words alone.
+INSTANTIATE_TEST_SUITE_P(
+    GtkGui, FailedSearchTest,
+    ::testing::Values(
+        FailedSearch{"an unclosed parenthesis in the book field",
+                     {"(", "", "", ""},
+                     "The pattern in the book field is not a valid expression: an opening "
+                     "parenthesis is never closed.\n"},
+        FailedSearch{"an unclosed bracket in the misc field",
+                     {"", "", "", "ab[c"},
+                     "The pattern in the misc field is not a valid expression: an opening "
+                     "bracket is never closed.\n"},
+        FailedSearch{"a bad repeat count in the author field",
+                     {"Emma", "x{2,1}", "", ""},
+                     "The pattern in the author field is not a valid expression: a repeat count "
+                     "in braces is invalid.\n"},
+        FailedSearch{"a repeat of nothing in the genre field",
+                     {"", "", "*a", ""},
+                     "The pattern in the genre field is not a valid expression: a repeat has "
+                     "nothing before it to repeat.\n"},
+        FailedSearch{"a match beyond the library's limits", {"", "(a+a+)+b", "", ""}, ""}),
+    CaseName());
 
 TEST_F(GtkGuiTest, DeleteRemovesTheBookWithTheTitleAndEmptiesTheListAtTheEnd) {
     open();
