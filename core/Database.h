@@ -57,7 +57,7 @@ public:
     // as a save follows them; empty when they cannot be followed.
     virtual std::string fileSavedTo() = 0;
     // The books of a CSV or TSV file to import, read whole; the catalogue is left as it is.
-    // Throws CsvReader::Error ("PATH:LINE: reason") when the file cannot be imported.
+    // Throws TransferFailure ("PATH:LINE: reason") when the file cannot be imported.
     virtual ImportedBooks readImport(const std::string& path) = 0;
 };
 

@@ -10,7 +10,7 @@ namespace folianto {
 namespace {
 
 // Events come in bursts (a write, then its close, a rename): one call after the last.
-constexpr unsigned settleMilliseconds = 100;
+constexpr unsigned quietMilliseconds = 100;
 
 } // namespace
 
@@ -75,11 +75,11 @@ void FileWatch::onEvent(const std::string& name, const Glib::RefPtr<Gio::File>& 
     if (!ours)
         return;
     pending.disconnect();
-    pending = Glib::signal_timeout().connect(sigc::mem_fun(*this, &FileWatch::onSettled),
-                                             settleMilliseconds);
+    pending = Glib::signal_timeout().connect(sigc::mem_fun(*this, &FileWatch::onQuiet),
+                                             quietMilliseconds);
 }
 
-bool FileWatch::onSettled() {
+bool FileWatch::onQuiet() {
     // Inside a handler's nested wait the window is not idle: try again a little later.
     if (g_main_depth() > 1)
         return true;

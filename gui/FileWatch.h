@@ -41,7 +41,7 @@ private:
     void followLink();
     void onEvent(const std::string& name, const Glib::RefPtr<Gio::File>& file,
                  const Glib::RefPtr<Gio::File>& other, Gio::FileMonitorEvent event);
-    bool onSettled();
+    bool onQuiet();
 
     std::string fileName;
     std::function<std::string()> savedTo;
