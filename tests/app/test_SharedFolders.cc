@@ -123,6 +123,9 @@ protected:
         std::filesystem::remove(err);
         pid_t child = ::fork();
         if (child == 0) {
+            // Opened before the user changes: the build tree may lie in a folder that only
+            // root may enter (a clone in /root), which the user could not pass to run it.
+            const int program = ::open(FOLIANTO_PROGRAM, O_RDONLY | O_CLOEXEC);
             std::vector<char*> argv;
             for (auto& arg : args)
                 argv.push_back(arg.data());
@@ -136,7 +139,7 @@ protected:
                 ::chdir(dir.path().c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
                 !std::freopen(err.c_str(), "w", stderr))
                 ::_exit(127);
-            ::execv(argv[0], argv.data());
+            ::fexecve(program, argv.data(), environ);
             ::_exit(127);
         }
         ++figures.unprivileged;
