@@ -13,9 +13,9 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick locales-all
   clang libclang-rt-14-dev
-  # llvm-symbolizer: the sanitizers name the frames of a report, and their suppressions match
-  # those names (tests/lsan.supp)
-  llvm
+  # llvm-symbolizer and the C library's symbols: the sanitizers name the frames of a report,
+  # and the suppressions match those names (tests/lsan.supp: the loader's _dl_init)
+  llvm libc6-dbg
   desktop-file-utils appstream groff man-db lintian dpkg-dev debhelper build-essential file
   weston dbus at-spi2-core python3-pyatspi
 )
