@@ -1,10 +1,12 @@
 #include "tests/app/ProgramTest.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +15,33 @@
 namespace folianto {
 
 namespace program {
+
+namespace {
+
+// The leak checker's options for a run as another user. That user may not enter the tree that
+// holds the suppressions (a clone in /root), and the checker that cannot read them fails the
+// run: the copy it reads lies in folder, which every user may pass. Empty when no
+// suppressions are given.
+std::string leakOptionsFor(const std::string& folder) {
+    const char* given = std::getenv("LSAN_OPTIONS");
+    if (!given)
+        return "";
+    std::string options = given;
+    const std::string key = "suppressions=";
+    const std::size_t start = options.find(key);
+    if (start == std::string::npos)
+        return "";
+    const std::size_t from = start + key.size();
+    const std::size_t end = options.find(':', from);
+    const std::string copy = folder + "/lsan.supp";
+    std::filesystem::copy_file(options.substr(from, end - from), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), 0644);
+    ::chmod(folder.c_str(), 0711);
+    return options.replace(from, end == std::string::npos ? std::string::npos : end - from, copy);
+}
+
+} // namespace
 
 std::string output(const std::string& command) {
     std::string text;
@@ -69,6 +98,8 @@ void ProgramTest::start(const Texts& arguments, const Launch& how) {
     }
     if (how.unprivileged)
         ++figures.unprivileged;
+    const std::string leakOptions =
+        how.unprivileged && ::geteuid() == 0 ? leakOptionsFor(outputs.path()) : "";
     args.push_back(FOLIANTO_PROGRAM);
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -89,6 +120,8 @@ void ProgramTest::start(const Texts& arguments, const Launch& how) {
         // own (64 MiB of address space), and which threads do depends on timing, so that the
         // address space of two runs would differ by multiples of that.
         ::setenv("MALLOC_ARENA_MAX", "1", 1);
+        if (!leakOptions.empty())
+            ::setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
         if (how.fileSizeLimit) {
             // As a shell's "ulimit -f" does: the signal that a write past the limit raises
             // is left as it is, for the program to deal with.
