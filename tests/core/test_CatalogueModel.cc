@@ -8,12 +8,15 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/Controller.h"
 #include "core/Database.h"
 #include "core/Gui.h"
 #include "core/SameBooks.h"
 #include "tests/support/BookPrinting.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingDirectory.h"
 #include "tests/support/SearchFailureKind.h"
@@ -160,14 +163,34 @@ bool expectedSearch(const Model& model, const Book& query, BookSet& found) {
 
 } // namespace
 
-TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
+// The thousand sequences, seeds 1 to 1000, in ten runs of a hundred seeds that CTest can run side
+// by side: under the sanitizers the whole thousand takes minutes in one test.
+struct Seeds {
+    std::string name;
+    int first, last;
+};
+
+std::vector<Seeds> seedRuns() {
+    std::vector<Seeds> runs;
+    for (int first = 1; first <= 1000; first += 100)
+        runs.push_back({"seeds " + std::to_string(first) + " to " + std::to_string(first + 99),
+                        first, first + 99});
+    return runs;
+}
+
+void PrintTo(const Seeds& seeds, std::ostream* out) { *out << seeds.name; }
+
+class CatalogueModel : public ::testing::TestWithParam<Seeds> {};
+
+TEST_P(CatalogueModel, RandomSequencesAgreeWithTheModel) {
     // Saves fsync; a memory file system keeps thousands of them quick where there is one.
     TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
     WorkingDirectory cwd(dir.path());
-    const int sequences = 1000, steps = 40;
+    const Seeds& seeds = GetParam();
+    const int steps = 40;
     int stepsRun = 0, saves = 0, booksLost = 0;
 
-    for (int seed = 1; seed <= sequences; ++seed) {
+    for (int seed = seeds.first; seed <= seeds.last; ++seed) {
         std::filesystem::remove("books.txt");
         Texts texts(static_cast<unsigned>(seed));
         Model model;
@@ -244,8 +267,10 @@ TEST(CatalogueModel, RandomSequencesAgreeWithTheModel) {
         controller.reset();
         EXPECT_EQ(readFile("books.txt"), fileOf(model)) << "seed " << seed;
     }
-    std::cout << sequences << " sequences, " << stepsRun << " steps, " << saves
-              << " restarts; files that lost a book: " << booksLost << "\n";
+    std::cout << seeds.last - seeds.first + 1 << " sequences, " << stepsRun << " steps, "
+              << saves << " restarts; files that lost a book: " << booksLost << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CatalogueModel, ::testing::ValuesIn(seedRuns()), CaseName());
 
 }  // namespace folianto
