@@ -27,9 +27,10 @@ constexpr std::size_t measuredBytes = 256;
 // The list's width before it is first shown: its least.
 constexpr int leastWidth = 500;
 // The height the list takes in a window at its natural size, and the least it takes: its
-// column headers and a few rows.
+// column headers and most of a row, so that the window's least height fits a screen of 384
+// pixels (1366x768 at scale 2) with a window manager's frame.
 constexpr int naturalHeight = 200;
-constexpr int leastHeight = 48;
+constexpr int leastHeight = 42;
 // What the list asks for beyond that, so that the window's box gives it a taller window's
 // extra height before any of the fields and buttons get some.
 constexpr int spareHeight = 20000;

@@ -1322,9 +1322,10 @@ TEST_F(GtkGuiTest, TheWindowNeverGrowsByItselfAndFitsASmallScreen) {
     window->get_preferred_height(minimum, natural);
     EXPECT_EQ(natural, height) << "the window opens at its natural height";
     // At 1024x600, room for a top bar of 32 pixels and a title bar of 37; at scale 2, for a
-    // window manager's frame of 20 of the screen's pixels, 10 of the window's.
+    // window manager's frame of 26 of the screen's pixels (openbox's is 25), 13 of the
+    // window's.
     EXPECT_LE(minimum, 600 - 32 - 37);
-    EXPECT_LE(minimum, 384 - 10);
+    EXPECT_LE(minimum, 384 - 13);
     window->get_preferred_width(minimum, natural);
     EXPECT_LE(minimum, 683);
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
