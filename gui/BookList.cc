@@ -147,8 +147,8 @@ Gtk::TreeView* BookList::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
     view->set_has_tooltip(true);
     view->signal_query_tooltip().connect(
         sigc::bind(sigc::mem_fun(*this, &BookList::onQueryTooltip), view));
-    view->signal_draw().connect(sigc::bind(sigc::mem_fun(*this, &BookList::drawEmptyText), view),
-                                true);
+    view->signal_draw().connect(
+        sigc::bind(sigc::mem_fun(*this, &BookList::drawEmptyText), view), true);
     selection = view->get_selection();
     selection->signal_changed().connect(sigc::mem_fun(*this, &BookList::onSelectionChanged));
     return view;
@@ -429,4 +429,4 @@ void BookList::measureColumns(Gtk::TreeView& view) {
     }
 }
 
-} // namespace folianto
+}  // namespace folianto

@@ -96,4 +96,4 @@ private:
     Glib::ustring emptyText;
 };
 
-} // namespace folianto
+}  // namespace folianto

@@ -56,8 +56,8 @@ Gtk::Button* button(const char* text) {
 // A translated text with a key's name put in, the name as GTK shows it in the user's language
 // (gtk_accelerator_get_label): "Ctrl+F" in English, "Strg+F" in German.
 std::string withKey(const char* format, guint key, GdkModifierType modifiers) {
-    const std::unique_ptr<gchar, decltype(&g_free)> name(gtk_accelerator_get_label(key, modifiers),
-                                                         &g_free);
+    const std::unique_ptr<gchar, decltype(&g_free)> name(
+        gtk_accelerator_get_label(key, modifiers), &g_free);
     const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, name.get()),
                                                          &g_free);
     return text.get();
@@ -65,10 +65,10 @@ std::string withKey(const char* format, guint key, GdkModifierType modifiers) {
 
 // One key of the shortcuts window (GTK's GtkShortcutsShortcut).
 void addShortcut(GtkWidget* group, const char* keys, const std::string& title) {
-    gtk_container_add(
-        GTK_CONTAINER(group),
-        GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SHORTCUT, "visible", TRUE, "accelerator", keys,
-                                "title", title.c_str(), nullptr)));
+    gtk_container_add(GTK_CONTAINER(group),
+                      GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SHORTCUT, "visible", TRUE,
+                                              "accelerator", keys, "title", title.c_str(),
+                                              nullptr)));
 }
 
 } // namespace
@@ -204,8 +204,8 @@ void GtkGui::buildUndoBar() {
     undoText->signal_size_allocate().connect([this](Gtk::Allocation&) { fitUndoText(); });
     dynamic_cast<Gtk::Container*>(undoBar->get_content_area())->add(*undoText);
     undoBar->add_button(_("Undo"), Gtk::RESPONSE_ACCEPT)
-        ->set_tooltip_text(
-            withKey(_("Bring the deleted book back (%s)"), GDK_KEY_z, GDK_CONTROL_MASK));
+        ->set_tooltip_text(withKey(_("Bring the deleted book back (%s)"), GDK_KEY_z,
+                                   GDK_CONTROL_MASK));
     undoBar->set_show_close_button(true);
     // GTK's close button shows an icon alone: it is named for assistive technology and the
     // tooltip.
@@ -357,8 +357,8 @@ void GtkGui::deleteSelectedRow() {
         return;
     std::array<std::string, 4> texts;
     for (std::size_t column = 0; column < texts.size(); ++column)
-        texts[column] = std::string(
-            bookListModel::text(list->get_model()->gobj(), row.gobj(), static_cast<int>(column)));
+        texts[column] = std::string(bookListModel::text(list->get_model()->gobj(), row.gobj(),
+                                                        static_cast<int>(column)));
     // The row's book goes into the fields as a click on the row puts it, then goes as
     // "delete entry" deletes it. The fields are emptied and no row is selected after, so that
     // a held key deletes nothing more.
@@ -456,16 +456,20 @@ void GtkGui::showFailure(const std::exception& error) {
 
 void GtkGui::get_preferred_height_vfunc(int& minimum, int& natural) const {
     Gtk::Window::get_preferred_height_vfunc(minimum, natural);
-    int listMinimum = 0, listNatural = 0;
-    bookList.get_preferred_height(listMinimum, listNatural);
-    natural = std::min(natural, minimum + std::max(0, bookList.firstHeight() - listMinimum));
+    natural = openingHeight(minimum, natural);
 }
 
 void GtkGui::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
     Gtk::Window::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    natural = openingHeight(minimum, natural);
+}
+
+int GtkGui::openingHeight(int minimum, int natural) const {
+    // The list's least height and what it asks for beyond it to open at its first height;
+    // the fields and buttons ask for no more than their least.
     int listMinimum = 0, listNatural = 0;
     bookList.get_preferred_height(listMinimum, listNatural);
-    natural = std::min(natural, minimum + std::max(0, bookList.firstHeight() - listMinimum));
+    return std::min(natural, minimum + std::max(0, bookList.firstHeight() - listMinimum));
 }
 
 void GtkGui::onShown() {
@@ -648,4 +652,4 @@ bool GtkGui::attempt(const std::function<void()>& request) {
     }
 }
 
-} // namespace folianto
+}  // namespace folianto

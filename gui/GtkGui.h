@@ -30,6 +30,7 @@ class FileWatch;
 class GenreChooser;
 class MainLoopWaiter;
 
+
 // The program's window: four fields for one book's texts, the action buttons and the list
 // of books. It shows what the controller hands it and passes each click on to the controller.
 class GtkGui : public Gtk::Window, public Gui {
@@ -55,6 +56,8 @@ protected:
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
 private:
+    // The natural height of a window whose least height is minimum.
+    int openingHeight(int minimum, int natural) const;
     // The parts of the window, from the top: the labelled fields, the action buttons, then
     // (after the list of books) the row with the about and quit buttons.
     Gtk::Widget* buildFieldRow();
@@ -170,4 +173,4 @@ private:
     BookList bookList;
 };
 
-} // namespace folianto
+}  // namespace folianto

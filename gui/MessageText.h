@@ -45,4 +45,4 @@ std::string ofTransferFailure(const TransferFailure& failure);
 
 } // namespace messageText
 
-} // namespace folianto
+}  // namespace folianto

@@ -55,4 +55,4 @@ std::vector<Dialog> DialogAnswerer::take() {
     return std::exchange(seen, {});
 }
 
-} // namespace folianto
+}  // namespace folianto

@@ -38,4 +38,4 @@ private:
     std::vector<Dialog> seen;
 };
 
-} // namespace folianto
+}  // namespace folianto
