@@ -4,9 +4,13 @@
 #include <string_view>
 
 #include <glib/gi18n-lib.h>
+#include <glibmm/markup.h>
 #include <gtk/gtk.h>
 #include <gtkmm/cellrenderertext.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 #include <pangomm/layout.h>
 
 #include "core/DisplayText.h"
@@ -16,18 +20,29 @@ namespace folianto {
 
 namespace {
 
-// How many of a column's longest texts are measured to size it.
+// How many of a column's longest texts are measured to size it. Only the start of a text is
+// measured, so a huge value costs no more than a long one.
 constexpr std::size_t measuredTexts = 8;
-// A column sized from its texts grows no wider than half the list, so that the other columns
-// stay in view; the user can drag it wider. Only the start of a text is measured, so a huge
-// value costs no more than a long one.
 constexpr std::size_t measuredBytes = 256;
 // The list's width before it is first shown: its least.
 constexpr int leastWidth = 500;
+// The height the list takes in a window at its natural size, and the least it takes: its
+// column headers and most of a row, so that the window's least height fits a screen of 384
+// pixels (1366x768 at scale 2) with a window manager's frame.
+constexpr int naturalHeight = 200;
+constexpr int leastHeight = 42;
+// What the list asks for beyond that, so that the window's box gives it a taller window's
+// extra height before any of the fields and buttons get some.
+constexpr int spareHeight = 20000;
 // Room around the line of an empty list.
 constexpr int emptyTextMargin = 12;
 // Room beside the text: the cell's padding and the column's own margin.
 constexpr int columnMargin = 16;
+// Each column's share of a width too narrow for all their texts, in book order: the book's
+// the largest.
+constexpr std::array<int, 4> shares = {40, 25, 15, 20};
+// How much of each value a row's tooltip shows.
+constexpr std::size_t tooltipChars = 300;
 
 // How many rows of a list of this many may change in place at a refill; more go into a new
 // list. Each change in place costs the list and assistive technology a little, whereas a new
@@ -58,12 +73,38 @@ int textWidth(const Glib::RefPtr<Pango::Layout>& layout, std::string_view text) 
 BookList::BookList() {
     listModel = bookListModel::create(BookSet());
     treeView = newList(listModel);
-    sizeColumns(*treeView);
+    measureColumns(*treeView);
+    shareWidth();
     add(*treeView);
     set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     // A scrolled window does not pass its child's size request on.
-    set_min_content_width(500);
-    set_min_content_height(200);
+    set_min_content_width(leastWidth);
+    set_min_content_height(leastHeight);
+    // The vertical scrollbar's least height is the list's least height: the theme's slider
+    // would make it taller than a few rows.
+    auto style = Gtk::CssProvider::create();
+    style->load_from_data("scrollbar slider { min-height: 12px; min-width: 12px; }");
+    for (Gtk::Widget* bar :
+         {static_cast<Gtk::Widget*>(get_vscrollbar()), static_cast<Gtk::Widget*>(get_hscrollbar())})
+        bar->get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    signal_size_allocate().connect([this](Gtk::Allocation&) {
+        noteDraggedWidths();
+        shareWidth();
+    });
+}
+
+void BookList::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::ScrolledWindow::get_preferred_height_vfunc(minimum, natural);
+    natural = std::max(natural, firstHeight() + spareHeight);
+}
+
+void BookList::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Gtk::ScrolledWindow::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    natural = std::max(natural, firstHeight() + spareHeight);
+}
+
+int BookList::firstHeight() const {
+    return naturalHeight;
 }
 
 BookList::~BookList() {
@@ -90,6 +131,7 @@ Gtk::TreeView* BookList::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
     for (const char* title : {N_("Book"), N_("Author"), N_("Genre"), N_("Misc")}) {
         auto column = Gtk::manage(new Gtk::TreeViewColumn(_(title)));
         auto cell = Gtk::manage(new Gtk::CellRendererText);
+        cell->property_ellipsize() = Pango::ELLIPSIZE_END;
         column->pack_start(*cell, true);
         gtk_tree_view_column_set_cell_data_func(column->gobj(), GTK_CELL_RENDERER(cell->gobj()),
                                                 drawCell, GINT_TO_POINTER(index), nullptr);
@@ -100,8 +142,11 @@ Gtk::TreeView* BookList::newList(const Glib::RefPtr<Gtk::TreeModel>& model) {
     }
     takeColumnWidths(*view);
     view->set_fixed_height_mode(true);
-    view->set_size_request(500, 200);
+    view->set_size_request(leastWidth, -1);
     view->get_accessible()->set_name(_("books"));
+    view->set_has_tooltip(true);
+    view->signal_query_tooltip().connect(
+        sigc::bind(sigc::mem_fun(*this, &BookList::onQueryTooltip), view));
     view->signal_draw().connect(
         sigc::bind(sigc::mem_fun(*this, &BookList::drawEmptyText), view), true);
     selection = view->get_selection();
@@ -115,13 +160,29 @@ void BookList::showBooks(const BookSet& books) {
 }
 
 void BookList::fill(const BookSet& books) {
-    // A refill starts with nothing selected, as a new list would.
+    noteDraggedWidths();
+    // A refill starts with nothing selected, as a new list would, and ends so: GTK selects
+    // the row after one that goes, which would put that row's book in the fields.
+    refilling = true;
     selection->unselect_all();
-    // A few rows to change (a book added, deleted or taken in from another program's save)
-    // change in place, each announced on its own. The list keeps its rows, its place and its
-    // focus, and assistive technology hears of those rows only.
-    if (bookListModel::update(listModel, books, changesInPlace(bookListModel::size(listModel))))
+    bool changedInPlace = false;
+    try {
+        // A few rows to change (a book added, deleted or taken in from another program's
+        // save) change in place, each announced on its own. The list keeps its rows, its
+        // place and its focus, and assistive technology hears of those rows only.
+        changedInPlace =
+            bookListModel::update(listModel, books, changesInPlace(bookListModel::size(listModel)));
+    } catch (...) {
+        refilling = false;
+        throw;
+    }
+    selection->unselect_all();
+    refilling = false;
+    if (changedInPlace) {
+        measureColumns(*treeView);
+        shareWidth();
         return;
+    }
     // The list shown before the last new one waits aside: after a search, the whole catalogue
     // is mostly a few rows from what that list shows.
     if (spareList) {
@@ -130,8 +191,10 @@ void BookList::fill(const BookSet& books) {
                                   changesInPlace(bookListModel::size(spareModel)))) {
             Gtk::TreeView* shown = spareList;
             spareList = nullptr;
-            takeColumnWidths(*shown);
+            shown->get_selection()->unselect_all();
+            measureColumns(*shown);
             showList(shown);
+            shareWidth();
             return;
         }
     }
@@ -150,14 +213,30 @@ void BookList::fill(const BookSet& books) {
         delete view;
         throw;
     }
-    if (!columnsSizedFromBooks)
-        sizeColumns(*view);
+    measureColumns(*view);
     showList(view);
+    shareWidth();
 }
 
 void BookList::addBook(const Book& book) {
     bookListModel::append(listModel, book);
+    measureColumns(*treeView);
+    shareWidth();
     describeEmptiness();
+}
+
+void BookList::selectBook(const std::string& title) {
+    GtkTreeModel* model = listModel->gobj();
+    GtkTreeIter row;
+    for (bool more = gtk_tree_model_get_iter_first(model, &row); more;
+         more = gtk_tree_model_iter_next(model, &row))
+        if (bookListModel::text(model, &row, Book::title) == title) {
+            Gtk::TreeModel::Path path(gtk_tree_model_get_path(model, &row), false);
+            // The cursor too, so that the keys go on from the row.
+            treeView->set_cursor(path);
+            treeView->scroll_to_row(path);
+            return;
+        }
 }
 
 void BookList::setEmptyText(const Glib::ustring& text) {
@@ -195,16 +274,100 @@ bool BookList::drawEmptyText(const Cairo::RefPtr<Cairo::Context>& cairo, Gtk::Tr
 }
 
 void BookList::takeColumnWidths(Gtk::TreeView& list) const {
+    const auto columns = list.get_columns();
+    for (std::size_t i = 0; i < columns.size() && i < given.size(); ++i) {
+        const int width = dragged[i] ? dragged[i] : given[i];
+        if (width > 0)
+            columns[i]->set_fixed_width(width);
+    }
+}
+
+void BookList::noteDraggedWidths() {
     if (!treeView)
         return;
-    const auto present = treeView->get_columns();
-    const auto columns = list.get_columns();
-    for (std::size_t i = 0; i < columns.size() && i < present.size(); ++i)
-        columns[i]->set_fixed_width(present[i]->get_fixed_width());
+    const auto columns = treeView->get_columns();
+    for (std::size_t i = 0; i < columns.size() && i < given.size(); ++i) {
+        if (given[i] == 0)
+            continue;
+        // A width set otherwise than by shareWidth, or a drag: GTK lays a dragged column out
+        // at the width dragged to, whatever its fixed width. The last column takes what is
+        // left of the list's width, so its width tells nothing.
+        const int fixed = columns[i]->get_fixed_width();
+        const int shown = columns[i]->get_width();
+        if (fixed != given[i])
+            dragged[i] = fixed;
+        else if (i + 1 < columns.size() && treeView->get_realized() && shown > 0 && shown != fixed)
+            dragged[i] = shown;
+    }
+}
+
+void BookList::shareWidth() {
+    int width = leastWidth;
+    if (get_realized()) {
+        width = get_allocated_width();
+        auto bar = get_vscrollbar();
+        if (bar && bar->get_visible() && !get_overlay_scrolling())
+            width -= bar->get_allocated_width();
+    }
+    // Each column as wide as it wants while that is within its share of what the others leave;
+    // a column that wants less leaves the rest to the others. The rest are cut to their shares.
+    std::array<int, 4> widths{};
+    std::array<bool, 4> settled{};
+    int rest = width, restShares = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (dragged[i]) {
+            widths[i] = dragged[i];
+            settled[i] = true;
+            rest -= dragged[i];
+        } else
+            restShares += shares[i];
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            if (!settled[i] && wanted[i] * restShares <= rest * shares[i]) {
+                widths[i] = wanted[i];
+                settled[i] = true;
+                rest -= wanted[i];
+                restShares -= shares[i];
+                more = true;
+            }
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        if (!settled[i])
+            widths[i] = std::max(titleWidths[i], std::max(rest, 0) * shares[i] / restShares);
+    const auto columns = treeView->get_columns();
+    for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
+        given[i] = widths[i];
+        if (columns[i]->get_fixed_width() != widths[i])
+            columns[i]->set_fixed_width(widths[i]);
+    }
+}
+
+bool BookList::onQueryTooltip(int x, int y, bool keyboard,
+                              const Glib::RefPtr<Gtk::Tooltip>& tooltip, Gtk::TreeView* view) {
+    Gtk::TreeModel::iterator row;
+    if (!view->get_tooltip_context_iter(x, y, keyboard, row))
+        return false;
+    const auto columns = view->get_columns();
+    Glib::ustring text;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string value =
+            drawnText(bookListModel::text(view->get_model()->gobj(), row.gobj(), int(i)));
+        Glib::ustring shown = value;
+        if (shown.size() > tooltipChars)
+            shown = shown.substr(0, tooltipChars) + "\u2026";
+        text += (i ? "\n" : "") + columns[i]->get_title() + ": " + shown;
+    }
+    tooltip->set_text(text);
+    view->set_tooltip_row(tooltip, view->get_model()->get_path(row));
+    return true;
 }
 
 void BookList::showList(Gtk::TreeView* list) {
-    const bool focused = treeView->has_focus();
+    // The window's focus, also while the window itself is not the active one.
+    auto window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    const bool focused = window && window->get_focus() == treeView;
     remove();
     // The list shown goes aside. The one aside before lets go of its rows before it goes, so
     // that it tells assistive technology nothing about each cell.
@@ -215,8 +378,14 @@ void BookList::showList(Gtk::TreeView* list) {
     selection = list->get_selection();
     add(*treeView);
     treeView->show();
-    if (focused)
+    if (focused) {
+        // A list that takes the keyboard selects its first row, which would put that row's
+        // book in the fields: a refill selects nothing.
+        refilling = true;
         treeView->grab_focus();
+        selection->unselect_all();
+        refilling = false;
+    }
 }
 
 void BookList::dropSpareList() {
@@ -229,6 +398,8 @@ void BookList::dropSpareList() {
 }
 
 void BookList::onSelectionChanged() {
+    if (refilling)
+        return;
     auto row = selection->get_selected();
     if (!row)
         return;
@@ -239,24 +410,23 @@ void BookList::onSelectionChanged() {
     selected.emit(texts);
 }
 
-void BookList::sizeColumns(Gtk::TreeView& view) {
+void BookList::measureColumns(Gtk::TreeView& view) {
     auto layout = view.create_pango_layout("");
     auto columns = view.get_columns();
-    const int widest = std::max(get_allocated_width(), leastWidth) / 2 - columnMargin;
     const auto model = view.get_model();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t i = 0; i < columns.size() && i < wanted.size(); ++i) {
         // Header titles are drawn bold (Pango markup).
-        layout->set_markup("<b>" + columns[i]->get_title() + "</b>");
+        layout->set_markup("<b>" + Glib::Markup::escape_text(columns[i]->get_title()) + "</b>");
         int width = 0, height = 0;
         layout->get_pixel_size(width, height);
+        titleWidths[i] = width + columnMargin;
         // Only the longest texts are measured: measuring every text would cost what the
         // fixed widths save.
         for (std::string_view text :
              bookListModel::longest(model, static_cast<int>(i), measuredTexts))
-            width = std::max(width, std::min(textWidth(layout, text), widest));
-        columns[i]->set_fixed_width(width + columnMargin);
+            width = std::max(width, textWidth(layout, text));
+        wanted[i] = width + columnMargin;
     }
-    columnsSizedFromBooks = bookListModel::size(model) != 0;
 }
 
 }  // namespace folianto

@@ -16,6 +16,7 @@
 #include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/shortcutswindow.h>
 #include <gtkmm/treeview.h>
@@ -23,6 +24,7 @@
 #include "core/Controller.h"
 #include "core/Database.h"
 #include "core/DisplayText.h"
+#include "core/SearchFailure.h"
 #include "gui/BookListModel.h"
 #include "gui/FileDrop.h"
 #include "gui/FileWatch.h"
@@ -99,9 +101,10 @@ GtkGui::GtkGui(Controller* controller)
 Gtk::Widget* GtkGui::buildFieldRow() {
     for (std::size_t field = 0; field < fields.size(); ++field) {
         giveWideBuffer(fields[field]);
-        // The icon of a field whose value shows cut (showCut).
+        // The icon that empties the field, also one whose value shows cut (showCut).
         fields[field]->signal_icon_release().connect(
             [this, field](Gtk::EntryIconPosition, const GdkEventButton*) { setField(field, ""); });
+        fields[field]->signal_changed().connect([this, field] { showClearIcon(field); });
     }
     genreChooser->signalChosen().connect(sigc::mem_fun(*this, &GtkGui::onGenreChosen));
     auto fieldRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
@@ -193,8 +196,12 @@ void GtkGui::buildUndoBar() {
     // Not managed: the bar leaves the window and comes back.
     undoBar = std::make_unique<Gtk::InfoBar>();
     undoText = Gtk::manage(new Gtk::Label);
+    // Never wider than the list: fitUndoText shortens the title so that the ellipsis at the
+    // end is never needed.
     undoText->set_ellipsize(Pango::ELLIPSIZE_END);
     undoText->set_xalign(0);
+    undoText->set_hexpand(true);
+    undoText->signal_size_allocate().connect([this](Gtk::Allocation&) { fitUndoText(); });
     dynamic_cast<Gtk::Container*>(undoBar->get_content_area())->add(*undoText);
     undoBar->add_button(_("Undo"), Gtk::RESPONSE_ACCEPT)
         ->set_tooltip_text(withKey(_("Bring the deleted book back (%s)"), GDK_KEY_z,
@@ -215,7 +222,10 @@ void GtkGui::buildUndoBar() {
         else
             hideUndoBar();
     });
+    undoBar->set_valign(Gtk::ALIGN_END);
     undoBar->show_all();
+    listOverlay = std::make_unique<Gtk::Overlay>();
+    listOverlay->add_overlay(*undoBar);
 }
 
 void GtkGui::showUndoBar() {
@@ -224,17 +234,11 @@ void GtkGui::showUndoBar() {
         hideUndoBar();
         return;
     }
-    // A long title ends in an ellipsis; only its start is needed for that.
-    Glib::ustring title = repairedText(book->at(Book::keys()[Book::title]).substr(0, 400));
-    // TRANSLATORS: the bar after a delete, with the deleted book's title.
-    const std::unique_ptr<gchar, decltype(&g_free)> text(
-        g_strdup_printf(_("“%s” deleted"), title.c_str()), &g_free);
-    undoText->set_text(text.get());
-    if (!undoBar->get_parent()) {
-        // At the list's foot.
-        mainBox->pack_start(*undoBar, Gtk::PACK_SHRINK, 0);
-        mainBox->reorder_child(*undoBar, 4);
-    }
+    // A long title is shortened; only its start is needed for that.
+    undoTitle = repairedText(book->at(Book::keys()[Book::title]).substr(0, 400));
+    fitUndoText();
+    if (!listOverlay->get_child())
+        moveList(*mainBox, true);
     undoTimeout.disconnect();
     undoTimeout = Glib::signal_timeout().connect_seconds(
         [this] {
@@ -246,8 +250,60 @@ void GtkGui::showUndoBar() {
 
 void GtkGui::hideUndoBar() {
     undoTimeout.disconnect();
-    if (undoBar && undoBar->get_parent())
-        mainBox->remove(*undoBar);
+    if (listOverlay && listOverlay->get_child())
+        moveList(*listOverlay, false);
+}
+
+void GtkGui::moveList(Gtk::Container& from, bool intoOverlay) {
+    Gtk::Widget* focus = get_focus();
+    const bool focused = focus && (focus == &bookList || focus->is_ancestor(bookList));
+    from.remove(bookList);
+    if (intoOverlay) {
+        listOverlay->add(bookList);
+        mainBox->pack_start(*listOverlay, Gtk::PACK_EXPAND_WIDGET, 0);
+        mainBox->reorder_child(*listOverlay, 3);
+        listOverlay->show();
+    } else {
+        mainBox->remove(*listOverlay);
+        mainBox->pack_start(bookList, Gtk::PACK_EXPAND_WIDGET, 0);
+        mainBox->reorder_child(bookList, 3);
+    }
+    if (focused)
+        focus->grab_focus();
+}
+
+void GtkGui::fitUndoText() {
+    if (undoTitle.empty() && undoText->get_text().empty())
+        return;
+    // TRANSLATORS: the bar after a delete, with the deleted book's title.
+    const char* const format = _("“%s” deleted");
+    auto said = [format](const Glib::ustring& title) {
+        return messageText::printed(format, title.c_str());
+    };
+    const int width = undoText->get_allocated_width();
+    auto layout = undoText->create_pango_layout("");
+    auto fits = [&](const std::string& text) {
+        layout->set_text(text);
+        int textWidth = 0, textHeight = 0;
+        layout->get_pixel_size(textWidth, textHeight);
+        return textWidth <= width;
+    };
+    std::string text = said(undoTitle);
+    // Before the bar is laid out, the whole title; its allocation brings the bar back here.
+    if (width > 1 && !fits(text)) {
+        // The longest start of the title that fits, followed by an ellipsis.
+        Glib::ustring::size_type shortest = 0, longest = undoTitle.size();
+        while (shortest < longest) {
+            const auto middle = (shortest + longest + 1) / 2;
+            if (fits(said(undoTitle.substr(0, middle) + "…")))
+                shortest = middle;
+            else
+                longest = middle - 1;
+        }
+        text = said(undoTitle.substr(0, shortest) + "…");
+    }
+    if (undoText->get_text() != text)
+        undoText->set_text(text);
 }
 
 void GtkGui::onUndo() {
@@ -255,9 +311,12 @@ void GtkGui::onUndo() {
         hideUndoBar();
         return;
     }
-    // What the user typed stays.
-    attempt([this] { keepingFields([this] { controller->undoRemove(); }); });
+    // What the user typed stays until the book's row is selected.
+    std::optional<Book> back;
+    attempt([&] { keepingFields([&] { back = controller->undoRemove(); }); });
     showUndoBar();
+    if (back)
+        bookList.selectBook(back->at(Book::keys()[Book::title]));
 }
 
 bool GtkGui::onKey(GdkEventKey* event) {
@@ -301,9 +360,11 @@ void GtkGui::deleteSelectedRow() {
         texts[column] = std::string(bookListModel::text(list->get_model()->gobj(), row.gobj(),
                                                         static_cast<int>(column)));
     // The row's book goes into the fields as a click on the row puts it, then goes as
-    // "delete entry" deletes it.
+    // "delete entry" deletes it. The fields are emptied and no row is selected after, so that
+    // a held key deletes nothing more.
     onBookSelected(texts);
     onDelete();
+    clearEntries();
 }
 
 void GtkGui::showShortcuts() {
@@ -333,7 +394,8 @@ void GtkGui::showShortcuts() {
 
 void GtkGui::describeEmptyList() {
     if (controller->showsSearch()) {
-        bookList.setEmptyText(_("No book matches the search."));
+        bookList.setEmptyText(_("No book matches the search. Matching is case-sensitive: "
+                                "(?i) at the start of a pattern ignores case."));
         return;
     }
     // TRANSLATORS: in the empty list at the first start; the button's label is put in.
@@ -373,9 +435,41 @@ void GtkGui::setGenres(GenreSet genres) {
 void GtkGui::showMessage(const std::string& text) {
     // The catalogue's texts come in English, as the program writes them elsewhere; they are
     // put in the user's language here (a text without a translation stays as it is).
-    Gtk::MessageDialog dialog(repairedText(messageText::translated(text)), false,
-                              Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    showMessageBox(messageText::translated(text), std::string());
+}
+
+void GtkGui::showMessageBox(const std::string& headline, const std::string& detail) {
+    Gtk::MessageDialog dialog(repairedText(headline), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK,
+                              true);
+    if (!detail.empty())
+        dialog.set_secondary_text(repairedText(detail), false);
     dialog.run();
+}
+
+void GtkGui::showFailure(const std::exception& error) {
+    showMessageBox(messageText::headlineOf(error), messageText::detailOf(error));
+    const auto* failure = dynamic_cast<const SearchFailure*>(&error);
+    if (failure && failure->kind() == SearchFailure::Kind::invalidPattern && failure->field() &&
+        *failure->field() < fields.size())
+        fields[*failure->field()]->grab_focus();
+}
+
+void GtkGui::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Window::get_preferred_height_vfunc(minimum, natural);
+    natural = openingHeight(minimum, natural);
+}
+
+void GtkGui::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Gtk::Window::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    natural = openingHeight(minimum, natural);
+}
+
+int GtkGui::openingHeight(int minimum, int natural) const {
+    // The list's least height and what it asks for beyond it to open at its first height;
+    // the fields and buttons ask for no more than their least.
+    int listMinimum = 0, listNatural = 0;
+    bookList.get_preferred_height(listMinimum, listNatural);
+    return std::min(natural, minimum + std::max(0, bookList.firstHeight() - listMinimum));
 }
 
 void GtkGui::onShown() {
@@ -399,7 +493,7 @@ void GtkGui::onQuit() {
         keepingFields([this] { controller->save(); });
     } catch (const std::exception& error) {
         quitFailed = true;
-        showMessage(messageText::ofFailure(error));
+        showFailure(error);
         return;
     }
     hide();
@@ -420,8 +514,11 @@ void GtkGui::onSearch() {
 void GtkGui::onAdd() {
     hideUndoBar();
     // The fields keep what the user typed when the book could not be taken.
-    if (attempt([this] { keepingFields([this] { controller->add(readEntries()); }); }))
+    // Then the cursor goes back to the book field, ready for the next book.
+    if (attempt([this] { keepingFields([this] { controller->add(readEntries()); }); })) {
         clearEntries();
+        bookEntry->grab_focus();
+    }
 }
 
 void GtkGui::onUpdate() {
@@ -467,19 +564,22 @@ void GtkGui::onFileChanged() {
 }
 
 void GtkGui::waitedRequest(const std::function<void()>& request) {
-    std::string failure;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         request();
-    } catch (const std::exception& error) {
-        // A SearchFailure is worded by its kind, its field's sentence first.
-        failed = true;
-        failure = messageText::ofFailure(error);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
     waiter->endWaits();
     // A search stopped because the window is closing needs no message.
-    if (failed && get_visible())
-        showMessage(failure);
+    if (!failure || !get_visible())
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        // A SearchFailure is worded by its kind, its field's sentence first.
+        showFailure(error);
+    }
 }
 
 void GtkGui::keepingFields(const std::function<void()>& request) {
@@ -509,6 +609,10 @@ void GtkGui::setField(std::size_t field, const std::string& value) {
     fieldValues[field].cut = value.size() > shownTextBytes;
     showCut(field, fieldValues[field].cut);
     fields[field]->set_text(fieldValues[field].shown);
+    showClearIcon(field);
+    // In the language now set.
+    if (!fieldValues[field].shown.empty())
+        fields[field]->set_icon_tooltip_text(_("Empty the field"), Gtk::ENTRY_ICON_SECONDARY);
 }
 
 void GtkGui::showCut(std::size_t field, bool cut) {
@@ -516,15 +620,21 @@ void GtkGui::showCut(std::size_t field, bool cut) {
     if (entry.get_editable() == !cut)
         return;
     entry.set_editable(!cut);
-    if (cut) {
-        entry.set_tooltip_text(_("This text is too long to show whole: the field shows its "
-                                 "start and keeps all of it. The icon empties the field."));
-        entry.set_icon_from_icon_name("edit-clear", Gtk::ENTRY_ICON_SECONDARY);
+    entry.set_tooltip_text(cut ? _("This text is too long to show whole: the field shows its "
+                                   "start and keeps all of it. The icon empties the field.")
+                               : fieldTips[field]);
+}
+
+void GtkGui::showClearIcon(std::size_t field) {
+    Gtk::Entry& entry = *fields[field];
+    const bool shown = !entry.get_text().empty();
+    if (shown == !entry.get_icon_name(Gtk::ENTRY_ICON_SECONDARY).empty())
+        return;
+    if (shown) {
+        entry.set_icon_from_icon_name("edit-clear-symbolic", Gtk::ENTRY_ICON_SECONDARY);
         entry.set_icon_tooltip_text(_("Empty the field"), Gtk::ENTRY_ICON_SECONDARY);
-    } else {
-        entry.set_tooltip_text(fieldTips[field]);
+    } else
         entry.unset_icon(Gtk::ENTRY_ICON_SECONDARY);
-    }
 }
 
 std::string GtkGui::fieldText(std::size_t field) const {
@@ -537,7 +647,7 @@ bool GtkGui::attempt(const std::function<void()>& request) {
         request();
         return true;
     } catch (const std::exception& error) {
-        showMessage(messageText::ofFailure(error));
+        showFailure(error);
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ class Button;
 class Entry;
 class InfoBar;
 class Label;
+class Overlay;
 class Window;
 } // namespace Gtk
 
@@ -47,17 +49,34 @@ public:
     // The window's MainLoopWaiter.
     SearchWaiter* searchWaiter() override;
 
+protected:
+    // The natural height is the one that gives the list its first height: the list asks for
+    // far more, to take a taller window's extra height, but the window opens at this one.
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
 private:
+    // The natural height of a window whose least height is minimum.
+    int openingHeight(int minimum, int natural) const;
     // The parts of the window, from the top: the labelled fields, the action buttons, then
     // (after the list of books) the row with the about and quit buttons.
     Gtk::Widget* buildFieldRow();
     Gtk::Widget* buildActionButtons();
     Gtk::Widget* buildBottomRow();
     // The bar at the list's foot that tells of a delete and offers to undo it. It is in the
-    // window only while it has something to say.
+    // window only while it has something to say, and then lies over the list's foot, as
+    // GNOME's notifications lie over the content, so that the window keeps its size: the list
+    // moves into an overlay while the bar shows, and back into the window's box after.
     void buildUndoBar();
     void showUndoBar();
     void hideUndoBar();
+    // Moves the list between the window's box and the overlay, keeping its focus.
+    void moveList(Gtk::Container& from, bool intoOverlay);
+    // The bar's text for its width: the title shortened inside its quotes, so that "deleted"
+    // stays whole.
+    void fitUndoText();
+    // Brings the book deleted last back, and selects its row and scrolls it into view, so
+    // that it shows what came back.
     void onUndo();
     // The window's keys: Ctrl+Q and Ctrl+W quit, Ctrl+F goes to the book field, Delete in the
     // list deletes the selected row's book, Ctrl+Z undoes the last delete, Ctrl+? lists the keys.
@@ -97,7 +116,13 @@ private:
     void setField(std::size_t field, const std::string& value);
     // Lets the field be edited as ever, or, for a value shown cut, not.
     void showCut(std::size_t field, bool cut);
+    // Shows the field's icon that empties it while it holds a text.
+    void showClearIcon(std::size_t field);
     std::string fieldText(std::size_t field) const;
+    // A failure's message box: its headline, and the detail that the program adds below in
+    // normal weight. After a message about the pattern of a field, the cursor is in that field.
+    void showFailure(const std::exception& error);
+    void showMessageBox(const std::string& headline, const std::string& detail);
 
     // Runs a controller request; a failure is shown in the message box. True when the request
     // went through.
@@ -116,7 +141,11 @@ private:
     Gtk::Button* quitButton;
     Gtk::Box* mainBox = nullptr;
     std::unique_ptr<Gtk::InfoBar> undoBar;
+    // Not managed either: it holds the list only while the bar shows.
+    std::unique_ptr<Gtk::Overlay> listOverlay;
     Gtk::Label* undoText = nullptr;
+    // The title that the bar names, repaired for the toolkit.
+    Glib::ustring undoTitle;
     sigc::connection undoTimeout;
     std::unique_ptr<Gtk::Window> shortcuts;
     // The four fields in book order, and for each the value last put there by the window with

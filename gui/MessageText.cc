@@ -113,6 +113,22 @@ std::string ofPatternError(const SearchFailure& failure) {
     return messageText::printed(_(format), description, place.c_str());
 }
 
+// The sentence of an invalid pattern that names its field, which is known.
+std::string fieldSentence(const SearchFailure& failure) {
+    const std::size_t field = *failure.field();
+    const char* const sentence =
+        patternFields[field < std::size(patternFields) ? field : std::size(patternFields) - 1];
+    return messageText::printed(_(sentence), _(byCode(patternFaults, failure.code())));
+}
+
+// An invalid pattern whose field is known, which a message box shows in two parts.
+const SearchFailure* inKnownField(const std::exception& error) {
+    const auto* failure = dynamic_cast<const SearchFailure*>(&error);
+    return failure && failure->kind() == SearchFailure::Kind::invalidPattern && failure->field()
+               ? failure
+               : nullptr;
+}
+
 std::string ofTimeLimit(std::chrono::milliseconds limit) {
     // The English says "seconds" whatever the number; another language may say it as it
     // should.
@@ -163,11 +179,7 @@ std::string ofSearchFailure(const SearchFailure& failure) {
     case Kind::invalidPattern: {
         if (!failure.field())
             return ofPatternError(failure);
-        const std::size_t field = *failure.field();
-        const char* const sentence =
-            patternFields[field < std::size(patternFields) ? field : std::size(patternFields) - 1];
-        return printed(_(sentence), _(byCode(patternFaults, failure.code()))) + "\n" +
-               ofPatternError(failure);
+        return fieldSentence(failure) + "\n" + ofPatternError(failure);
     }
     case Kind::unsupported:
         return printed(_(messages::searchUnsupported), translated(failure.detail()).c_str());
@@ -210,6 +222,18 @@ std::string ofFailure(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return messages::outOfMemory;
     return error.what();
+}
+
+std::string headlineOf(const std::exception& error) {
+    if (const SearchFailure* failure = inKnownField(error))
+        return fieldSentence(*failure);
+    return ofFailure(error);
+}
+
+std::string detailOf(const std::exception& error) {
+    if (const SearchFailure* failure = inKnownField(error))
+        return ofPatternError(*failure);
+    return std::string();
 }
 
 std::string ofTransferFailure(const TransferFailure& failure) {

@@ -33,6 +33,13 @@ std::string ofSearchFailure(const SearchFailure& failure);
 // sentence that says so; any other its English message.
 std::string ofFailure(const std::exception& error);
 
+// A failure's message box in two parts: the headline, and the detail below it, in normal
+// weight. An invalid pattern whose field is known has the sentence that names the field as its
+// headline and Boost.Regex's own detail (ofSearchFailure's second line) as its detail; any
+// other failure has its whole text (ofFailure) as its headline and no detail.
+std::string headlineOf(const std::exception& error);
+std::string detailOf(const std::exception& error);
+
 // Why a file cannot be imported or exported, after its name and line: "NAME:LINE: reason".
 std::string ofTransferFailure(const TransferFailure& failure);
 

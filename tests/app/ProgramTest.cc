@@ -254,6 +254,15 @@ void ProgramTest::type(const Texts& texts) {
 void ProgramTest::press(Focus button) {
     moveTo(button);
     keys("space");
+    // After an add the cursor is back in the book field; after a failed one, whose message
+    // box the test answers, on the button (addFailed).
+    if (button == add)
+        focus = bookField;
+}
+
+void ProgramTest::addFailed() {
+    answerMessage();
+    focus = add;
 }
 
 void ProgramTest::handled() {

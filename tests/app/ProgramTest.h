@@ -83,6 +83,8 @@ protected:
     void moveTo(int target);
     void type(const Texts& texts);
     void press(Focus button);
+    // Answers the message box of an add that failed, which leaves the cursor on its button.
+    void addFailed();
     // Every event sent so far has been handled once the answer to "update entry" is in.
     void handled();
     int exitStatus();

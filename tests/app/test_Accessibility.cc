@@ -369,8 +369,8 @@ TEST_F(AccessibilityTest, TabWalksTheFieldsThenTheButtons) {
 }
 
 // The window's keys as a user presses them: Enter in a field does nothing, Ctrl+F goes to the
-// book field with its text selected, Delete deletes the selected row's book, Ctrl+Z brings it
-// back, Ctrl+? opens the shortcuts window and Escape closes it, Ctrl+Q saves and quits.
+// book field with its text selected, Delete deletes the selected row's book (one, however long
+// it is held), Ctrl+Z brings it back selected, Ctrl+? opens the shortcuts window and Escape closes it, Ctrl+Q saves and quits.
 TEST_F(AccessibilityTest, TheWindowsKeys) {
     writeFile(dir.file("books.txt"), beowulf + dune + emma);
     start();
@@ -393,13 +393,13 @@ TEST_F(AccessibilityTest, TheWindowsKeys) {
     ASSERT_TRUE(waitUntil("the focus on the list",
                           [&] { return focusedIn(pid).rfind("table\t", 0) == 0; }))
         << focusedIn(pid);
-    keys("Delete");
+    // A held Delete (a burst of its presses, as the key's repeat sends them) deletes one book:
+    // after it no row is selected. Were a second one gone, the undo would not bring back four.
+    xdotool("key --delay 20 --repeat 15 Delete");
     listed(3);
     keys("ctrl+z");
     listed(4);
-    // The refill selects nothing: Delete has no row to delete until one is selected again.
-    keys("Delete");
-    EXPECT_EQ(output(std::string(CLIENT) + " select " + std::to_string(pid) + " 1"), "selected\n");
+    // The undo selects the book that came back, so that Delete deletes it again.
     keys("Delete");
     listed(3);
     keys("ctrl+question");

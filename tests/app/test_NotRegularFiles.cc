@@ -60,7 +60,10 @@ TEST_P(NotRegularTest, APipeOrADeviceAsTheCatalogueIsNeitherWaitedForNorRead) {
     type({"Dune", "", "", ""});
     for (Focus action : {program::search, program::add, program::remove}) {
         press(action);
-        answerMessage();
+        if (action == add)
+            addFailed();
+        else
+            answerMessage();
     }
     quit();
     EXPECT_EQ(exitStatus(), 0);

@@ -129,14 +129,17 @@ TEST_F(ProgramTest, FailuresAreShownAndLoseNothing) {
     // Room for the catalogue as it is, not for one more book.
     start({}, {before.size() + 8});
     mainWindowOnly();
-    for (const Texts& query : {Texts{"(", "", "", ""}, Texts{"", "(a+a+)+b", "", ""}}) {
+    // After a message about a field's pattern the cursor is in that field.
+    for (const auto& [query, after] : {std::pair{Texts{"(", "", "", ""}, bookField},
+                                       std::pair{Texts{"", "(a+a+)+b", "", ""}, search}}) {
         type(query);
         press(search);
         answerMessage();
+        focus = after;
     }
     type({"Anathem", "Neal Stephenson", "Science fiction", "2008"});
     press(add);
-    answerMessage();
+    addFailed();
     EXPECT_PRED_FORMAT2(sameBytes, file(), before);
     // With the limit lifted, the same click saves the book: the fields kept its texts.
     struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
@@ -193,7 +196,10 @@ TEST_P(NoDatabaseTest, WithoutADatabaseSaysSoAndWritesNothing) {
     type({"Dune", "", "", ""});
     for (Focus action : {search, add, remove}) {
         press(action);
-        answerMessage();
+        if (action == add)
+            addFailed();
+        else
+            answerMessage();
     }
     quit();
     EXPECT_EQ(exitStatus(), 0) << c.name;
@@ -222,7 +228,7 @@ TEST_F(ProgramTest, AFileMadeReadOnlyWhileRunningIsReportedAtQuitAndKeepsItsCont
     // The add is refused with its message, and the fields keep the book for another try.
     type({"Anathem", "Neal Stephenson", "", ""});
     press(add);
-    answerMessage();
+    addFailed();
     // So is the save at Quit, and the window stays; the second Quit ends the run unsaved.
     quit();
     answerMessage();

@@ -37,9 +37,9 @@ struct Language {
     std::string message;
     const char* ok;
     // The message boxes of a search for a construct the search refuses, and of one for a
-    // pattern that is not a valid expression.
+    // pattern that is not a valid expression: its headline, then Boost.Regex's detail.
     std::string refusal;
-    std::string invalid;
+    Texts invalid;
     // Words of the command line's help and of its answer to an option it does not know.
     Texts help;
     const char* unknownOption;
@@ -67,10 +67,10 @@ const std::vector<Language> languages = {
      "sorry, but this feature isn't implemented yet",
      "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
-     "The pattern in the book field is not a valid expression: an opening parenthesis is never "
-     "closed.\n"
-     "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
-     "expression: 'ab(>>>HERE>>>'.",
+     {"The pattern in the book field is not a valid expression: an opening parenthesis is never "
+      "closed.",
+      "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
+      "expression: 'ab(>>>HERE>>>'."},
      {"Usage:\n  folianto [OPTION\u2026]\n\n",
       "\nApplication Options:\n"
       "  -h, --help               Show the options and what the program does\n"
@@ -91,10 +91,10 @@ const std::vector<Language> languages = {
      aboutEnglish,
      "OK",
      "the search does not support a comment (?#...) right after a possessive repeat",
-     "The pattern in the book field is not a valid expression: an opening parenthesis is never "
-     "closed.\n"
-     "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
-     "expression: 'ab(>>>HERE>>>'.",
+     {"The pattern in the book field is not a valid expression: an opening parenthesis is never "
+      "closed.",
+      "Unmatched marking parenthesis ( or \\(.  The error occurred while parsing the regular "
+      "expression: 'ab(>>>HERE>>>'."},
      {"  --version                Show the version\n"},
      "folianto: Unknown option --frobnicate (folianto --help lists the options)\n"},
     {"German",
@@ -108,10 +108,10 @@ const std::vector<Language> languages = {
      "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
-     "Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
-     "geschlossen.\n"
-     "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
-     "dieser Stelle: „ab(>>>HIER>>>“.",
+     {"Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
+      "geschlossen.",
+      "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
+      "dieser Stelle: „ab(>>>HIER>>>“."},
      {"Die Optionen und den Zweck des Programms anzeigen\n", "Die Version anzeigen\n",
       "Der Katalog ist die Datei books.txt im aktuellen Ordner."},
      "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
@@ -127,10 +127,10 @@ const std::vector<Language> languages = {
      "OK",
      "Die Suche unterstützt einen Kommentar (?#...) direkt nach einer possessiven Wiederholung "
      "nicht",
-     "Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
-     "geschlossen.\n"
-     "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
-     "dieser Stelle: „ab(>>>HIER>>>“.",
+     {"Das Muster im Feld „Buch“ ist kein gültiger Ausdruck: eine öffnende Klammer wird nie "
+      "geschlossen.",
+      "Öffnende Klammer ( oder \\( ohne schließende. Der Fehler steckt im regulären Ausdruck an "
+      "dieser Stelle: „ab(>>>HIER>>>“."},
      {"Die Version anzeigen\n"},
      "folianto: Unbekannte Option --frobnicate (folianto --help nennt die Optionen)\n"},
     {"French",
@@ -146,10 +146,10 @@ const std::vector<Language> languages = {
      "possessive",
      // With no-break spaces before the colons and inside the quotes: the quoted pattern and
      // its closing quote stay together on one line.
-     "Le motif du champ «\u00a0Livre\u00a0» n'est pas une expression valide\u00a0: une "
-     "parenthèse ouvrante n'est jamais fermée.\n"
-     "Parenthèse ( ou \\( sans parenthèse fermante. L'erreur se trouve à cet endroit de "
-     "l'expression régulière\u00a0: «\u00a0ab(>>>ICI>>>\u00a0».",
+     {"Le motif du champ «\u00a0Livre\u00a0» n'est pas une expression valide\u00a0: une "
+      "parenthèse ouvrante n'est jamais fermée.",
+      "Parenthèse ( ou \\( sans parenthèse fermante. L'erreur se trouve à cet endroit de "
+      "l'expression régulière\u00a0: «\u00a0ab(>>>ICI>>>\u00a0»."},
      {"Afficher les options et ce que fait le programme\n", "Afficher la version\n"},
      "(folianto --help affiche les options)\n"},
     {"Spanish",
@@ -162,10 +162,10 @@ const std::vector<Language> languages = {
      "Lo sentimos, esta función aún no está disponible",
      "Aceptar",
      "La búsqueda no admite comentarios (?#...) justo después de una repetición posesiva",
-     "El patrón del campo «Libro» no es una expresión válida: un paréntesis de apertura nunca "
-     "se cierra.\n"
-     "Paréntesis ( o \\( sin cerrar. El error está en este punto de la expresión regular: "
-     "«ab(>>>AQUÍ>>>».",
+     {"El patrón del campo «Libro» no es una expresión válida: un paréntesis de apertura nunca "
+      "se cierra.",
+      "Paréntesis ( o \\( sin cerrar. El error está en este punto de la expresión regular: "
+      "«ab(>>>AQUÍ>>>»."},
      {"Mostrar las opciones y lo que hace el programa\n", "Mostrar la versión\n"},
      "(folianto --help muestra las opciones)\n"},
 };
@@ -261,14 +261,16 @@ TEST_P(TranslationTest, SearchFailuresSpeakTheLocalesLanguage) {
     // A construct the search refuses, named in the message, and the engine's own refusal of
     // an invalid pattern, with the place it points at.
     for (const auto& [pattern, message] :
-         {std::pair{"a++(?#x)b", language.refusal}, std::pair{"ab(", language.invalid}}) {
+         {std::pair{"a++(?#x)b", Texts{language.refusal}}, std::pair{"ab(", language.invalid}}) {
         start();
         mainWindowOnly();
         // The title field has the keyboard at start.
         xdotool("type --delay 5 -- '" + std::string(pattern) + "'");
-        EXPECT_EQ(messageBox(search),
-                  (Texts{"label " + message, "button " + std::string(language.ok)}))
-            << pattern;
+        Texts expected;
+        for (const std::string& line : message)
+            expected.push_back("label " + line);
+        expected.push_back("button " + std::string(language.ok));
+        EXPECT_EQ(messageBox(search), expected) << pattern;
         ::kill(pid, SIGTERM);
         EXPECT_EQ(exitStatus(), 0);
     }
@@ -370,7 +372,10 @@ TEST_P(EmptyListTest, TheEmptyListSaysWhyInTheLocalesLanguage) {
                : "No books yet. Fill in the fields above and press \u201c"
                  "add entry\u201d, or drop a CSV file here.";
     const std::string noMatch =
-        german ? "Kein Buch passt auf die Suche." : "No book matches the search.";
+        german ? "Kein Buch passt auf die Suche. Groß- und Kleinschreibung zählen: (?i) am "
+                 "Anfang eines Musters lässt sie außer Acht."
+               : "No book matches the search. Matching is case-sensitive: (?i) at the start of "
+                 "a pattern ignores case.";
     writeFile(dir.file("books.txt"), "");
     startAccessibilityBus();
     start();

@@ -229,7 +229,7 @@ TEST_F(WaitTest, AnAddWhileTheLockIsHeldSaysSoAndTheWindowStaysUsable) {
     ASSERT_TRUE(lock.take());
     type({"Dune", "Frank Herbert", "Science fiction", ""});
     press(add);
-    answerMessage();
+    addFailed();
     EXPECT_PRED_FORMAT2(sameBytes, file(), beowulf + emma);
     lock.release();
     press(add);

@@ -20,6 +20,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/treeview.h>
@@ -245,19 +246,31 @@ TEST_P(FailedSearchTest, AFailedSearchIsShownWithTheLibrarysDescription) {
     const Texts before = rows();
     // The library's words about the last field filled in, the one that fails.
     std::string pattern;
-    for (const std::string& text : c.query)
-        pattern = text.empty() ? pattern : text;
+    std::size_t failing = 0;
+    for (std::size_t field = 0; field < c.query.size(); ++field)
+        if (!c.query[field].empty()) {
+            pattern = c.query[field];
+            failing = field;
+        }
     std::string description;
     try {
         boost::regex expression(pattern, boost::regex::perl);
         boost::regex_search(std::string(40, 'a'), expression);
         FAIL() << "the pattern does not fail";
     } catch (const std::runtime_error& failure) {
-        description = c.sentence + std::string(failure.what());
+        description = failure.what();
     }
     type(c.query);
     click("search");
-    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error(description)});
+    // The sentence as the headline and the library's words as the detail below it; the
+    // library's words alone as the headline when there is no sentence.
+    const std::string sentence = c.sentence;
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{sentence.empty() ? error(description)
+                                                                   : error(sentence, description)});
+    // After a message that names a field, the cursor is in that field.
+    if (!sentence.empty()) {
+        EXPECT_EQ(window->get_focus(), fields[failing]);
+    }
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(typed(), c.query);
     EXPECT_PRED_FORMAT2(sameBytes, file(), content);
@@ -271,19 +284,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailedSearch{"an unclosed parenthesis in the book field",
                      {"(", "", "", ""},
                      "The pattern in the book field is not a valid expression: an opening "
-                     "parenthesis is never closed.\n"},
+                     "parenthesis is never closed."},
         FailedSearch{"an unclosed bracket in the misc field",
                      {"", "", "", "ab[c"},
                      "The pattern in the misc field is not a valid expression: an opening "
-                     "bracket is never closed.\n"},
+                     "bracket is never closed."},
         FailedSearch{"a bad repeat count in the author field",
                      {"Emma", "x{2,1}", "", ""},
                      "The pattern in the author field is not a valid expression: a repeat count "
-                     "in braces is invalid.\n"},
+                     "in braces is invalid."},
         FailedSearch{"a repeat of nothing in the genre field",
                      {"", "", "*a", ""},
                      "The pattern in the genre field is not a valid expression: a repeat has "
-                     "nothing before it to repeat.\n"},
+                     "nothing before it to repeat."},
         FailedSearch{"a match beyond the library's limits", {"", "(a+a+)+b", "", ""}, ""}),
     CaseName());
 
@@ -588,10 +601,12 @@ TEST_F(GtkGuiTest, AFieldShowingItsValueCutSaysSoInTheUsersLanguage) {
         selectTitled(list(), "B huge");
         EXPECT_EQ(fields[3]->get_tooltip_text(), c.tooltip);
         EXPECT_EQ(fields[3]->get_icon_tooltip_text(Gtk::ENTRY_ICON_SECONDARY), c.icon);
-        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "edit-clear");
+        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "edit-clear-symbolic");
         selectTitled(list(), "A small");
         EXPECT_EQ(fields[3]->get_tooltip_text(), usualTip);
-        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "");
+        // The field holds a text: its icon empties it, as every field's does.
+        EXPECT_EQ(fields[3]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "edit-clear-symbolic");
+        EXPECT_EQ(fields[3]->get_icon_tooltip_text(Gtk::ENTRY_ICON_SECONDARY), c.icon);
         EXPECT_EQ(typed()[3], "note");
     }
     std::setlocale(LC_ALL, usual.c_str());
@@ -946,16 +961,46 @@ TEST_F(GtkGuiTest, TabWalksTheFieldsThenTheButtons) {
     EXPECT_EQ(backward, order);
 }
 
-// The bar at the list's foot after a delete: its text, or "" while it is not in the window.
+// The bar over the list's foot after a delete: its text, or "" while it is not in the window,
+// whose box then holds the list itself, as ever.
 std::string undoBarText(GtkGui& window) {
     auto parts = dynamic_cast<Gtk::Box*>(window.get_child())->get_children();
+    EXPECT_EQ(parts.size(), 5u);
     for (auto bar : all<Gtk::InfoBar>(window)) {
-        EXPECT_EQ(parts.size(), 6u);
-        EXPECT_EQ(parts[4], bar) << "the bar is not at the list's foot";
+        auto overlay = dynamic_cast<Gtk::Overlay*>(parts.at(3));
+        EXPECT_NE(overlay, nullptr) << "the bar is not over the list";
+        if (overlay) {
+            EXPECT_NE(dynamic_cast<Gtk::ScrolledWindow*>(overlay->get_child()), nullptr);
+            EXPECT_EQ(bar->get_parent(), overlay);
+            EXPECT_EQ(bar->get_valign(), Gtk::ALIGN_END) << "the bar is not at the list's foot";
+        }
         return all<Gtk::Label>(*bar).at(0)->get_text();
     }
-    EXPECT_EQ(parts.size(), 5u);
+    EXPECT_NE(dynamic_cast<Gtk::ScrolledWindow*>(parts.at(3)), nullptr);
     return "";
+}
+
+// The height of the list of books in the window.
+int bookListHeight(GtkGui& window) {
+    auto lists = all<Gtk::TreeView>(window);
+    return lists.empty() ? 0 : lists.back()->get_parent()->get_allocated_height();
+}
+
+// Waits until the undo bar is laid out over the list, its text fitted to its width.
+void awaitBar(GtkGui& window) {
+    EXPECT_TRUE(waitUntil(
+        "the bar laid out",
+        [&] {
+            auto bars = all<Gtk::InfoBar>(window);
+            if (bars.empty())
+                return false;
+            auto label = all<Gtk::Label>(*bars.at(0)).at(0);
+            int width = 0, height = 0;
+            label->create_pango_layout(label->get_text())->get_pixel_size(width, height);
+            return label->get_allocated_width() > 1 && width <= label->get_allocated_width() &&
+                   bookListHeight(window) > 1;
+        },
+        runMainLoop));
 }
 
 void undo(GtkGui& window) {
@@ -1008,8 +1053,8 @@ TEST_F(GtkGuiTest, UndoBringsDeletedBooksBackWholeLastFirst) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
 }
 
-// A list sized to long titles keeps all four columns in view: a column sized to its texts
-// takes at most half the list's width.
+// A list sized to long titles keeps all four columns in view: the book column takes what the
+// others leave, and every header is whole in the list's width.
 TEST_F(GtkGuiTest, LongTitlesLeaveEveryColumnInView) {
     std::string content;
     for (int i = 0; i < 20; ++i)
@@ -1019,9 +1064,10 @@ TEST_F(GtkGuiTest, LongTitlesLeaveEveryColumnInView) {
     open();
     const int width = list()->get_allocated_width();
     ASSERT_GE(width, 500);
-    EXPECT_LE(list()->get_column(0)->get_width(), width / 2);
     for (auto column : list()->get_columns())
-        EXPECT_LT(column->get_x_offset() + 20, width) << column->get_title() << " out of view";
+        EXPECT_LE(column->get_x_offset() + column->get_width(), width)
+            << column->get_title() << " out of view";
+    EXPECT_GT(list()->get_column(0)->get_width(), width / 3);
 }
 
 // An empty list says what to do, and after a search that finds nothing that nothing matched,
@@ -1038,7 +1084,8 @@ TEST_F(GtkGuiTest, AnEmptyListSaysWhy) {
     type({"Solaris", "", "", ""});
     click("search");
     EXPECT_EQ(rows(), Texts{});
-    EXPECT_EQ(said(), "No book matches the search.");
+    EXPECT_EQ(said(), "No book matches the search. Matching is case-sensitive: (?i) at the "
+                      "start of a pattern ignores case.");
     type(noTexts);
     click("search");
     EXPECT_EQ(said(), "");
@@ -1059,6 +1106,325 @@ TEST_F(GtkGuiTest, EnterInAFieldDoesNothing) {
     EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
     EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
 }
+
+// Texts of the window in the language now set, from the build's translations.
+const char* translated(const char* text) {
+    return dgettext("folianto", text);
+}
+
+// Sets the locale for a test and back after it: the window's texts follow the locale set when
+// they are made.
+class InLocale {
+public:
+    explicit InLocale(const char* locale) : usual(std::setlocale(LC_ALL, nullptr)) {
+        bindtextdomain("folianto", FOLIANTO_BUILD_LOCALE_DIR);
+        bind_textdomain_codeset("folianto", "UTF-8");
+        textdomain("folianto");
+        set = std::setlocale(LC_ALL, locale) != nullptr;
+    }
+    ~InLocale() {
+        std::setlocale(LC_ALL, usual.c_str());
+    }
+    bool set = false;
+
+private:
+    std::string usual;
+};
+
+// A long value, the same in every book but for its number.
+std::string longValue(const std::string& start, int number) {
+    return start + " " + std::string(120, 'w') + " " + std::to_string(number);
+}
+
+// What the row's tooltip says, asked as GTK asks when the keyboard is on the row.
+std::string rowTooltip(Gtk::TreeView* list, int row) {
+    list->set_cursor(Gtk::TreeModel::Path(std::to_string(row)));
+    drainEvents();
+    GtkTooltip* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shown = FALSE;
+    g_signal_emit_by_name(list->gobj(), "query-tooltip", 0, 0, TRUE, tooltip, &shown);
+    std::string text;
+    if (shown)
+        for (auto window : Gtk::Window::list_toplevels())
+            if (std::string(G_OBJECT_TYPE_NAME(window->gobj())) == "GtkTooltipWindow")
+                for (auto label : all<Gtk::Label>(*window))
+                    text = label->get_text();
+    g_object_unref(tooltip);
+    return text;
+}
+
+// Waits until the list is laid out with the widths its columns were given: the toolkit lays a
+// window out at its next frame.
+void awaitLayout(Gtk::TreeView* list) {
+    EXPECT_TRUE(waitUntil(
+        "the list laid out",
+        [&] {
+            const auto columns = list->get_columns();
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (columns[i]->get_width() <= 0 ||
+                    (i + 1 < columns.size() &&
+                     columns[i]->get_width() != columns[i]->get_fixed_width()))
+                    return false;
+            return true;
+        },
+        runMainLoop));
+}
+
+// Every column of the list shown is whole within the list's width, its header's title with it.
+void expectEveryColumnInView(Gtk::TreeView* list) {
+    const int width = list->get_allocated_width();
+    for (auto column : list->get_columns()) {
+        EXPECT_LE(column->get_x_offset() + column->get_width(), width)
+            << column->get_title() << " out of view";
+        int minimum = 0, natural = 0;
+        column->get_button()->get_preferred_width(minimum, natural);
+        EXPECT_GE(column->get_width(), natural) << column->get_title() << "'s header is cut";
+    }
+}
+
+class ColumnsTest : public GtkGuiTest, public ::testing::WithParamInterface<const char*> {};
+
+// A short first title, then long ones: the book column grows to them; then a catalogue of 200
+// long books: every column stays in view, the book column the widest, the cut values ending in
+// an ellipsis and the whole values in the row's tooltip; in English and in German.
+TEST_P(ColumnsTest, EveryColumnStaysInViewWhateverTheBooks) {
+    InLocale locale(GetParam());
+    ASSERT_TRUE(locale.set) << GetParam() << " is not installed";
+    writeFile(path, "");
+    open();
+    type({"Dune", "", "", ""});
+    click(translated("add entry"));
+    awaitLayout(list());
+    const int afterDune = list()->get_column(0)->get_width();
+    expectEveryColumnInView(list());
+    type({"The Left Hand of Darkness, a novel", "Ursula K. Le Guin", "", ""});
+    click(translated("add entry"));
+    awaitLayout(list());
+    EXPECT_GT(list()->get_column(0)->get_width(), afterDune) << "the book column kept Dune's";
+    for (auto column : list()->get_columns()) {
+        column->cell_set_cell_data(list()->get_model(), list()->get_model()->children()[1], false,
+                                   false);
+        int minimum = 0, natural = 0;
+        column->get_first_cell()->get_preferred_width(*list(), minimum, natural);
+        EXPECT_GE(column->get_width(), natural) << column->get_title() << " cuts a short text";
+    }
+    window.reset();
+    controller.reset();
+
+    std::string content;
+    for (int i = 0; i < 200; ++i)
+        content += longValue("A long title", 1000 + i) + "\n" + longValue("An author", i) +
+                   "\n" + longValue("A genre", i) + "\n" + longValue("A note", i) + "\n";
+    writeFile(path, content);
+    open();
+    ASSERT_EQ(rows().size(), 200u);
+    awaitLayout(list());
+    expectEveryColumnInView(list());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_GT(list()->get_column(0)->get_width(), list()->get_column(i)->get_width());
+    for (auto column : list()->get_columns()) {
+        auto cell = dynamic_cast<Gtk::CellRendererText*>(column->get_first_cell());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->property_ellipsize().get_value(), Pango::ELLIPSIZE_END);
+    }
+    const std::string tooltip = rowTooltip(list(), 2);
+    EXPECT_EQ(tooltip, std::string(translated("Book")) + ": " + longValue("A long title", 1002) +
+                           "\n" + translated("Author") + ": " + longValue("An author", 2) +
+                           "\n" + translated("Genre") + ": " + longValue("A genre", 2) + "\n" +
+                           translated("Misc") + ": " + longValue("A note", 2));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(GtkGui, ColumnsTest, ::testing::Values("C.UTF-8", "de_DE.UTF-8"),
+                         [](const auto& info) {
+                             return std::string(info.param).substr(0, 2) == "de" ? "German"
+                                                                                 : "English";
+                         });
+
+// A catalogue of 200 books, most of them out of view.
+std::string twoHundredBooks() {
+    std::string content;
+    for (int i = 0; i < 200; ++i)
+        content += "Book " + std::to_string(1000 + i) + "\nauthor " + std::to_string(i) +
+                   "\nNovel\n\n";
+    return content;
+}
+
+bool rowInView(Gtk::TreeView* list, const std::string& path) {
+    Gtk::TreeModel::Path first, last;
+    if (!list->get_visible_range(first, last))
+        return false;
+    const Gtk::TreeModel::Path row(path);
+    return first <= row && row <= last;
+}
+
+// An undo shows what came back: the book's row, scrolled out of view before, is in view and
+// selected, its book in the fields as a click puts it.
+TEST_F(GtkGuiTest, AnUndoScrollsToTheBookThatCameBackAndSelectsIt) {
+    writeFile(path, twoHundredBooks());
+    open();
+    type({"Book 1003", "", "", ""});
+    click("delete entry");
+    ASSERT_EQ(rows().size(), 199u);
+    auto scrolled = dynamic_cast<Gtk::ScrolledWindow*>(list()->get_parent());
+    ASSERT_NE(scrolled, nullptr);
+    auto adjustment = scrolled->get_vadjustment();
+    adjustment->set_value(adjustment->get_upper());
+    drainEvents();
+    ASSERT_FALSE(rowInView(list(), "3")) << "the row is in view before the undo";
+    type(noTexts);
+    undo(*window);
+    EXPECT_EQ(rows().size(), 200u);
+    EXPECT_TRUE(waitUntil("the row in view", [&] { return rowInView(list(), "3"); }, runMainLoop));
+    ASSERT_EQ(list()->get_selection()->count_selected_rows(), 1);
+    EXPECT_EQ(list()->get_model()->get_path(list()->get_selection()->get_selected()).to_string(),
+              "3");
+    EXPECT_EQ(typed(), (Texts{"Book 1003", "author 3", "Novel", ""}));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+// The window keeps its size when the undo bar comes and goes: the bar lies over the list's
+// foot. A taller window gives its extra height to the list alone, and the smallest window fits
+// a small screen: 1024x600 with a top bar, and 1366x768 at scale 2 (683x384).
+TEST_F(GtkGuiTest, TheWindowNeverGrowsByItselfAndFitsASmallScreen) {
+    writeFile(path, twoHundredBooks());
+    open();
+    const int height = window->get_height(), listHeight = bookListHeight(*window);
+    type({"Book 1003", "", "", ""});
+    click("delete entry");
+    ASSERT_NE(undoBarText(*window), "");
+    awaitBar(*window);
+    EXPECT_EQ(window->get_height(), height);
+    EXPECT_EQ(bookListHeight(*window), listHeight);
+    auto bar = all<Gtk::InfoBar>(*window).at(0);
+    int x = 0, y = 0;
+    ASSERT_TRUE(bar->translate_coordinates(*list(), 0, bar->get_allocated_height(), x, y));
+    EXPECT_EQ(y, list()->get_allocated_height()) << "the bar is not at the list's foot";
+    click("search");
+    ASSERT_EQ(undoBarText(*window), "");
+    EXPECT_TRUE(waitUntil(
+        "the list laid out in the window's box",
+        [&] { return bookListHeight(*window) > 1 && list()->get_allocated_height() > 1; },
+        runMainLoop));
+    EXPECT_EQ(window->get_height(), height);
+    EXPECT_EQ(bookListHeight(*window), listHeight);
+
+    const int fieldsHeight = window->get_child()->get_allocation().get_height() -
+                             listHeight;
+    window->resize(window->get_width(), height + 150);
+    EXPECT_TRUE(waitUntil("the window taller",
+                          [&] { return window->get_height() == height + 150; }, runMainLoop));
+    EXPECT_EQ(bookListHeight(*window), listHeight + 150);
+    EXPECT_EQ(window->get_child()->get_allocation().get_height() - bookListHeight(*window),
+              fieldsHeight);
+
+    int minimum = 0, natural = 0;
+    window->get_preferred_height(minimum, natural);
+    EXPECT_EQ(natural, height) << "the window opens at its natural height";
+    // At 1024x600, room for a top bar of 32 pixels and a title bar of 37; at scale 2, for a
+    // window manager's frame of 26 of the screen's pixels (openbox's is 25), 13 of the
+    // window's.
+    EXPECT_LE(minimum, 600 - 32 - 37);
+    EXPECT_LE(minimum, 384 - 13);
+    window->get_preferred_width(minimum, natural);
+    EXPECT_LE(minimum, 683);
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+// A burst of Delete keys, as a held key sends them, deletes the selected book alone: after the
+// delete no row is selected and the fields are empty.
+TEST_F(GtkGuiTest, AHeldDeleteKeyDeletesOneBook) {
+    open();
+    list()->grab_focus();
+    list()->set_cursor(Gtk::TreeModel::Path("1"));
+    drainEvents();
+    ASSERT_EQ(typed(), (Texts{"Dune", "Frank Herbert", "Science fiction", ""}));
+    for (int i = 0; i < 10; ++i) {
+        GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+        press->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+        press->key.keyval = GDK_KEY_Delete;
+        press->key.send_event = TRUE;
+        gtk_widget_event(GTK_WIDGET(window->gobj()), press);
+        gdk_event_free(press);
+        drainEvents();
+    }
+    EXPECT_EQ(rows(), (Texts{wholeCatalogue[0], wholeCatalogue[2]}));
+    EXPECT_EQ(list()->get_selection()->count_selected_rows(), 0);
+    EXPECT_EQ(typed(), noTexts);
+    EXPECT_EQ(undoBarText(*window), "\u201cDune\u201d deleted");
+    EXPECT_EQ(window->get_focus(), list()) << "the list lost the keyboard to the bar";
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+// After "add entry" the cursor is back in the book field, for the next book; also after a
+// title refused as already held, whose fields are emptied all the same.
+TEST_F(GtkGuiTest, AnAddPutsTheCursorBackInTheBookField) {
+    open();
+    for (const Texts& book : {Texts{"Anathem", "Neal Stephenson", "", ""},
+                              Texts{"Dune", "someone", "", ""}}) {
+        all<Gtk::Button>(*window).at(1)->grab_focus();
+        type(book);
+        click("add entry");
+        EXPECT_EQ(typed(), noTexts);
+        EXPECT_EQ(window->get_focus(), fields[0]) << book[0];
+    }
+}
+
+// Each field, the genre field's entry among them, has an icon that empties it while it holds
+// a text.
+TEST_F(GtkGuiTest, EveryFieldHasAnIconThatEmptiesIt) {
+    open();
+    type(noTexts);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fields[i]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "");
+        fields[i]->set_text("text");
+        EXPECT_EQ(fields[i]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "edit-clear-symbolic");
+        EXPECT_EQ(fields[i]->get_icon_tooltip_text(Gtk::ENTRY_ICON_SECONDARY), "Empty the field");
+        GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+        g_signal_emit_by_name(fields[i]->gobj(), "icon-release", GTK_ENTRY_ICON_SECONDARY,
+                              release);
+        gdk_event_free(release);
+        EXPECT_EQ(fields[i]->get_text(), "");
+        EXPECT_EQ(fields[i]->get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "");
+    }
+    EXPECT_EQ(all<Gtk::Entry>(*window).size(), fields.size()) << "a new field";
+}
+
+class UndoBarTest : public GtkGuiTest, public ::testing::WithParamInterface<const char*> {};
+
+// A long title is shortened inside its quotes: the bar's text ends as the language ends it,
+// and fits the bar.
+TEST_P(UndoBarTest, ALongTitleIsShortenedInsideItsQuotes) {
+    InLocale locale(GetParam());
+    ASSERT_TRUE(locale.set) << GetParam() << " is not installed";
+    const std::string title = "A title " + std::string(300, 'w') + " end";
+    writeFile(path, title + "\n\n\n\n");
+    open();
+    type({title, "", "", ""});
+    click(translated("delete entry"));
+    awaitBar(*window);
+    auto label = all<Gtk::Label>(*all<Gtk::InfoBar>(*window).at(0)).at(0);
+    const std::string text = label->get_text();
+    const std::string format = translated("\u201c%s\u201d deleted");
+    const std::string ending = format.substr(format.find("%s") + 2);
+    const std::string starting = format.substr(0, format.find("%s"));
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << text;
+    EXPECT_EQ(text.substr(0, starting.size() + 8), starting + "A title ") << text;
+    EXPECT_NE(text.find("\u2026" + ending), std::string::npos) << text;
+    auto layout = label->create_pango_layout(text);
+    int width = 0, height = 0;
+    layout->get_pixel_size(width, height);
+    EXPECT_LE(width, label->get_allocated_width());
+    EXPECT_FALSE(layout->is_ellipsized());
+}
+
+INSTANTIATE_TEST_SUITE_P(GtkGui, UndoBarTest, ::testing::Values("C.UTF-8", "de_DE.UTF-8"),
+                         [](const auto& info) {
+                             return std::string(info.param).substr(0, 2) == "de" ? "German"
+                                                                                 : "English";
+                         });
 
 } // namespace
 

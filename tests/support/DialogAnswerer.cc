@@ -9,7 +9,7 @@
 namespace folianto {
 
 bool Dialog::operator==(const Dialog& other) const {
-    return text == other.text && type == other.type;
+    return text == other.text && type == other.type && detail == other.detail;
 }
 
 void PrintTo(const Dialog& dialog, std::ostream* out) {
@@ -17,10 +17,12 @@ void PrintTo(const Dialog& dialog, std::ostream* out) {
              : dialog.type == Gtk::MESSAGE_INFO ? "info"
                                                 : "other")
          << " box \"" << dialog.text << '"';
+    if (!dialog.detail.empty())
+        *out << " with the detail \"" << dialog.detail << '"';
 }
 
-Dialog error(const std::string& text) {
-    return {text, Gtk::MESSAGE_ERROR};
+Dialog error(const std::string& text, const std::string& detail) {
+    return {text, Gtk::MESSAGE_ERROR, detail};
 }
 
 DialogAnswerer::DialogAnswerer() {
@@ -33,8 +35,11 @@ DialogAnswerer::DialogAnswerer() {
                 if (!dialog || !dialog->get_visible())
                     continue;
                 EXPECT_EQ(dialog->get_transient_for(), nullptr);
+                // The detail is plain text, which GTK sets in normal weight.
+                EXPECT_FALSE(dialog->property_secondary_use_markup().get_value());
                 seen.push_back({dialog->property_text().get_value().raw(),
-                                dialog->property_message_type().get_value()});
+                                dialog->property_message_type().get_value(),
+                                dialog->property_secondary_text().get_value().raw()});
                 dialog->response(Gtk::RESPONSE_OK);
             }
             return true;
