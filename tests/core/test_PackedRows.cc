@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <stdexcept>
@@ -216,6 +217,48 @@ TEST(PackedRowsTest, ManyUpdatesKeepTheRowsExact) {
         ASSERT_TRUE(rows.update(next, 1000, list.announce())) << "round " << round;
         ASSERT_EQ(lines(rows), lines(next)) << "round " << round;
         set = next;
+    }
+}
+
+// The longest texts, which size the columns, stay those of the rows shown through the appends and
+// updates that follow, as a look through every row finds them: each change keeps them, or has
+// them looked for again.
+TEST(PackedRowsTest, TheLongestTextsFollowAppendsAndUpdates) {
+    std::mt19937 random(11);
+    auto text = [&random](std::size_t most) { return std::string(random() % (most + 1), 'x'); };
+    auto book = [&text](const std::string& title) {
+        return Book(title, text(9), text(9), text(9));
+    };
+    BookSet set;
+    PackedRows rows;
+    rows.assign(set, nullptr);
+    for (int round = 0; round < 400; ++round) {
+        BookSet next;
+        for (const Book& held : set)
+            if (random() % 5 != 0)
+                next.insert(random() % 6 ? held : book(held.at("book")));
+        for (int added = random() % 4; added > 0; --added)
+            next.insert(book("t" + std::to_string(random() % 1000)));
+        ASSERT_TRUE(rows.update(next, 1000, nullptr)) << "round " << round;
+        if (round % 3 == 0) {
+            // After every title, as an add that the list shows at its end.
+            std::string title = std::to_string(round);
+            const Book last = book("u" + std::string(4 - title.size(), '0') + title);
+            rows.append(last);
+            next.insert(last);
+        }
+        set = next;
+        for (int column = 0; column < PackedRows::columns; ++column) {
+            std::vector<std::size_t> lengths;
+            for (const Book& held : set)
+                lengths.push_back(held.at(Book::keys()[static_cast<std::size_t>(column)]).size());
+            std::sort(lengths.rbegin(), lengths.rend());
+            lengths.resize(std::min<std::size_t>(lengths.size(), 3));
+            std::vector<std::size_t> found;
+            for (std::size_t row : rows.longest(column, 3))
+                found.push_back(rows.text(row, column).size());
+            ASSERT_EQ(found, lengths) << "round " << round << ", column " << column;
+        }
     }
 }
 
