@@ -193,6 +193,21 @@ TEST(PackedRowsTest, AppendedRowsOutOfOrderAreNotUpdatedInPlace) {
     EXPECT_EQ(rows.size(), 5u);
 }
 
+// The books after a round of changes from the random source: of the books in the set, one in
+// deletedOneIn goes and one in changedOneIn of the rest is changed (changed), and fewer than
+// addedBelow new ones come (added).
+template <typename Changed, typename Added>
+BookSet churned(const BookSet& set, std::mt19937& random, unsigned deletedOneIn,
+                unsigned changedOneIn, unsigned addedBelow, Changed changed, Added added) {
+    BookSet next;
+    for (const Book& book : set)
+        if (random() % deletedOneIn != 0)
+            next.insert(random() % changedOneIn ? book : changed(book));
+    for (unsigned count = random() % addedBelow; count > 0; --count)
+        next.insert(added());
+    return next;
+}
+
 // Many updates in a row from a fixed seed: each announced change leaves the rows as a list
 // that follows them sees them, and the texts of rows gone are let go of on the way.
 TEST(PackedRowsTest, ManyUpdatesKeepTheRowsExact) {
@@ -207,12 +222,10 @@ TEST(PackedRowsTest, ManyUpdatesKeepTheRowsExact) {
     PackedRows rows;
     rows.assign(set, nullptr);
     for (int round = 0; round < 300; ++round) {
-        BookSet next;
-        for (const Book& book : set)
-            if (random() % 4 != 0)
-                next.insert(random() % 5 ? book : Book(book.at("book"), word(3), "", ""));
-        for (int added = random() % 6; added > 0; --added)
-            next.insert(Book(word(5), word(2), word(8), ""));
+        BookSet next = churned(
+            set, random, 4, 5, 6,
+            [&word](const Book& book) { return Book(book.at("book"), word(3), "", ""); },
+            [&word] { return Book(word(5), word(2), word(8), ""); });
         Follower list(rows);
         ASSERT_TRUE(rows.update(next, 1000, list.announce())) << "round " << round;
         ASSERT_EQ(lines(rows), lines(next)) << "round " << round;
@@ -233,12 +246,9 @@ TEST(PackedRowsTest, TheLongestTextsFollowAppendsAndUpdates) {
     PackedRows rows;
     rows.assign(set, nullptr);
     for (int round = 0; round < 400; ++round) {
-        BookSet next;
-        for (const Book& held : set)
-            if (random() % 5 != 0)
-                next.insert(random() % 6 ? held : book(held.at("book")));
-        for (int added = random() % 4; added > 0; --added)
-            next.insert(book("t" + std::to_string(random() % 1000)));
+        BookSet next = churned(
+            set, random, 5, 6, 4, [&book](const Book& held) { return book(held.at("book")); },
+            [&book, &random] { return book("t" + std::to_string(random() % 1000)); });
         ASSERT_TRUE(rows.update(next, 1000, nullptr)) << "round " << round;
         if (round % 3 == 0) {
             // After every title, as an add that the list shows at its end.
