@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm/cellrenderer.h>
 #include <gtkmm/treeview.h>
 
 #include "tests/support/CaseName.h"
@@ -43,13 +42,13 @@ TEST_P(BookListRowsTest, EveryCellIsOneLineHigh) {
     auto model = view->get_model();
     ASSERT_EQ(model->children().size(), 3u);
     for (auto column : view->get_columns()) {
+        // Each row's height as the list measures a row.
         std::vector<int> heights;
         for (const auto& row : model->children()) {
             column->cell_set_cell_data(model, row, false, false);
-            int least = 0, natural = 0;
-            column->get_first_cell()->get_preferred_height_for_width(*view, column->get_width(),
-                                                                     least, natural);
-            heights.push_back(natural);
+            int x = 0, y = 0, width = 0, height = 0;
+            column->cell_get_size(Gdk::Rectangle(), x, y, width, height);
+            heights.push_back(height);
         }
         // The plain row's height, as every row's.
         EXPECT_EQ(heights, std::vector<int>(3, heights[1])) << column->get_title();
