@@ -1,7 +1,9 @@
 #include "core/Controller.h"
 
 #include <exception>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "core/Database.h"
@@ -12,6 +14,15 @@
 #include "database/TextDatabase.h"
 
 namespace folianto {
+
+namespace {
+
+// From how many books on the first count of the genres runs beside the refill of the display,
+// in a thread of its own: both go through every book. Fewer are counted sooner than a thread
+// starts.
+constexpr std::size_t countedBeside = 4096;
+
+} // namespace
 
 Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
 
@@ -46,23 +57,28 @@ void Controller::setGui(Gui* gui) {
 
 void Controller::search(const Book& query) {
     awaitDisposal();
-    BookSet result = requireDatabase().search(query);
+    Database& catalogue = requireDatabase();
     bool everyFieldEmpty = true;
     for (const auto& key : Book::keys())
         everyFieldEmpty = everyFieldEmpty && query.at(key).empty();
     // Known to the display while it shows the result (showsSearch).
     std::optional<Book> before = shownQuery;
-    if (everyFieldEmpty)
-        shownQuery.reset();
-    else
-        shownQuery = query;
     try {
+        if (everyFieldEmpty) {
+            // Every book matches: the display takes its own copy of what it shows, so it reads
+            // the catalogue's books in place, sparing a copy of the whole catalogue.
+            shownQuery.reset();
+            gui->showBooks(catalogue.heldBooks());
+            return;
+        }
+        BookSet result = catalogue.search(query);
+        shownQuery = query;
         gui->showBooks(result);
+        dispose(result);
     } catch (...) {
         shownQuery = std::move(before);
         throw;
     }
-    dispose(result);
 }
 
 void Controller::add(const Book& book) {
@@ -183,11 +199,33 @@ void Controller::refresh() {
     shownQuery.reset();
     awaitDisposal();
     Database& catalogue = requireDatabase();
-    refreshGenres();
-    // Also when the catalogue has just become empty: the list must not keep books that are
-    // no longer in it. The window takes its own copy of what it shows, so it reads the
+    // Also when the catalogue has just become empty: the list must not keep books that are no
+    // longer in it. The window takes its own copy of what it shows, so it reads the
     // catalogue's books in place, sparing a copy of the whole catalogue (and its freeing).
-    gui->showBooks(catalogue.heldBooks());
+    const BookSet& books = catalogue.heldBooks();
+    // The first count of the genres after a load goes through every book, as the display's
+    // refill does: the two run side by side, both only reading the books, and the display
+    // hears of the genres once both are done, also when the refill fails.
+    std::future<GenreSet> genres;
+    if (books.size() >= countedBeside) {
+        try {
+            genres = std::async(std::launch::async, [&catalogue] { return catalogue.genres(); });
+        } catch (const std::system_error&) {
+            // No room for a thread: they are counted first instead.
+        }
+    }
+    if (!genres.valid()) {
+        refreshGenres();
+        gui->showBooks(books);
+        return;
+    }
+    try {
+        gui->showBooks(books);
+    } catch (...) {
+        gui->setGenres(genres.get());
+        throw;
+    }
+    gui->setGenres(genres.get());
 }
 
 void Controller::refreshGenres() {

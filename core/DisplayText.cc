@@ -79,10 +79,36 @@ std::string cutText(std::string_view text, std::size_t bytes) {
     return repairedText(text.substr(0, cut)) + "\u2026";
 }
 
+// The text with each character that ends a line in a text layout (Pango's paragraph and line
+// breaks: LF, CR, VT, FF, U+0085, U+2028 and U+2029) made a space. The text is well-formed UTF-8.
+std::string onOneLine(std::string text) {
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < text.size(); ++kept) {
+        const auto byte = [&text, at](std::size_t i) {
+            return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
+        };
+        std::size_t length = 0;
+        if (byte(0) == '\n' || byte(0) == '\r' || byte(0) == '\v' || byte(0) == '\f')
+            length = 1;
+        else if (byte(0) == 0xC2 && byte(1) == 0x85)
+            length = 2;
+        else if (byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9))
+            length = 3;
+        if (length) {
+            text[kept] = ' ';
+            at += length;
+        } else {
+            text[kept] = text[at++];
+        }
+    }
+    text.resize(kept);
+    return text;
+}
+
 } // namespace
 
 std::string drawnText(std::string_view text) {
-    return cutText(text, drawnTextBytes);
+    return onOneLine(cutText(text, drawnTextBytes));
 }
 
 std::string shownText(std::string_view text) {

@@ -13,7 +13,9 @@ namespace folianto {
 std::string repairedText(std::string_view text);
 
 // What a cell of the list draws of a text: the text repaired, or for a very long one its
-// first drawnTextBytes bytes, cut between two characters and followed by an ellipsis.
+// first drawnTextBytes bytes, cut between two characters and followed by an ellipsis; on one
+// line, each character that would end a line (a carriage return, a line or paragraph
+// separator) a space, as every row of the list has one height.
 std::string drawnText(std::string_view text);
 
 // What a field shows of a text: the text repaired, or for a longer one than shownTextBytes

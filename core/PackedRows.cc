@@ -112,6 +112,7 @@ std::size_t PackedRows::bytes(const Row& row) {
 
 void PackedRows::assign(const BookSet& books, const std::function<void()>& meanwhile) {
     finishPacking();
+    forgetLongest();
     rows.clear();
     texts.clear();
     liveBytes = 0;
@@ -219,6 +220,7 @@ void PackedRows::append(const Book& book) {
         ordered = false;
     rows.push_back(row);
     liveBytes += bytes(row);
+    noteInserted(rows.size() - 1);
 }
 
 bool PackedRows::update(const BookSet& books, std::size_t limit, const Announce& announce) {
@@ -302,8 +304,13 @@ void PackedRows::applyEdits(const std::vector<Edit>& edits, const Announce& anno
             rows.push_back(*next++);
             liveBytes += bytes(rows.back());
         }
+        const std::size_t at = rows.size() - (edit.change != Change::removed);
+        if (edit.change != Change::inserted)
+            noteRemoved(at);
+        if (edit.change != Change::removed)
+            noteInserted(at);
         if (announce)
-            announce(edit.change, rows.size() - (edit.change != Change::removed));
+            announce(edit.change, at);
     }
     reach(before.size());
     updating = false;
@@ -353,24 +360,74 @@ std::string_view PackedRows::text(std::size_t row, int column) const {
 
 std::vector<std::size_t> PackedRows::longest(int column, std::size_t count) const {
     finishPacking();
-    std::vector<std::pair<std::size_t, std::size_t>> found; // (length, row), shortest on top
-    auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
-    for (std::size_t row = 0; row < size() && count != 0; ++row) {
-        const std::size_t length = text(rowAt(row), column).size();
-        if (found.size() < count) {
-            found.emplace_back(length, row);
-            std::push_heap(found.begin(), found.end(), longer);
-        } else if (length > found.front().first) {
-            std::pop_heap(found.begin(), found.end(), longer);
-            found.back() = {length, row};
-            std::push_heap(found.begin(), found.end(), longer);
+    Longest& kept = longestTexts[static_cast<std::size_t>(column)];
+    if (!kept.known || kept.count != count) {
+        // (length, row), shortest on top
+        std::vector<std::pair<std::size_t, std::size_t>> found;
+        found.reserve(count);
+        auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
+        for (std::size_t row = 0; row < size() && count != 0; ++row) {
+            const std::size_t length = text(rowAt(row), column).size();
+            if (found.size() < count) {
+                found.emplace_back(length, row);
+                std::push_heap(found.begin(), found.end(), longer);
+            } else if (length > found.front().first) {
+                std::pop_heap(found.begin(), found.end(), longer);
+                found.back() = {length, row};
+                std::push_heap(found.begin(), found.end(), longer);
+            }
         }
+        std::sort_heap(found.begin(), found.end(), longer);
+        kept.found = std::move(found);
+        kept.count = count;
+        kept.known = true;
     }
-    std::sort_heap(found.begin(), found.end(), longer);
     std::vector<std::size_t> rows;
-    for (const auto& entry : found)
+    for (const auto& entry : kept.found)
         rows.push_back(entry.second);
     return rows;
 }
 
-}  // namespace folianto
+// Each kept row after this one moves down by one, and the row takes its place among the longest
+// texts when it is longer than one of them. No allocation: the texts found have their room.
+void PackedRows::noteInserted(std::size_t row) {
+    for (int column = 0; column < columns; ++column) {
+        Longest& kept = longestTexts[static_cast<std::size_t>(column)];
+        if (!kept.known)
+            continue;
+        for (auto& entry : kept.found)
+            if (entry.second >= row)
+                ++entry.second;
+        const std::size_t length = text(rowAt(row), column).size();
+        if (kept.count == 0 ||
+            (kept.found.size() == kept.count && length <= kept.found.back().first))
+            continue;
+        if (kept.found.size() == kept.count)
+            kept.found.pop_back();
+        auto place = std::find_if(kept.found.begin(), kept.found.end(),
+                                  [length](const auto& entry) { return entry.first < length; });
+        kept.found.insert(place, {length, row});
+    }
+}
+
+// A kept row that goes leaves a text unknown in its place: the column is gone through again when
+// next asked. The kept rows after it move up by one.
+void PackedRows::noteRemoved(std::size_t row) {
+    for (Longest& kept : longestTexts) {
+        if (!kept.known)
+            continue;
+        for (auto& entry : kept.found) {
+            if (entry.second == row)
+                kept.known = false;
+            else if (entry.second > row)
+                --entry.second;
+        }
+    }
+}
+
+void PackedRows::forgetLongest() {
+    for (Longest& kept : longestTexts)
+        kept.known = false;
+}
+
+} // namespace folianto

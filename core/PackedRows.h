@@ -40,7 +40,9 @@ public:
     // Column 0 to 3 of a row below size(), in the order of Book::keys().
     std::string_view text(std::size_t row, int column) const;
 
-    // The rows of the longest texts of a column (at most count of them, longest first).
+    // The rows of the longest texts of a column (at most count of them, longest first). Asked
+    // again for as many, it answers from what it found before, kept through the appends and
+    // updates since, unless one of those rows went or changed.
     std::vector<std::size_t> longest(int column, std::size_t count) const;
 
     static constexpr int columns = 4;
@@ -76,9 +78,21 @@ private:
     };
     struct Edit {
         Change change;
-        std::size_t row; // among the rows before the update
+        std::size_t row;  // among the rows before the update
         const Book* book; // to insert or to put in the row's place
     };
+
+    // The longest texts of a column as longest() found them and the changes since keep them:
+    // (length, row), longest first, for as many as it was asked for.
+    struct Longest {
+        bool known = false;
+        std::size_t count = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> found;
+    };
+    // A row came at this position, or went from it; the rows after it moved by one.
+    void noteInserted(std::size_t row);
+    void noteRemoved(std::size_t row);
+    void forgetLongest();
 
     static std::size_t bytes(const Row& row);
     const Row& rowAt(std::size_t row) const;
@@ -119,6 +133,7 @@ private:
     // most once).
     std::size_t packingCount;
     mutable std::function<void()> packing;
+    mutable std::array<Longest, columns> longestTexts;
 };
 
-}  // namespace folianto
+} // namespace folianto

@@ -59,10 +59,10 @@ void drawCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, Gt
     g_object_set(cell, "text", text.c_str(), nullptr);
 }
 
-// The pixel width of a text as the list draws it. Texts that are not UTF-8 are measured in
-// their repaired form, which is how they are drawn.
+// The pixel width of a text as the list draws it (drawnText): texts that are not UTF-8 are
+// measured in their repaired form, and on one line.
 int textWidth(const Glib::RefPtr<Pango::Layout>& layout, std::string_view text) {
-    layout->set_text(repairedText(text.substr(0, measuredBytes)));
+    layout->set_text(drawnText(text.substr(0, measuredBytes)));
     int width = 0, height = 0;
     layout->get_pixel_size(width, height);
     return width;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the catalogue at 1,000,000 books beside its references, on one generated file:
 # load against load_literal (the copying order with unhinted inserts), search_one_field
-# against `grep -c` of the same pattern, and save with its fsync.
+# against `grep -c` of the same pattern, and save with its fsync; then, where xvfb-run is
+# found and the benchmarks were built, the program's start at 1,000,000 books beside its floor
+# (load + genres of the same file, each run in a fresh process), with the first row listed.
 # Usage: scripts/bench-reference.sh   (after `make build`; BUILD=dir and RUNS=n to change)
 set -euo pipefail
 
@@ -54,3 +56,10 @@ printf '%-34s %10s ms   (best %s ms of %s runs)\n' "grep -c, median" "$grep_ms" 
        "$(awk -v us="$grep_best" 'BEGIN { printf "%.1f", us / 1000 }')" "$runs"
 awk -v a="$search" -v b="$grep_ms" 'BEGIN { printf "%-34s %10.2f x   (target: at most 3)\n", "search_one_field / grep -c", a / b }'
 printf '%-34s %10s ms   (target: under 1000)\n' "save, fsync included" "$save"
+
+start=$build/bench/gui/folianto_start_bench
+if [ -x "$start" ] && command -v xvfb-run >/dev/null; then
+  echo
+  echo "the program's start, 1000000 books (window mapped and first row beside load + genres):"
+  xvfb-run -a "$start" 1000000 | grep -E "median|within|over|peak"
+fi

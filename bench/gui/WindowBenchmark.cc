@@ -1,6 +1,7 @@
 // Times the window on large catalogues, from a click to an idle main loop with the list drawn,
 // from start-up to the first drawn list, the opening of the genre choices, and quitting (the
-// window and the catalogue going, with the final save), and reports the resident memory.
+// window and the catalogue going, with the final save), and reports the resident memory; the
+// search with all fields empty beside a copy of the catalogue, its reference.
 // Needs an X display; run it under Xvfb:
 //   xvfb-run -a build/bench/gui/folianto_window_bench [--genres=N] [--unsorted] [sizes...]
 // --genres=N gives the catalogue N distinct genres (book i has genre i mod N) instead of the
@@ -31,6 +32,7 @@
 #include "bench/GeneratedCatalogue.h"
 #include "bench/Memory.h"
 #include "core/Controller.h"
+#include "database/TextDatabase.h"
 #include "gui/GenreChooser.h"
 #include "gui/GtkGui.h"
 #include "gui/runGui.h"
@@ -151,6 +153,11 @@ struct Figures {
     void add(double milliseconds) {
         times.push_back(milliseconds);
     }
+    double median() const {
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
     std::string summary() {
         std::sort(times.begin(), times.end());
         char text[80];
@@ -159,6 +166,19 @@ struct Figures {
         return text;
     }
 };
+
+// Milliseconds that a copy of the catalogue in the file takes, the median of repeats: what
+// showing the whole catalogue once cost, and its reference.
+double copyMilliseconds(const std::string& file, int repeats) {
+    const BookSet books = TextDatabase::readCatalogue(file);
+    Figures copies;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = Clock::now();
+        BookSet copy = books;
+        copies.add(millisecondsSince(start));
+    }
+    return copies.median();
+}
 
 struct Options {
     std::size_t genres = 0;
@@ -242,6 +262,10 @@ void measure(std::size_t size, const Options& options) {
     std::printf("  quit                            %s\n", quit.summary().c_str());
     std::printf("  resident memory: peak %.0f MiB, idle after start-up %.0f MiB\n",
                 static_cast<double>(bench::peakResidentBytes()) / (1 << 20), idleMiB);
+    // After the peak: the reference holds the catalogue twice.
+    const double copy = copyMilliseconds("books.txt", repeats);
+    std::printf("  a copy of the catalogue         median %7.1f ms: all fields empty %s 1.3 x\n",
+                copy, searchAll.median() <= 1.3 * copy ? "within" : "over");
     std::fflush(stdout);
 }
 

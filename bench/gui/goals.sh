@@ -2,12 +2,13 @@
 # The window's figures beside the catalogue's own, in one run (after make build):
 #   bench/gui/goals.sh [SIZE]      SIZE books, 1000000 unless given
 # First folianto_bench's load, save, add, remove, books_copy, genres and genres_first at SIZE
-# (the least a click can cost), then the built program's start until its window is mapped at
-# 10,000 books and SIZE beside the catalogue's load, copy and genres of the same run, without
-# and with assistive technology listening, then the window benchmark at SIZE with the file in
-# title order and not, without and with assistive technology listening, then 20,000 books with the
-# generator's handful of genres and with 20,000 distinct genres, without and with assistive
-# technology.
+# (the least a click can cost), then the built program's start until its window is mapped and
+# its first row listed at 10,000 books and SIZE beside the catalogue's load and first genres of
+# the same file in the same run (its floor), without and with assistive technology listening,
+# then the window benchmark at SIZE (its empty search beside a copy of the catalogue) with the
+# file in title order and not, without and with assistive technology listening, then 20,000
+# books with the generator's handful of genres and with 20,000 distinct genres, without and with
+# assistive technology.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../../build}

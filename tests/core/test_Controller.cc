@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,6 +69,8 @@ Told refreshed(const std::string& genres, const std::string& books) {
 class RecordingGui : public Gui {
 public:
     void showBooks(const BookSet& books) override {
+        if (failing)
+            throw std::bad_alloc();
         told.books = titles(books);
         ++told.booksTimes;
     }
@@ -91,6 +95,9 @@ public:
     Told take() {
         return std::exchange(told, Told{});
     }
+
+    // Whether showBooks fails, as a list out of memory does.
+    bool failing = false;
 
     class Waiter : public SearchWaiter {
     public:
@@ -143,6 +150,57 @@ TEST_F(ControllerTest, AttachingFillsGenresAndTheList) {
     start();
     EXPECT_EQ(gui.take(), refreshed("'','Novel','Science fiction'", "Beowulf,Dune,Emma"));
 }
+
+// A catalogue file of this many books, "Book 00000" on in title order, each of the genres
+// "Essay", "Novel" and "Poetry" in turn; and their titles and genres as a display is told them.
+struct Generated {
+    std::string file, titles, genres;
+};
+
+Generated generated(std::size_t count) {
+    const char* const genres[] = {"Essay", "Novel", "Poetry"};
+    Generated catalogue;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string title = std::to_string(i);
+        title = "Book " + std::string(5 - title.size(), '0') + title;
+        catalogue.file += title + "\nsomeone\n" + genres[i % 3] + "\nnote\n";
+        catalogue.titles += (i ? "," : "") + title;
+    }
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i)
+        catalogue.genres += (i ? ",'" : "'") + std::string(genres[i]) + "'";
+    return catalogue;
+}
+
+struct Sized {
+    const char* name;
+    std::size_t books;
+};
+
+class ControllerRefreshTest : public ControllerTest, public ::testing::WithParamInterface<Sized> {};
+
+// A large catalogue's genres are first counted while the display takes in its books.
+TEST_P(ControllerRefreshTest, TellsTheGenresOnceBesideTheBooksAlsoWhenTheListFails) {
+    const Generated catalogue = generated(GetParam().books);
+    writeFile(path, catalogue.file);
+    controller = std::make_unique<Controller>();
+    gui.failing = true;
+    EXPECT_THROW(controller->setGui(&gui), std::bad_alloc);
+    Told genresOnly;
+    genresOnly.genres = catalogue.genres;
+    genresOnly.genresTimes = 1;
+    EXPECT_EQ(gui.take(), genresOnly);
+    gui.failing = false;
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        controller->refresh();
+        EXPECT_EQ(gui.take(), refreshed(catalogue.genres, catalogue.titles));
+    }
+    controller->remove(Book("Book 00001", "", "", ""));
+    EXPECT_EQ(gui.take().genresTimes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controller, ControllerRefreshTest,
+                         ::testing::Values(Sized{"a few books", 3}, Sized{"many books", 6000}),
+                         CaseName());
 
 TEST_F(ControllerTest, StartsWithoutAFileOrOnAnEmptyOne) {
     for (const char* content : {static_cast<const char*>(nullptr), ""}) {

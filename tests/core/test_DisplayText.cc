@@ -88,6 +88,18 @@ TEST(DisplayTextTest, AVeryLongTextIsDrawnFromItsStartCutBetweenCharacters) {
     EXPECT_EQ(drawnText("ab\xC3"), "ab" + fffd);
 }
 
+// A cell draws one line: what would end a line in a text layout is a space there, whereas a
+// field shows the value as it is.
+TEST(DisplayTextTest, ACellDrawsItsTextOnOneLine) {
+    const std::string value = "a\rb\r\nc\vd\fe\u0085f\u2028g\u2029h\tend\r";
+    EXPECT_EQ(drawnText(value), "a b  c d e f g h\tend ");
+    EXPECT_EQ(shownText(value), value);
+    // A break cut off by the drawn length, or broken into bytes that are no UTF-8, ends none.
+    EXPECT_EQ(drawnText(std::string(drawnTextBytes - 1, 'x') + "\u2028"),
+              std::string(drawnTextBytes - 1, 'x') + "\u2026");
+    EXPECT_EQ(drawnText("\xE2\x80"), fffd + fffd);
+}
+
 } // namespace
 
 }  // namespace folianto

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <stdexcept>
@@ -192,6 +193,21 @@ TEST(PackedRowsTest, AppendedRowsOutOfOrderAreNotUpdatedInPlace) {
     EXPECT_EQ(rows.size(), 5u);
 }
 
+// The books after a round of changes from the random source: of the books in the set, one in
+// deletedOneIn goes and one in changedOneIn of the rest is changed (changed), and fewer than
+// addedBelow new ones come (added).
+template <typename Changed, typename Added>
+BookSet churned(const BookSet& set, std::mt19937& random, unsigned deletedOneIn,
+                unsigned changedOneIn, unsigned addedBelow, Changed changed, Added added) {
+    BookSet next;
+    for (const Book& book : set)
+        if (random() % deletedOneIn != 0)
+            next.insert(random() % changedOneIn ? book : changed(book));
+    for (unsigned count = random() % addedBelow; count > 0; --count)
+        next.insert(added());
+    return next;
+}
+
 // Many updates in a row from a fixed seed: each announced change leaves the rows as a list
 // that follows them sees them, and the texts of rows gone are let go of on the way.
 TEST(PackedRowsTest, ManyUpdatesKeepTheRowsExact) {
@@ -206,16 +222,53 @@ TEST(PackedRowsTest, ManyUpdatesKeepTheRowsExact) {
     PackedRows rows;
     rows.assign(set, nullptr);
     for (int round = 0; round < 300; ++round) {
-        BookSet next;
-        for (const Book& book : set)
-            if (random() % 4 != 0)
-                next.insert(random() % 5 ? book : Book(book.at("book"), word(3), "", ""));
-        for (int added = random() % 6; added > 0; --added)
-            next.insert(Book(word(5), word(2), word(8), ""));
+        BookSet next = churned(
+            set, random, 4, 5, 6,
+            [&word](const Book& book) { return Book(book.at("book"), word(3), "", ""); },
+            [&word] { return Book(word(5), word(2), word(8), ""); });
         Follower list(rows);
         ASSERT_TRUE(rows.update(next, 1000, list.announce())) << "round " << round;
         ASSERT_EQ(lines(rows), lines(next)) << "round " << round;
         set = next;
+    }
+}
+
+// The longest texts, which size the columns, stay those of the rows shown through the appends and
+// updates that follow, as a look through every row finds them: each change keeps them, or has
+// them looked for again.
+TEST(PackedRowsTest, TheLongestTextsFollowAppendsAndUpdates) {
+    std::mt19937 random(11);
+    auto text = [&random](std::size_t most) { return std::string(random() % (most + 1), 'x'); };
+    auto book = [&text](const std::string& title) {
+        return Book(title, text(9), text(9), text(9));
+    };
+    BookSet set;
+    PackedRows rows;
+    rows.assign(set, nullptr);
+    for (int round = 0; round < 400; ++round) {
+        BookSet next = churned(
+            set, random, 5, 6, 4, [&book](const Book& held) { return book(held.at("book")); },
+            [&book, &random] { return book("t" + std::to_string(random() % 1000)); });
+        ASSERT_TRUE(rows.update(next, 1000, nullptr)) << "round " << round;
+        if (round % 3 == 0) {
+            // After every title, as an add that the list shows at its end.
+            std::string title = std::to_string(round);
+            const Book last = book("u" + std::string(4 - title.size(), '0') + title);
+            rows.append(last);
+            next.insert(last);
+        }
+        set = next;
+        for (int column = 0; column < PackedRows::columns; ++column) {
+            std::vector<std::size_t> lengths;
+            for (const Book& held : set)
+                lengths.push_back(held.at(Book::keys()[static_cast<std::size_t>(column)]).size());
+            std::sort(lengths.rbegin(), lengths.rend());
+            lengths.resize(std::min<std::size_t>(lengths.size(), 3));
+            std::vector<std::size_t> found;
+            for (std::size_t row : rows.longest(column, 3))
+                found.push_back(rows.text(row, column).size());
+            ASSERT_EQ(found, lengths) << "round " << round << ", column " << column;
+        }
     }
 }
 
