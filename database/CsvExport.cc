@@ -38,10 +38,13 @@ enum GoodreadsColumn : std::size_t {
     author = 2,
     isbn10 = 5,
     isbn13 = 6,
+    myRating = 7,
     originalYear = 13,
     dateRead = 14,
     bookshelves = 16,
-    myReview = 19
+    exclusiveShelf = 18,
+    myReview = 19,
+    privateNotes = 21
 };
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -98,7 +101,10 @@ void write(const BookSet& books, Format format, std::ostream& out) {
         put(originalYear, note.year, false);
         put(dateRead, note.dateRead, false);
         put(bookshelves, book.at(keys[Book::genre]), true);
+        put(myRating, note.rating, false);
+        put(exclusiveShelf, note.shelf, false);
         put(myReview, note.review, true);
+        put(privateNotes, note.privateNotes, false);
         for (std::size_t column = 0; column < goodreadsColumns; ++column) {
             if (column > 0)
                 out.put(',');
