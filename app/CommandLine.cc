@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "core/TransferMessages.h"
+#include "database/CsvExport.h"
 
 namespace folianto {
 
@@ -196,7 +197,7 @@ CommandLine::CommandLine(int& argc, char**& argv) {
     } else if (formatGiven && exporting.empty()) {
         std::fprintf(stderr, "folianto: %s\n", _(transferMessages::formatWithoutExport));
         status = 2;
-    } else if (format != "folianto" && format != "goodreads") {
+    } else if (!csvExport::formatNamed(format)) {
         std::fputs("folianto: ", stderr);
         std::fprintf(stderr, _(transferMessages::unknownFormat), format.c_str());
         std::fputs("\n", stderr);

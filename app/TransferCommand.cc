@@ -97,9 +97,7 @@ int importBooks(const std::string& path) {
     return 0;
 }
 
-int exportBooks(const std::string& path, const std::string& formatName) {
-    csvExport::Format format = csvExport::Format::folianto;
-    csvExport::formatNamed(formatName, format);
+int exportBooks(const std::string& path, const std::string& format) {
     CatalogueReader::Untaken untaken;
     const BookSet books = TextDatabase::readCatalogue(Controller::catalogueFile(), &untaken);
     if (path == "-") {

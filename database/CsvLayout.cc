@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/TransferFailure.h"
 #include "core/TransferMessages.h"
 #include "database/CsvReader.h"
+#include "database/GoodreadsNote.h"
 #include "database/HtmlText.h"
 
 namespace folianto {
@@ -186,6 +189,30 @@ private:
     std::size_t& joined;
 };
 
+class CsvLayout::ExportRow {
+public:
+    ExportRow(const std::vector<const char*>& columns, const ExportValue& take)
+        : columns(columns), take(take) {}
+
+    // The value of the column of that name, one after those put before it; quoted even when
+    // empty when always. The name is mostly the description's own literal: its address is
+    // compared first.
+    void put(const char* column, const std::string& text, bool always) {
+        while (next < columns.size() && column != columns[next] &&
+               std::strcmp(column, columns[next]) != 0)
+            ++next;
+        if (next == columns.size())
+            throw std::invalid_argument("no export column " + std::string(column) +
+                                        " after the ones put");
+        take(next++, text, always);
+    }
+
+private:
+    const std::vector<const char*>& columns;
+    const ExportValue& take;
+    std::size_t next = 0;
+};
+
 namespace {
 
 // How a layout takes a row's values: a site's made into a genre and a note, named columns
@@ -206,6 +233,15 @@ struct CsvLayout::Description {
     Values values;
     // The genre and the note of a site's row.
     void (*make)(const Row& row, std::string& genre, std::string& note);
+    // How an export writes the layout; none for a layout that it does not write.
+    struct Export {
+        // The name --format gives it.
+        const char* format;
+        // The header's names, as written.
+        std::vector<const char*> columns;
+        // Puts a book's values into its row, in the header's order.
+        void (*row)(const Book& book, ExportRow& row);
+    } exported;
 };
 
 namespace {
@@ -295,10 +331,39 @@ void libraryThingNote(const Row& row, std::string& genre, std::string& note) {
     appendPart(note, "", row.plain(CsvLayout::comments));
 }
 
+// Folianto's own export: the four parts byte for byte, each in quotes.
+void foliantoRow(const Book& book, CsvLayout::ExportRow& row) {
+    const auto& keys = Book::keys();
+    row.put("title", book.at(keys[Book::title]), true);
+    row.put("author", book.at(keys[Book::author]), true);
+    row.put("genre", book.at(keys[Book::genre]), true);
+    row.put("misc", book.at(keys[Book::note]), true);
+}
+
+// The columns that a Goodreads export always quotes are quoted even when empty, ISBN and
+// ISBN13 as its spreadsheet formulas ="...".
+void goodreadsRow(const Book& book, CsvLayout::ExportRow& row) {
+    const auto& keys = Book::keys();
+    const GoodreadsNote note(book.at(keys[Book::note]));
+    row.put("Book Id", "", true);
+    row.put("Title", book.at(keys[Book::title]), true);
+    row.put("Author", book.at(keys[Book::author]), true);
+    if (!note.isbn.empty())
+        row.put(note.isbn.size() == 13 ? "ISBN13" : "ISBN", "=\"" + note.isbn + "\"", true);
+    row.put("My Rating", note.rating, false);
+    row.put("Original Publication Year", note.year, false);
+    row.put("Date Read", note.dateRead, false);
+    row.put("Bookshelves", book.at(keys[Book::genre]), true);
+    row.put("Exclusive Shelf", note.shelf, false);
+    row.put("My Review", note.review, true);
+    row.put("Private Notes", note.privateNotes, false);
+}
+
 using P = CsvLayout::Part;
 
 // The layouts, a description each. A new site, or a new vintage of a site's export, is a
-// change here: its characteristic columns with their weights, where its parts stand, its note.
+// change here: its characteristic columns with their weights, where its parts stand, its note,
+// and for a layout that an export writes, its name, its header and its rows.
 const std::vector<CsvLayout::Description>& descriptions() {
     static const std::vector<CsvLayout::Description> layouts = {
         {transferMessages::goodreadsLayout,
@@ -334,7 +399,33 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::review, {"my review"}},
           {P::privateNotes, {"private notes"}}},
          Values::site,
-         goodreadsNote},
+         goodreadsNote,
+         {"goodreads",
+          {"Book Id",
+           "Title",
+           "Author",
+           "Author l-f",
+           "Additional Authors",
+           "ISBN",
+           "ISBN13",
+           "My Rating",
+           "Average Rating",
+           "Publisher",
+           "Binding",
+           "Number of Pages",
+           "Year Published",
+           "Original Publication Year",
+           "Date Read",
+           "Date Added",
+           "Bookshelves",
+           "Bookshelves with positions",
+           "Exclusive Shelf",
+           "My Review",
+           "Spoiler",
+           "Private Notes",
+           "Read Count",
+           "Owned Copies"},
+          goodreadsRow}},
         // The export of 2021 names ISBN what the later ones name ISBN/UID.
         {transferMessages::storyGraphLayout,
          {{"isbn/uid", 4},
@@ -370,7 +461,8 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::rating, {"star rating"}},
           {P::review, {"review"}}},
          Values::site,
-         storyGraphNote},
+         storyGraphNote,
+         {}},
         {transferMessages::hardcoverLayout,
          {{"hardcover book id", 6},
           {"hardcover edition id", 6},
@@ -403,7 +495,8 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::rating, {"rating"}},
           {P::review, {"review"}}},
          Values::site,
-         hardcoverNote},
+         hardcoverNote,
+         {}},
         {transferMessages::bookWyrmLayout,
          {{"author_text", 5},      {"remote_id", 3},
           {"openlibrary_key", 2},  {"inventaire_id", 3},
@@ -427,7 +520,8 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::reviewName, {"review_name"}},
           {P::review, {"review_content"}}},
          Values::site,
-         bookWyrmNote},
+         bookWyrmNote,
+         {}},
         // A column named author says that authors is not Calibre's.
         {transferMessages::calibreLayout,
          {{"authors", 2},
@@ -456,7 +550,8 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::seriesIndex, {"series_index"}},
           {P::comments, {"comments"}}},
          Values::site,
-         calibreNote},
+         calibreNote,
+         {}},
         {transferMessages::libraryThingLayout,
          {{"primary author", 5},
           {"author (last, first)", 5},
@@ -488,7 +583,8 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::review, {"review"}},
           {P::comments, {"comment", "comments"}}},
          Values::site,
-         libraryThingNote},
+         libraryThingNote,
+         {}},
         // Told by its header as Folianto writes it, not by a score.
         {transferMessages::namedLayout,
          {},
@@ -498,7 +594,8 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::genre, {"genre"}},
           {P::misc, {"misc"}}},
          Values::own,
-         nullptr},
+         nullptr,
+         {"folianto", {"title", "author", "genre", "misc"}, foliantoRow}},
         {transferMessages::namedLayout,
          {},
          0,
@@ -507,20 +604,25 @@ const std::vector<CsvLayout::Description>& descriptions() {
           {P::genre, {"genre"}},
           {P::misc, {"misc", "notes", "note"}}},
          Values::named,
-         nullptr},
+         nullptr,
+         {}},
     };
     return layouts;
 }
 
-// Whether the header is Folianto's own export's, byte for byte.
-bool isOwnHeader(const std::vector<std::string>& header, std::size_t count) {
-    static const char* const own[] = {"title", "author", "genre", "misc"};
-    if (count != std::size(own))
-        return false;
-    for (std::size_t i = 0; i < count; ++i)
-        if (header[i] != own[i])
-            return false;
-    return true;
+// Whether the header is the one that own's export writes, byte for byte.
+bool isOwnHeader(const std::vector<std::string>& header, std::size_t count,
+                 const CsvLayout::Description& own) {
+    const auto& names = own.exported.columns;
+    return count == names.size() && std::equal(names.begin(), names.end(), header.begin());
+}
+
+// The description that an export named format writes; none for a name no layout has.
+const CsvLayout::Description* exportedAs(const std::string& format) {
+    for (const CsvLayout::Description& layout : descriptions())
+        if (layout.exported.format && format == layout.exported.format)
+            return &layout;
+    return nullptr;
 }
 
 } // namespace
@@ -545,10 +647,14 @@ CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
             description = &layout;
         }
     }
-    if (!description)
+    if (!description) {
         for (const Description& layout : layouts)
-            if (layout.values == (isOwnHeader(header, count) ? Values::own : Values::named))
+            if (layout.values == Values::own && isOwnHeader(header, count, layout))
                 description = &layout;
+        for (const Description& layout : layouts)
+            if (!description && layout.values == Values::named)
+                description = &layout;
+    }
     std::fill(std::begin(columns), std::end(columns), absent);
     for (const auto& [part, names] : description->columns)
         for (const char* column : names) {
@@ -561,6 +667,41 @@ CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
     if (columns[title] == absent)
         throw TransferFailure(TransferFailure::Kind::noTitleColumn, name, line);
     headerCount = count;
+}
+
+CsvLayout::CsvLayout(const Description& description) : description(&description) {
+    std::fill(std::begin(columns), std::end(columns), absent);
+}
+
+CsvLayout CsvLayout::exported(const std::string& format) {
+    const Description* layout = exportedAs(format);
+    if (!layout)
+        throw std::invalid_argument("no layout is exported as " + format);
+    return CsvLayout(*layout);
+}
+
+bool CsvLayout::isExported(const std::string& format) {
+    return exportedAs(format) != nullptr;
+}
+
+std::string CsvLayout::exportHeader() const {
+    std::string header;
+    const auto& names = description->exported.columns;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            header += ',';
+        header += names[i];
+    }
+    return header;
+}
+
+std::size_t CsvLayout::exportColumns() const {
+    return description->exported.columns.size();
+}
+
+void CsvLayout::exportRow(const Book& book, const ExportValue& put) const {
+    ExportRow row(description->exported.columns, put);
+    description->exported.row(book, row);
 }
 
 std::size_t CsvLayout::fixedCount() const {

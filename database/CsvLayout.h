@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,17 +9,22 @@
 
 namespace folianto {
 
-// Which columns of a CSV or TSV file make a book, as its header row tells. Each layout is one
-// description in CsvLayout.cc: its characteristic columns, each with a weight (the distinctive
-// ones weigh most), the least score that tells it, the columns that give each part of a book,
-// and how its genre and note are made:
+// Which columns of a CSV or TSV file make a book, as its header row tells, and how an export in
+// a layout is written. Each layout is one description in CsvLayout.cc: its characteristic
+// columns, each with a weight (the distinctive ones weigh most), the least score that tells it,
+// the columns that give each part of a book, how its genre and note are made, and for a layout
+// that an export writes, its name for --format, its header and how a book's row is made:
 //
 // - a Goodreads export: Title, Author, the first of Bookshelves that is not read, to-read,
 //   currently-reading or the Exclusive Shelf, and the note from "ISBN <ISBN13, else ISBN>",
 //   "<Original Publication Year, else Year Published>", the Exclusive Shelf other than "read",
 //   "read <Date Read>", "<My Rating> stars" (not 0), My Review and "private notes: <Private
-//   Notes>" (GoodreadsNote splits it back for the export in that layout). Only there are the
-//   ISBN columns' spreadsheet formulas ="0451524934" unwrapped.
+//   Notes>". Only there are the ISBN columns' spreadsheet formulas ="0451524934" unwrapped.
+//   Its export ("goodreads") writes the 24 columns of Goodreads' own: Title, Author, the genre
+//   in Bookshelves, and the note split back as a Goodreads import wrote it (GoodreadsNote): its
+//   ISBN in ISBN13 or ISBN (as a formula), its year in Original Publication Year, its shelf in
+//   Exclusive Shelf, its date in Date Read, its rating in My Rating, its private notes in
+//   Private Notes and the rest in My Review. The others stay empty.
 // - a StoryGraph export (ISBN/UID, or ISBN in the older one): Title, Authors (a list, as
 //   written), the first of Tags, else of Moods, and the note from "ISBN <ISBN/UID>" (when it is
 //   an ISBN), the Read Status other than "read", "read <Last Date Read>", "<Star Rating>
@@ -37,7 +43,8 @@ namespace folianto {
 //   older one), the first of Tags, and the note from "ISBN <ISBN, without its brackets>", Date,
 //   Review and Comment.
 // - Folianto's own export (the header title,author,genre,misc as it writes it): every byte of
-//   a value kept, a line feed (which books.txt cannot hold) made a blank.
+//   a value kept, a line feed (which books.txt cannot hold) made a blank. Its export
+//   ("folianto") writes the four parts of each book byte for byte.
 // - any other header that names the fields: title or book, author or authors, genre, misc,
 //   notes or note.
 //
@@ -66,6 +73,25 @@ public:
     // The book in a row of count values, which it may take over; joined grows by the values
     // whose line breaks became blanks.
     Book bookOf(std::string* values, std::size_t count, std::size_t& joined) const;
+
+    // The layout that an export named format writes ("folianto", "goodreads"); throws
+    // std::invalid_argument for a name that no layout has (isExported says which have one).
+    static CsvLayout exported(const std::string& format);
+    static bool isExported(const std::string& format);
+
+    // The header row of an export in this layout, its names joined by commas.
+    std::string exportHeader() const;
+
+    // How many columns that header names.
+    std::size_t exportColumns() const;
+
+    // Takes the values of an export's row, each with its column, in the header's order; a
+    // value not quoted is written as nothing when it is empty, as the site leaves such a value.
+    using ExportValue =
+        std::function<void(std::size_t column, const std::string& text, bool quoted)>;
+    // Gives put the values of a book's row in an export in this layout; a column it is given
+    // none for is empty.
+    void exportRow(const Book& book, const ExportValue& put) const;
 
     // The columns that give each part of a book; none is `absent`.
     enum Part {
@@ -97,8 +123,12 @@ public:
     struct Description;
     // A row's values as a layout reads them (CsvLayout.cc).
     class Row;
+    // An export's row as a layout fills it (CsvLayout.cc).
+    class ExportRow;
 
 private:
+    explicit CsvLayout(const Description& description);
+
     static constexpr std::size_t absent = static_cast<std::size_t>(-1);
 
     const Description* description;

@@ -264,7 +264,7 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
             ASSERT_TRUE(database.add(book)) << book.at("book");
     }
     const std::string catalogue = readFile(from.file("books.txt"));
-    for (auto format : {csvExport::Format::folianto}) {
+    for (const char* format : {"folianto"}) {
         csvExport::writeFile(TextDatabase::readCatalogue(from.file("books.txt")), format,
                              to.file("export.csv"), from.file("books.txt"), SystemCalls::real());
         CsvImport file(to.file("export.csv"));
@@ -297,7 +297,7 @@ TEST(CsvRoundTrip, ManyRowsComeBackInOrder) {
             books.emplace(hard.at("book") + std::to_string(i), hard.at("author"), hard.at("genre"),
                           hard.at("misc"));
     std::ostringstream out;
-    csvExport::write(books, csvExport::Format::folianto, out);
+    csvExport::write(books, "folianto", out);
     CsvImport file("export.csv", out.str());
     EXPECT_EQ(file.rows(), books.size());
     EXPECT_EQ(listOf(file.books()), listOf(books));
@@ -308,11 +308,67 @@ TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
     BookSet books{Book("Dune", "Frank Herbert", "science-fiction", "a, \"note\""),
                   Book("Emma", "Jane Austen", "", "")};
     std::ostringstream out;
-    csvExport::write(books, csvExport::Format::goodreads, out);
+    csvExport::write(books, "goodreads", out);
     CsvImport file("export.csv", out.str());
     EXPECT_STREQ(file.layout(), "Goodreads export");
     EXPECT_EQ(listOf(file.books()), listOf(books));
 }
+
+// An export's bytes, as each layout writes them: which values are quoted, empty or not, where
+// a note's parts go.
+struct ExportCase {
+    std::string name, format;
+    std::vector<Book> books;
+    std::string expected;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CsvExportLayout : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(CsvExportLayout, WritesTheBytesOfItsLayout) {
+    const ExportCase& c = GetParam();
+    std::ostringstream out;
+    csvExport::write(BookSet(c.books.begin(), c.books.end()), c.format, out);
+    EXPECT_PRED_FORMAT2(sameBytes, out.str(), c.expected);
+}
+
+const char* const goodreadsHeader =
+    "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,"
+    "Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,"
+    "Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,"
+    "Private Notes,Read Count,Owned Copies\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CsvExportLayout,
+    ::testing::Values(
+        ExportCase{"folianto",
+                   "folianto",
+                   {Book("Emma", "", "", ""), Book("Dune", "Frank \"F\" Herbert", "sf", "a, b")},
+                   "title,author,genre,misc\r\n\"Dune\",\"Frank \"\"F\"\" Herbert\",\"sf\","
+                   "\"a, b\"\r\n\"Emma\",\"\",\"\",\"\"\r\n"},
+        ExportCase{"goodreads",
+                   "goodreads",
+                   {Book("", "", "", ""),
+                    Book("1984", "George Orwell", "", "ISBN 0451524934, 1949, to-read, 4 stars"),
+                    Book("A Wrinkle in Time", "Madeleine L'Engle", "classics",
+                         "ISBN 9780312367541, 1962, read 2022/05/01, 4 stars, A tesseract. "
+                         "Still \"scary\""),
+                    Book("Ulysses", "James Joyce", "",
+                         "1922, did-not-finish, 2 stars, Too long. Gave up., private notes: "
+                         "Try again & later")},
+                   std::string(goodreadsHeader) +
+                       "\"\",\"\",\"\",,,,,,,,,,,,,,\"\",,,\"\",,,,\r\n"
+                       "\"\",\"1984\",\"George Orwell\",,,\"=\"\"0451524934\"\"\",,\"4\",,,,,,"
+                       "\"1949\",,,\"\",,\"to-read\",\"\",,,,\r\n"
+                       "\"\",\"A Wrinkle in Time\",\"Madeleine L'Engle\",,,,"
+                       "\"=\"\"9780312367541\"\"\",\"4\",,,,,,\"1962\",\"2022/05/01\",,"
+                       "\"classics\",,,\"A tesseract. Still \"\"scary\"\"\",,,,\r\n"
+                       "\"\",\"Ulysses\",\"James Joyce\",,,,,\"2\",,,,,,\"1922\",,,\"\",,"
+                       "\"did-not-finish\",\"Too long. Gave up.\",,\"Try again & later\",,\r\n"}),
+    CaseName());
 
 // A NUL byte inside a quoted value is the value's, whatever the quotes around it.
 TEST(CsvImportRows, NulBytesInQuotedValuesAreKept) {
@@ -530,7 +586,7 @@ class GoodreadsTripTest : public ::testing::TestWithParam<GoodreadsTrip> {};
 TEST_P(GoodreadsTripTest, ColumnsComeBackFromTheNotes) {
     CsvImport first(fixture(GetParam().file));
     std::ostringstream out;
-    csvExport::write(first.books(), csvExport::Format::goodreads, out);
+    csvExport::write(first.books(), "goodreads", out);
     std::vector<std::vector<std::string>> rows;
     CsvReader::read("export.csv", out.str(),
                     [&](const std::vector<std::string>& values, std::size_t count, std::size_t) {
@@ -668,7 +724,7 @@ TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
     writeFile(dir.file("books.txt"), "Dune\n\n\n\n");
     ASSERT_EQ(::symlink("books.txt", dir.file("link.csv").c_str()), 0);
     for (const char* name : {"books.txt", "link.csv"})
-        EXPECT_THROW(csvExport::writeFile(BookSet{}, csvExport::Format::folianto, dir.file(name),
+        EXPECT_THROW(csvExport::writeFile(BookSet{}, "folianto", dir.file(name),
                                           dir.file("books.txt"), SystemCalls::real()),
                      TransferFailure)
             << name;
