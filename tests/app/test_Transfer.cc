@@ -176,7 +176,9 @@ TEST_F(TransferTest, HelpNamesImportAndExport) {
     EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
     for (const char* text : {"--import=FILE", "--export=FILE", "--format=NAME", "goodreads",
                              "folianto --import goodreads_library_export.csv", "LibraryThing",
-                             "  StoryGraph export: Title; Authors;", "BookWyrm export"})
+                             "  StoryGraph export: Title; Authors;", "BookWyrm export",
+                             "<My Rating> stars, <My Review>,\n    private notes: <Private Notes>",
+                             "<Review>, <Comment>\""})
         EXPECT_NE(out().find(text), std::string::npos) << text << " in\n" << out();
     EXPECT_EQ(dir.listing(), "");
 }
@@ -458,7 +460,8 @@ const Language languages[] = {
      "folianto: missing.csv: kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden\n",
      "folianto: --import und --export können nicht zusammen angegeben werden\n",
      "folianto: --format marc: unbekanntes Exportformat (folianto oder goodreads)\n",
-     {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;"},
+     {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;",
+      "(ohne das Regal read und die Bewertung 0)"},
      "folianto: --import braucht einen Dateinamen, keinen leeren\n",
      "folianto: books.txt: 2 Einträge ausgelassen: ihre Titel gehören schon früheren Einträgen, "
      "die exportiert wurden\nfolianto: books.txt: die letzte Zeile (1) ausgelassen: sie ist ein "
