@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "core/TransferMessages.h"
+#include "database/CsvExport.h"
 
 namespace folianto {
 
@@ -51,8 +52,9 @@ const char* const transferDescription =
        "An import recognises the layout from the header row. Which column goes where\n"
        "(title; author; genre; note):\n"
        "  Goodreads export: Title; Author; the first of Bookshelves other than read,\n"
-       "    to-read and currently-reading; \"ISBN <ISBN13>, <year>, read <Date Read>,\n"
-       "    <My Review>\"\n"
+       "    to-read, currently-reading and the Exclusive Shelf; \"ISBN <ISBN13>, <year>,\n"
+       "    <Exclusive Shelf>, read <Date Read>, <My Rating> stars, <My Review>,\n"
+       "    private notes: <Private Notes>\" (left out: the shelf read, the rating 0)\n"
        "  StoryGraph export: Title; Authors; the first of Tags, else of Moods;\n"
        "    \"ISBN <ISBN/UID>, <Read Status>, read <Last Date Read>, <Star Rating> stars,\n"
        "    <Review>\"\n"
@@ -65,13 +67,13 @@ const char* const transferDescription =
        "    \"ISBN <isbn>, <publisher>, <pubdate>, series <series> <series_index>,\n"
        "    <comments>\"\n"
        "  LibraryThing export (tab-separated): Title; Primary Author; the first of Tags;\n"
-       "    \"ISBN <ISBN>, <Date>, <Review>\"\n"
+       "    \"ISBN <ISBN>, <Date>, <Review>, <Comment>\"\n"
        "  any other header: title or book; author or authors; genre; misc or notes\n"
        "    (Folianto's own export: title,author,genre,misc)\n"
-       "Reviews and comments written in HTML arrive as plain text. A title already in\n"
-       "the catalogue keeps its book. A file that cannot be read, or a site's export\n"
-       "with a row of more or fewer values than its header names, is refused whole,\n"
-       "with its line, and nothing changes.\n"
+       "Reviews, comments and notes written in HTML arrive as plain text. A title\n"
+       "already in the catalogue keeps its book. A file that cannot be read, or a\n"
+       "site's export with a row of more or fewer values than its header names, is\n"
+       "refused whole, with its line, and nothing changes.\n"
        "\n"
        "Examples, one per layout:\n"
        "  folianto --import goodreads_library_export.csv\n"
@@ -196,7 +198,7 @@ CommandLine::CommandLine(int& argc, char**& argv) {
     } else if (formatGiven && exporting.empty()) {
         std::fprintf(stderr, "folianto: %s\n", _(transferMessages::formatWithoutExport));
         status = 2;
-    } else if (format != "folianto" && format != "goodreads") {
+    } else if (!csvExport::formatNamed(format)) {
         std::fputs("folianto: ", stderr);
         std::fprintf(stderr, _(transferMessages::unknownFormat), format.c_str());
         std::fputs("\n", stderr);

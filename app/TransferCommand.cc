@@ -37,8 +37,8 @@ void tellLeftOut(const CatalogueReader::Untaken& untaken) {
     // The export holds the catalogue as the window would list it; what of the file that is
     // not, is said here.
     auto tell = [](const char* format, unsigned long count) {
-        std::cerr << "folianto: " << Controller::catalogueFile() << ": " << messageText::printed(format, count)
-                  << std::endl;
+        std::cerr << "folianto: " << Controller::catalogueFile() << ": "
+                  << messageText::printed(format, count) << std::endl;
     };
     if (untaken.repeated > 0)
         // TRANSLATORS: after an export, on standard error: how many records of books.txt
@@ -62,6 +62,27 @@ void tellLeftOut(const CatalogueReader::Untaken& untaken) {
              untaken.cutOffLines);
 }
 
+// Names on standard error every title that the import left out, as the summary names only
+// the first few: those the catalogue held already (the books that stay in file.books()),
+// then the rows that repeated an earlier row's title.
+void tellLeftOut(const ImportedBooks& file, const std::string& path) {
+    // TRANSLATORS: after an import, on standard error, after "folianto: FILE: ": a title in
+    // quotes that was not imported as the catalogue holds it already.
+    const char* const held = _("%s left out: the catalogue holds this title already");
+    // TRANSLATORS: after an import, on standard error, after "folianto: FILE: ": a title in
+    // quotes whose row was not imported as an earlier row of the file has that title.
+    const char* const repeated = _("%s left out: an earlier row of the file has this title");
+    auto tell = [&path](const char* format, const std::string& title) {
+        std::cerr << "folianto: " << path << ": "
+                  << messageText::printed(format, quotedTitle(title).c_str()) << '\n';
+    };
+    for (const Book& book : file.books())
+        tell(held, book.at(Book::keys()[Book::title]));
+    for (const std::string& title : file.repeatedTitles())
+        tell(repeated, title);
+    std::cerr.flush();
+}
+
 int importBooks(const std::string& path) {
     // The whole file is read before the catalogue is opened: a file refused changes nothing.
     CsvImport file(path);
@@ -70,12 +91,13 @@ int importBooks(const std::string& path) {
     database.leaveFileAtEnd();
     std::size_t added = database.addAll(file.books());
     std::cout << importSummary(file, path, added) << std::endl;
-    return std::cout ? 0 : failure(standardOutputFailure());
+    if (!std::cout)
+        return failure(standardOutputFailure());
+    tellLeftOut(file, path);
+    return 0;
 }
 
-int exportBooks(const std::string& path, const std::string& formatName) {
-    csvExport::Format format = csvExport::Format::folianto;
-    csvExport::formatNamed(formatName, format);
+int exportBooks(const std::string& path, const std::string& format) {
     CatalogueReader::Untaken untaken;
     const BookSet books = TextDatabase::readCatalogue(Controller::catalogueFile(), &untaken);
     if (path == "-") {
@@ -95,7 +117,6 @@ int exportBooks(const std::string& path, const std::string& formatName) {
     tellLeftOut(untaken);
     return 0;
 }
-
 
 } // namespace
 

@@ -78,8 +78,8 @@ std::string ownExport(std::size_t size) {
     if (!fs::exists(path)) {
         const std::string& books = Catalogues::instance().generated(size);
         inChild([&] {
-            csvExport::writeFile(TextDatabase::readCatalogue(books), csvExport::Format::folianto,
-                                 path, books, SystemCalls::real());
+            csvExport::writeFile(TextDatabase::readCatalogue(books), "folianto", path, books,
+                                 SystemCalls::real());
             return 0.0;
         });
     }
@@ -220,8 +220,7 @@ void exportBooks(benchmark::State& state) {
         Run run = inChild([&] {
             BookSet books = TextDatabase::readCatalogue(file);
             auto start = Clock::now();
-            csvExport::writeFile(books, csvExport::Format::folianto, out, file,
-                                 SystemCalls::real());
+            csvExport::writeFile(books, "folianto", out, file, SystemCalls::real());
             return secondsSince(start);
         });
         report(state, run, fs::file_size(out));

@@ -11,6 +11,7 @@
 #include "bench/CatalogueBenchmarks.h"
 #include "bench/Catalogues.h"
 #include "bench/GeneratedCatalogue.h"
+#include "bench/HtmlBenchmarks.h"
 #include "bench/TransferBenchmarks.h"
 
 using namespace folianto;
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
             return 1;
         bench::registerCatalogueBenchmarks();
         bench::registerTransferBenchmarks();
+        bench::registerHtmlBenchmarks();
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         bench::Catalogues::instance().cleanUp();

@@ -18,6 +18,10 @@ std::size_t ImportedBooks::repeated() const {
     return repeats;
 }
 
+const std::vector<std::string>& ImportedBooks::repeatedTitles() const {
+    return repeatTitles;
+}
+
 std::size_t ImportedBooks::blankRows() const {
     return blanks;
 }

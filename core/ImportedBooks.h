@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/BookSet.h"
 
@@ -17,6 +19,10 @@ public:
     std::size_t rows() const;
     // How many rows repeated a title of an earlier row.
     std::size_t repeated() const;
+    // The titles of those rows, in the file's order: what the import leaves out besides the
+    // titles that the catalogue holds already (those that stay in books() after
+    // Database::addAll).
+    const std::vector<std::string>& repeatedTitles() const;
     // How many rows held no value but empty ones (a spreadsheet's ";;;"), which make no book.
     std::size_t blankRows() const;
     // How many values held line breaks, each of which became a blank.
@@ -28,6 +34,7 @@ protected:
     BookSet found;
     std::size_t rowCount = 0;
     std::size_t repeats = 0;
+    std::vector<std::string> repeatTitles;
     std::size_t blanks = 0;
     std::size_t joins = 0;
     const char* layoutName = "";

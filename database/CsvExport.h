@@ -15,25 +15,18 @@ class SystemCalls;
 // books.
 namespace csvExport {
 
-enum class Format {
-    // title,author,genre,misc
-    folianto,
-    // The Goodreads export's 24 columns: Title, Author, the genre in Bookshelves, and the
-    // note in My Review, less what a Goodreads import wrote at its start (GoodreadsNote):
-    // its ISBN in ISBN13 or ISBN, its year in Original Publication Year, its date in Date
-    // Read. The others stay empty.
-    goodreads
-};
+// Whether an export writes a layout of that name: "folianto" (title,author,genre,misc) or
+// "goodreads" (the Goodreads export's 24 columns), as CsvLayout describes them.
+bool formatNamed(const std::string& name);
 
-// The format named "folianto" or "goodreads"; false for any other name.
-bool formatNamed(const std::string& name, Format& format);
-
-void write(const BookSet& books, Format format, std::ostream& out);
+// Writes books in the layout named format; throws std::invalid_argument for a name that
+// formatNamed does not know.
+void write(const BookSet& books, const std::string& format, std::ostream& out);
 
 // Writes the file at path crash-safe (a temporary file beside it, synced and renamed), so
 // that it holds either its old content or the whole export. Throws TransferFailure
 // ("PATH: reason") when it cannot, or when path is the catalogue file itself.
-void writeFile(const BookSet& books, Format format, const std::string& path,
+void writeFile(const BookSet& books, const std::string& format, const std::string& path,
                const std::string& catalogueFile, SystemCalls& calls);
 
 } // namespace csvExport

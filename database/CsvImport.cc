@@ -197,8 +197,12 @@ void CsvImport::read(const std::string& name, const std::string& content) {
                     ++rowCount;
                     std::size_t size = found.size();
                     // Rows in title order, as an export leaves them, go in at the end.
-                    found.emplace_hint(found.end(), layout->bookOf(values, count, joins));
-                    repeats += found.size() == size;
+                    const auto book =
+                        found.emplace_hint(found.end(), layout->bookOf(values, count, joins));
+                    if (found.size() == size) {
+                        ++repeats;
+                        repeatTitles.push_back(book->at(Book::keys()[Book::title]));
+                    }
                 }
                 values += count;
             }

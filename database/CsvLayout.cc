@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/TransferFailure.h"
 #include "core/TransferMessages.h"
 #include "database/CsvReader.h"
+#include "database/GoodreadsNote.h"
 #include "database/HtmlText.h"
 
 namespace folianto {
@@ -30,19 +33,23 @@ std::string normalised(const std::string& name) {
     return result;
 }
 
-// Each line break (CRLF or LF) of a value becomes one blank; true when there was one.
-bool joinLines(std::string& value) {
-    if (value.find('\n') == std::string::npos)
+// Each line break of a value (CRLF, LF, and a lone CR when crToo) becomes one blank; true
+// when there was one.
+bool joinLines(std::string& value, bool crToo) {
+    if (value.find('\n') == std::string::npos && (!crToo || value.find('\r') == std::string::npos))
         return false;
     std::string joined;
     joined.reserve(value.size());
+    bool any = false;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
             continue; // the LF that follows makes the blank
-        joined += value[i] == '\n' ? ' ' : value[i];
+        const bool lineEnd = value[i] == '\n' || (crToo && value[i] == '\r');
+        any = any || lineEnd;
+        joined += lineEnd ? ' ' : value[i];
     }
     value.swap(joined);
-    return true;
+    return any;
 }
 
 // A spreadsheet formula that keeps a number as text, ="0451524934", as the number.
@@ -137,6 +144,487 @@ void appendPart(std::string& note, const std::string& start, const std::string& 
     note += value;
 }
 
+// A rating as the sites write it, "4.5 stars"; none for an empty one or Goodreads' 0, the
+// rating of a book not rated.
+std::string starsOf(const std::string& number) {
+    return number.empty() || number == "0" ? std::string() : number + " stars";
+}
+
+} // namespace
+
+class CsvLayout::Row {
+public:
+    Row(const std::size_t* columns, std::string* values, std::size_t count, std::size_t& joined)
+        : columns(columns), values(values), count(count), joined(joined) {}
+
+    // The value, its line breaks blanks, without the blanks at its ends.
+    std::string value(Part part) const {
+        const std::size_t column = columns[part];
+        if (column == absent || column >= count)
+            return std::string();
+        std::string text = values[column];
+        if (joinLines(text, true))
+            ++joined;
+        trim(text);
+        return text;
+    }
+    // A name, each run of blanks in it as one.
+    std::string name(Part part) const {
+        std::string text = value(part);
+        collapseBlanks(text);
+        return text;
+    }
+    // A value that the site writes in HTML, as plain text.
+    std::string plain(Part part) const {
+        return htmlText::plain(value(part));
+    }
+    std::string stars(Part part) const {
+        return starsOf(value(part));
+    }
+
+private:
+    const std::size_t* columns;
+    std::string* values;
+    std::size_t count;
+    std::size_t& joined;
+};
+
+class CsvLayout::ExportRow {
+public:
+    ExportRow(const std::vector<const char*>& columns, const ExportValue& take)
+        : columns(columns), take(take) {}
+
+    // The value of the column of that name, one after those put before it; quoted even when
+    // empty when always. The name is mostly the description's own literal: its address is
+    // compared first.
+    void put(const char* column, const std::string& text, bool always) {
+        while (next < columns.size() && column != columns[next] &&
+               std::strcmp(column, columns[next]) != 0)
+            ++next;
+        if (next == columns.size())
+            throw std::invalid_argument("no export column " + std::string(column) +
+                                        " after the ones put");
+        take(next++, text, always);
+    }
+
+private:
+    const std::vector<const char*>& columns;
+    const ExportValue& take;
+    std::size_t next = 0;
+};
+
+namespace {
+
+// How a layout takes a row's values: a site's made into a genre and a note, named columns
+// taken over trimmed, Folianto's own byte for byte.
+enum class Values { site, named, own };
+
+} // namespace
+
+struct CsvLayout::Description {
+    const char* name;
+    // The characteristic columns and their weights: a file's score is the sum of the weights
+    // of the columns its header names.
+    std::vector<std::pair<const char*, int>> marks;
+    // The least score that tells the layout.
+    int least;
+    // The columns that give each part, the first of the names that the header holds.
+    std::vector<std::pair<Part, std::vector<const char*>>> columns;
+    Values values;
+    // The genre and the note of a site's row.
+    void (*make)(const Row& row, std::string& genre, std::string& note);
+    // How an export writes the layout; none for a layout that it does not write.
+    struct Export {
+        // The name --format gives it.
+        const char* format;
+        // The header's names, as written.
+        std::vector<const char*> columns;
+        // Puts a book's values into its row, in the header's order.
+        void (*row)(const Book& book, ExportRow& row);
+    } exported;
+};
+
+namespace {
+
+using Row = CsvLayout::Row;
+
+void goodreadsNote(const Row& row, std::string& genre, std::string& note) {
+    const std::string shelf = row.value(CsvLayout::status);
+    genre = firstOf(row.value(CsvLayout::shelves), {"read", "to-read", "currently-reading", shelf});
+    std::string number = unwrapFormula(row.value(CsvLayout::isbn13));
+    appendPart(note, "ISBN ", number.empty() ? unwrapFormula(row.value(CsvLayout::isbn)) : number);
+    std::string published = row.value(CsvLayout::originalYear);
+    appendPart(note, "", published.empty() ? row.value(CsvLayout::year) : published);
+    appendPart(note, "", shelf == "read" ? std::string() : shelf);
+    appendPart(note, "read ", row.value(CsvLayout::dateRead));
+    appendPart(note, "", row.stars(CsvLayout::rating));
+    appendPart(note, "", row.plain(CsvLayout::review));
+    appendPart(note, "private notes: ", row.plain(CsvLayout::privateNotes));
+}
+
+void storyGraphNote(const Row& row, std::string& genre, std::string& note) {
+    genre = firstOf(row.value(CsvLayout::shelves), {});
+    if (genre.empty())
+        genre = firstOf(row.value(CsvLayout::moods), {});
+    std::string number = row.value(CsvLayout::isbn);
+    appendPart(note, "ISBN ", isIsbn(number) ? number : std::string());
+    std::string reading = row.value(CsvLayout::status);
+    appendPart(note, "", reading == "read" ? std::string() : reading);
+    appendPart(note, "read ", row.value(CsvLayout::dateRead));
+    appendPart(note, "", row.stars(CsvLayout::rating));
+    appendPart(note, "", row.plain(CsvLayout::review));
+}
+
+void hardcoverNote(const Row& row, std::string& genre, std::string& note) {
+    genre = firstOf(row.value(CsvLayout::shelves), {});
+    if (genre.empty())
+        genre = firstOf(row.value(CsvLayout::moods), {});
+    std::string number = row.value(CsvLayout::isbn13);
+    appendPart(note, "ISBN ", number.empty() ? row.value(CsvLayout::isbn) : number);
+    std::string reading = row.value(CsvLayout::status);
+    appendPart(note, "", reading == "Read" ? std::string() : reading);
+    appendPart(note, "read ", row.value(CsvLayout::dateRead));
+    appendPart(note, "", row.stars(CsvLayout::rating));
+    appendPart(note, "", row.plain(CsvLayout::review));
+}
+
+void bookWyrmNote(const Row& row, std::string& genre, std::string& note) {
+    // Its shelf is read, to-read, reading, stopped-reading or one of the reader's own.
+    const std::string identifier = row.value(CsvLayout::shelves);
+    const bool reading =
+        identifier == "to-read" || identifier == "reading" || identifier == "stopped-reading";
+    if (!reading && identifier != "read")
+        genre = row.value(CsvLayout::shelfName);
+    std::string number = row.value(CsvLayout::isbn13);
+    appendPart(note, "ISBN ", number.empty() ? row.value(CsvLayout::isbn) : number);
+    appendPart(note, "", reading ? row.value(CsvLayout::shelfName) : std::string());
+    appendPart(note, "read ", row.value(CsvLayout::dateRead));
+    appendPart(note, "", row.stars(CsvLayout::rating));
+    appendPart(note, "", row.value(CsvLayout::reviewName));
+    appendPart(note, "", row.plain(CsvLayout::review));
+}
+
+void calibreNote(const Row& row, std::string& genre, std::string& note) {
+    genre = firstOf(row.value(CsvLayout::shelves), {});
+    appendPart(note, "ISBN ", row.value(CsvLayout::isbn));
+    appendPart(note, "", row.value(CsvLayout::publisher));
+    std::string published = row.value(CsvLayout::date);
+    published = published.substr(0, published.find('T'));
+    // Calibre's date for a book that has none.
+    appendPart(note, "", published == "0101-01-01" ? std::string() : published);
+    std::string inSeries = row.value(CsvLayout::series);
+    if (!inSeries.empty()) {
+        const std::string index = withoutTrailingZeros(row.value(CsvLayout::seriesIndex));
+        appendPart(note, "series ", index.empty() ? inSeries : inSeries + " " + index);
+    }
+    appendPart(note, "", row.plain(CsvLayout::comments));
+}
+
+void libraryThingNote(const Row& row, std::string& genre, std::string& note) {
+    genre = firstOf(row.value(CsvLayout::shelves), {});
+    std::string number = row.value(CsvLayout::isbn);
+    if (number.size() >= 2 && number.front() == '[' && number.back() == ']')
+        number = number.substr(1, number.size() - 2);
+    appendPart(note, "ISBN ", number);
+    appendPart(note, "", row.value(CsvLayout::date));
+    appendPart(note, "", row.plain(CsvLayout::review));
+    appendPart(note, "", row.plain(CsvLayout::comments));
+}
+
+// Folianto's own export: the four parts byte for byte, each in quotes.
+void foliantoRow(const Book& book, CsvLayout::ExportRow& row) {
+    const auto& keys = Book::keys();
+    row.put("title", book.at(keys[Book::title]), true);
+    row.put("author", book.at(keys[Book::author]), true);
+    row.put("genre", book.at(keys[Book::genre]), true);
+    row.put("misc", book.at(keys[Book::note]), true);
+}
+
+// The columns that a Goodreads export always quotes are quoted even when empty, ISBN and
+// ISBN13 as its spreadsheet formulas ="...".
+void goodreadsRow(const Book& book, CsvLayout::ExportRow& row) {
+    const auto& keys = Book::keys();
+    const GoodreadsNote note(book.at(keys[Book::note]));
+    row.put("Book Id", "", true);
+    row.put("Title", book.at(keys[Book::title]), true);
+    row.put("Author", book.at(keys[Book::author]), true);
+    if (!note.isbn.empty())
+        row.put(note.isbn.size() == 13 ? "ISBN13" : "ISBN", "=\"" + note.isbn + "\"", true);
+    row.put("My Rating", note.rating, false);
+    row.put("Original Publication Year", note.year, false);
+    row.put("Date Read", note.dateRead, false);
+    row.put("Bookshelves", book.at(keys[Book::genre]), true);
+    row.put("Exclusive Shelf", note.shelf, false);
+    row.put("My Review", note.review, true);
+    row.put("Private Notes", note.privateNotes, false);
+}
+
+using P = CsvLayout::Part;
+
+// The layouts, a description each. A new site, or a new vintage of a site's export, is a
+// change here: its characteristic columns with their weights, where its parts stand, its note,
+// and for a layout that an export writes, its name, its header and its rows.
+const std::vector<CsvLayout::Description>& descriptions() {
+    static const std::vector<CsvLayout::Description> layouts = {
+        {transferMessages::goodreadsLayout,
+         {{"book id", 3},
+          {"author l-f", 3},
+          {"additional authors", 2},
+          {"my rating", 2},
+          {"average rating", 2},
+          {"exclusive shelf", 3},
+          {"bookshelves", 2},
+          {"bookshelves with positions", 3},
+          {"my review", 2},
+          {"spoiler", 2},
+          {"private notes", 1},
+          {"owned copies", 2},
+          {"original publication year", 2},
+          {"year published", 1},
+          {"read count", 1},
+          {"date read", 1},
+          {"binding", 1},
+          {"author", 1}},
+         6,
+         {{P::title, {"title"}},
+          {P::author, {"author"}},
+          {P::shelves, {"bookshelves"}},
+          {P::isbn13, {"isbn13"}},
+          {P::isbn, {"isbn"}},
+          {P::originalYear, {"original publication year"}},
+          {P::year, {"year published"}},
+          {P::status, {"exclusive shelf"}},
+          {P::dateRead, {"date read"}},
+          {P::rating, {"my rating"}},
+          {P::review, {"my review"}},
+          {P::privateNotes, {"private notes"}}},
+         Values::site,
+         goodreadsNote,
+         {"goodreads",
+          {"Book Id",
+           "Title",
+           "Author",
+           "Author l-f",
+           "Additional Authors",
+           "ISBN",
+           "ISBN13",
+           "My Rating",
+           "Average Rating",
+           "Publisher",
+           "Binding",
+           "Number of Pages",
+           "Year Published",
+           "Original Publication Year",
+           "Date Read",
+           "Date Added",
+           "Bookshelves",
+           "Bookshelves with positions",
+           "Exclusive Shelf",
+           "My Review",
+           "Spoiler",
+           "Private Notes",
+           "Read Count",
+           "Owned Copies"},
+          goodreadsRow}},
+        // The export of 2021 names ISBN what the later ones name ISBN/UID.
+        {transferMessages::storyGraphLayout,
+         {{"isbn/uid", 4},
+          {"read status", 3},
+          {"star rating", 3},
+          {"last date read", 3},
+          {"dates read", 3},
+          {"moods", 3},
+          {"pace", 3},
+          {"character- or plot-driven?", 3},
+          {"strong character development?", 2},
+          {"loveable characters?", 2},
+          {"diverse characters?", 2},
+          {"flawed characters?", 2},
+          {"content warnings", 2},
+          {"content warning description", 2},
+          {"owned?", 3},
+          {"contributors", 2},
+          {"format", 1},
+          {"authors", 1},
+          {"read count", 1},
+          {"date added", 1},
+          {"tags", 1},
+          {"review", 1}},
+         6,
+         {{P::title, {"title"}},
+          {P::author, {"authors"}},
+          {P::shelves, {"tags"}},
+          {P::moods, {"moods"}},
+          {P::isbn, {"isbn/uid", "isbn"}},
+          {P::status, {"read status"}},
+          {P::dateRead, {"last date read"}},
+          {P::rating, {"star rating"}},
+          {P::review, {"review"}}},
+         Values::site,
+         storyGraphNote,
+         {}},
+        {transferMessages::hardcoverLayout,
+         {{"hardcover book id", 6},
+          {"hardcover edition id", 6},
+          {"date finished", 2},
+          {"date started", 1},
+          {"isbn 13", 2},
+          {"isbn 10", 2},
+          {"review contains spoilers", 3},
+          {"sponsored review", 3},
+          {"review slate", 3},
+          {"privacy", 2},
+          {"review url", 2},
+          {"review media url", 2},
+          {"compilation", 2},
+          {"duration in seconds", 2},
+          {"genres", 2},
+          {"moods", 1},
+          {"status", 1},
+          {"country code", 1},
+          {"language code", 1}},
+         6,
+         {{P::title, {"title"}},
+          {P::author, {"author"}},
+          {P::shelves, {"genres"}},
+          {P::moods, {"tags"}},
+          {P::isbn13, {"isbn 13"}},
+          {P::isbn, {"isbn 10"}},
+          {P::status, {"status"}},
+          {P::dateRead, {"date finished"}},
+          {P::rating, {"rating"}},
+          {P::review, {"review"}}},
+         Values::site,
+         hardcoverNote,
+         {}},
+        {transferMessages::bookWyrmLayout,
+         {{"author_text", 5},      {"remote_id", 3},
+          {"openlibrary_key", 2},  {"inventaire_id", 3},
+          {"librarything_key", 2}, {"goodreads_key", 2},
+          {"bnf_id", 2},           {"isbn_10", 2},
+          {"isbn_13", 2},          {"oclc_number", 2},
+          {"start_date", 1},       {"finish_date", 2},
+          {"stopped_date", 2},     {"review_name", 2},
+          {"review_cw", 2},        {"review_content", 2},
+          {"review_published", 2}, {"shelf_name", 2},
+          {"shelf_date", 2},       {"shelf", 1}},
+         5,
+         {{P::title, {"title"}},
+          {P::author, {"author_text"}},
+          {P::shelves, {"shelf"}},
+          {P::shelfName, {"shelf_name"}},
+          {P::isbn13, {"isbn_13"}},
+          {P::isbn, {"isbn_10"}},
+          {P::dateRead, {"finish_date"}},
+          {P::rating, {"rating"}},
+          {P::reviewName, {"review_name"}},
+          {P::review, {"review_content"}}},
+         Values::site,
+         bookWyrmNote,
+         {}},
+        // A column named author says that authors is not Calibre's.
+        {transferMessages::calibreLayout,
+         {{"authors", 2},
+          {"author_sort", 3},
+          {"title_sort", 3},
+          {"uuid", 3},
+          {"pubdate", 3},
+          {"comments", 2},
+          {"tags", 2},
+          {"series_index", 3},
+          {"timestamp", 2},
+          {"formats", 2},
+          {"library_name", 3},
+          {"identifiers", 2},
+          {"languages", 1},
+          {"cover", 1},
+          {"author", -4}},
+         4,
+         {{P::title, {"title"}},
+          {P::author, {"authors"}},
+          {P::shelves, {"tags"}},
+          {P::isbn, {"isbn"}},
+          {P::publisher, {"publisher"}},
+          {P::date, {"pubdate"}},
+          {P::series, {"series"}},
+          {P::seriesIndex, {"series_index"}},
+          {P::comments, {"comments"}}},
+         Values::site,
+         calibreNote,
+         {}},
+        {transferMessages::libraryThingLayout,
+         {{"primary author", 5},
+          {"author (last, first)", 5},
+          {"author (first, last)", 5},
+          {"primary author role", 3},
+          {"secondary author", 2},
+          {"secondary author roles", 2},
+          {"sort character", 3},
+          {"publication", 2},
+          {"collections", 2},
+          {"isbns", 3},
+          {"lcc", 2},
+          {"ddc", 2},
+          {"date entered", 2},
+          {"date acquired", 2},
+          {"lending patron", 3},
+          {"work id", 2},
+          {"media", 1},
+          {"comment", 1},
+          {"review", 1},
+          {"tags", 1},
+          {"book id", 1}},
+         5,
+         {{P::title, {"title"}},
+          {P::author, {"primary author", "author (first, last)", "author (last, first)"}},
+          {P::shelves, {"tags"}},
+          {P::isbn, {"isbn"}},
+          {P::date, {"date"}},
+          {P::review, {"review"}},
+          {P::comments, {"comment", "comments"}}},
+         Values::site,
+         libraryThingNote,
+         {}},
+        // Told by its header as Folianto writes it, not by a score.
+        {transferMessages::namedLayout,
+         {},
+         0,
+         {{P::title, {"title"}},
+          {P::author, {"author"}},
+          {P::genre, {"genre"}},
+          {P::misc, {"misc"}}},
+         Values::own,
+         nullptr,
+         {"folianto", {"title", "author", "genre", "misc"}, foliantoRow}},
+        {transferMessages::namedLayout,
+         {},
+         0,
+         {{P::title, {"title", "book"}},
+          {P::author, {"author", "authors"}},
+          {P::genre, {"genre"}},
+          {P::misc, {"misc", "notes", "note"}}},
+         Values::named,
+         nullptr,
+         {}},
+    };
+    return layouts;
+}
+
+// Whether the header is the one that own's export writes, byte for byte.
+bool isOwnHeader(const std::vector<std::string>& header, std::size_t count,
+                 const CsvLayout::Description& own) {
+    const auto& names = own.exported.columns;
+    return count == names.size() && std::equal(names.begin(), names.end(), header.begin());
+}
+
+// The description that an export named format writes; none for a name no layout has.
+const CsvLayout::Description* exportedAs(const std::string& format) {
+    for (const CsvLayout::Description& layout : descriptions())
+        if (layout.exported.format && format == layout.exported.format)
+            return &layout;
+    return nullptr;
+}
+
 } // namespace
 
 CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
@@ -144,125 +632,92 @@ CsvLayout::CsvLayout(const std::vector<std::string>& header, std::size_t count,
     std::map<std::string, std::size_t> named;
     for (std::size_t i = 0; i < count; ++i)
         named.emplace(normalised(header[i]), i); // the first of two columns of one name
-    auto has = [&named](const char* column) { return named.count(column) != 0; };
-    std::fill(std::begin(columns), std::end(columns), absent);
-    auto take = [&](Part part, std::initializer_list<const char*> names) {
-        for (const char* column : names)
-            if (has(column)) {
-                columns[part] = named[column];
-                return;
-            }
-    };
-
-    if (has("book id") && has("title") && has("author") && has("bookshelves") &&
-        has("exclusive shelf")) {
-        kind = Kind::goodreads;
-        take(title, {"title"});
-        take(author, {"author"});
-        take(shelves, {"bookshelves"});
-        take(isbn13, {"isbn13"});
-        take(isbn, {"isbn"});
-        take(originalYear, {"original publication year"});
-        take(year, {"year published"});
-        take(dateRead, {"date read"});
-        take(review, {"my review"});
-    } else if (has("isbn/uid") && has("read status") && has("star rating")) {
-        kind = Kind::storyGraph;
-        take(title, {"title"});
-        take(author, {"authors"});
-        take(shelves, {"tags"});
-        take(moods, {"moods"});
-        take(isbn, {"isbn/uid"});
-        take(status, {"read status"});
-        take(dateRead, {"last date read"});
-        take(rating, {"star rating"});
-        take(review, {"review"});
-    } else if (has("hardcover book id")) {
-        kind = Kind::hardcover;
-        take(title, {"title"});
-        take(author, {"author"});
-        take(shelves, {"genres"});
-        take(moods, {"tags"});
-        take(isbn13, {"isbn 13"});
-        take(isbn, {"isbn 10"});
-        take(status, {"status"});
-        take(dateRead, {"date finished"});
-        take(rating, {"rating"});
-        take(review, {"review"});
-    } else if (has("author_text")) {
-        kind = Kind::bookWyrm;
-        take(title, {"title"});
-        take(author, {"author_text"});
-        take(shelves, {"shelf"});
-        take(shelfName, {"shelf_name"});
-        take(isbn13, {"isbn_13"});
-        take(isbn, {"isbn_10"});
-        take(dateRead, {"finish_date"});
-        take(rating, {"rating"});
-        take(reviewName, {"review_name"});
-        take(review, {"review_content"});
-    } else if (has("authors") && !has("author") &&
-               (has("tags") || has("comments") || has("pubdate") || has("uuid") ||
-                has("title_sort") || has("author_sort"))) {
-        kind = Kind::calibre;
-        take(title, {"title"});
-        take(author, {"authors"});
-        take(shelves, {"tags"});
-        take(isbn, {"isbn"});
-        take(publisher, {"publisher"});
-        take(date, {"pubdate"});
-        take(series, {"series"});
-        take(seriesIndex, {"series_index"});
-        take(comments, {"comments"});
-    } else if (has("primary author") || has("author (last, first)") ||
-               has("author (first, last)")) {
-        kind = Kind::libraryThing;
-        take(title, {"title"});
-        take(author, {"primary author", "author (first, last)", "author (last, first)"});
-        take(shelves, {"tags"});
-        take(isbn, {"isbn"});
-        take(date, {"date"});
-        take(review, {"review"});
-    } else {
-        kind = Kind::named;
-        take(title, {"title", "book"});
-        take(author, {"author", "authors"});
-        take(genre, {"genre"});
-        take(misc, {"misc", "notes", "note"});
+    const auto& layouts = descriptions();
+    // The site's layout that the header fits best, else Folianto's own or named columns.
+    description = nullptr;
+    int best = 0;
+    for (const Description& layout : layouts) {
+        if (layout.values != Values::site)
+            continue;
+        int score = 0;
+        for (const auto& [column, weight] : layout.marks)
+            score += named.count(column) != 0 ? weight : 0;
+        if (score >= layout.least && score > best) {
+            best = score;
+            description = &layout;
+        }
     }
+    if (!description) {
+        for (const Description& layout : layouts)
+            if (layout.values == Values::own && isOwnHeader(header, count, layout))
+                description = &layout;
+        for (const Description& layout : layouts)
+            if (!description && layout.values == Values::named)
+                description = &layout;
+    }
+    std::fill(std::begin(columns), std::end(columns), absent);
+    for (const auto& [part, names] : description->columns)
+        for (const char* column : names) {
+            const auto found = named.find(column);
+            if (found != named.end()) {
+                columns[part] = found->second;
+                break;
+            }
+        }
     if (columns[title] == absent)
         throw TransferFailure(TransferFailure::Kind::noTitleColumn, name, line);
     headerCount = count;
 }
 
+CsvLayout::CsvLayout(const Description& description) : description(&description) {
+    std::fill(std::begin(columns), std::end(columns), absent);
+}
+
+CsvLayout CsvLayout::exported(const std::string& format) {
+    const Description* layout = exportedAs(format);
+    if (!layout)
+        throw std::invalid_argument("no layout is exported as " + format);
+    return CsvLayout(*layout);
+}
+
+bool CsvLayout::isExported(const std::string& format) {
+    return exportedAs(format) != nullptr;
+}
+
+std::string CsvLayout::exportHeader() const {
+    std::string header;
+    const auto& names = description->exported.columns;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            header += ',';
+        header += names[i];
+    }
+    return header;
+}
+
+std::size_t CsvLayout::exportColumns() const {
+    return description->exported.columns.size();
+}
+
+void CsvLayout::exportRow(const Book& book, const ExportValue& put) const {
+    ExportRow row(description->exported.columns, put);
+    description->exported.row(book, row);
+}
+
 std::size_t CsvLayout::fixedCount() const {
-    return kind == Kind::named ? 0 : headerCount;
+    return description->values == Values::site ? headerCount : 0;
 }
 
 const char* CsvLayout::name() const {
-    switch (kind) {
-    case Kind::goodreads:
-        return transferMessages::goodreadsLayout;
-    case Kind::calibre:
-        return transferMessages::calibreLayout;
-    case Kind::libraryThing:
-        return transferMessages::libraryThingLayout;
-    case Kind::storyGraph:
-        return transferMessages::storyGraphLayout;
-    case Kind::hardcover:
-        return transferMessages::hardcoverLayout;
-    case Kind::bookWyrm:
-        return transferMessages::bookWyrmLayout;
-    case Kind::named:
-        break;
-    }
-    return transferMessages::namedLayout;
+    return description->name;
 }
 
 Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& joined) const {
-    if (kind == Kind::named) {
+    if (description->values != Values::site) {
         // Each column is taken over whole: a row holds each name once (the first of two
-        // columns of one name is the one taken).
+        // columns of one name is the one taken). Folianto's own export keeps every byte; a
+        // spreadsheet's blanks around a value, and its lone CRs, are no part of it.
+        const bool own = description->values == Values::own;
         std::array<std::string, 4> taken;
         const Part order[] = {title, author, genre, misc};
         for (std::size_t i = 0; i < taken.size(); ++i) {
@@ -270,121 +725,18 @@ Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& join
             if (column == absent || column >= count)
                 continue;
             taken[i] = std::move(values[column]);
-            if (joinLines(taken[i]))
+            if (joinLines(taken[i], !own))
                 ++joined;
+            if (!own)
+                trim(taken[i]);
         }
         return Book(std::move(taken[0]), std::move(taken[1]), std::move(taken[2]),
                     std::move(taken[3]));
     }
-
-    // A site's value, without the blanks at its ends.
-    auto value = [&](Part part) {
-        std::size_t column = columns[part];
-        if (column == absent || column >= count)
-            return std::string();
-        std::string text = values[column];
-        if (joinLines(text))
-            ++joined;
-        trim(text);
-        return text;
-    };
-    // A name, each run of blanks in it as one.
-    auto name = [&](Part part) {
-        std::string text = value(part);
-        collapseBlanks(text);
-        return text;
-    };
-    // A value that the site writes in HTML, as plain text.
-    auto plain = [&](Part part) { return htmlText::plain(value(part)); };
-    auto stars = [&](Part part) {
-        const std::string number = value(part);
-        return number.empty() ? number : number + " stars";
-    };
-
-    std::string note;
-    std::string shelf;
-    switch (kind) {
-    case Kind::goodreads: {
-        shelf = firstOf(value(shelves), {"read", "to-read", "currently-reading"});
-        std::string number = unwrapFormula(value(isbn13));
-        appendPart(note, "ISBN ", number.empty() ? unwrapFormula(value(isbn)) : number);
-        std::string published = value(originalYear);
-        appendPart(note, "", published.empty() ? value(year) : published);
-        appendPart(note, "read ", value(dateRead));
-        appendPart(note, "", plain(review));
-        break;
-    }
-    case Kind::storyGraph: {
-        shelf = firstOf(value(shelves), {});
-        if (shelf.empty())
-            shelf = firstOf(value(moods), {});
-        std::string number = value(isbn);
-        appendPart(note, "ISBN ", isIsbn(number) ? number : std::string());
-        std::string reading = value(status);
-        appendPart(note, "", reading == "read" ? std::string() : reading);
-        appendPart(note, "read ", value(dateRead));
-        appendPart(note, "", stars(rating));
-        appendPart(note, "", plain(review));
-        break;
-    }
-    case Kind::hardcover: {
-        shelf = firstOf(value(shelves), {});
-        if (shelf.empty())
-            shelf = firstOf(value(moods), {});
-        std::string number = value(isbn13);
-        appendPart(note, "ISBN ", number.empty() ? value(isbn) : number);
-        std::string reading = value(status);
-        appendPart(note, "", reading == "Read" ? std::string() : reading);
-        appendPart(note, "read ", value(dateRead));
-        appendPart(note, "", stars(rating));
-        appendPart(note, "", value(review));
-        break;
-    }
-    case Kind::bookWyrm: {
-        // Its shelf is read, to-read, reading, stopped-reading or one of the reader's own.
-        const std::string identifier = value(shelves);
-        const bool reading = identifier == "to-read" || identifier == "reading" ||
-                             identifier == "stopped-reading";
-        if (!reading && identifier != "read")
-            shelf = value(shelfName);
-        std::string number = value(isbn13);
-        appendPart(note, "ISBN ", number.empty() ? value(isbn) : number);
-        appendPart(note, "", reading ? value(shelfName) : std::string());
-        appendPart(note, "read ", value(dateRead));
-        appendPart(note, "", stars(rating));
-        appendPart(note, "", value(reviewName));
-        appendPart(note, "", plain(review));
-        break;
-    }
-    case Kind::calibre: {
-        shelf = firstOf(value(shelves), {});
-        appendPart(note, "ISBN ", value(isbn));
-        appendPart(note, "", value(publisher));
-        std::string published = value(date);
-        published = published.substr(0, published.find('T'));
-        // Calibre's date for a book that has none.
-        appendPart(note, "", published == "0101-01-01" ? std::string() : published);
-        std::string inSeries = value(series);
-        if (!inSeries.empty()) {
-            const std::string index = withoutTrailingZeros(value(seriesIndex));
-            appendPart(note, "series ", index.empty() ? inSeries : inSeries + " " + index);
-        }
-        appendPart(note, "", plain(comments));
-        break;
-    }
-    case Kind::libraryThing:
-    case Kind::named: {
-        shelf = firstOf(value(shelves), {});
-        std::string number = value(isbn);
-        if (number.size() >= 2 && number.front() == '[' && number.back() == ']')
-            number = number.substr(1, number.size() - 2);
-        appendPart(note, "ISBN ", number);
-        appendPart(note, "", value(date));
-        appendPart(note, "", value(review));
-        break;
-    }
-    }
-    return Book(name(title), name(author), shelf, note);
+    const Row row(columns, values, count, joined);
+    std::string genre, note;
+    description->make(row, genre, note);
+    return Book(row.name(title), row.name(author), genre, note);
 }
 
 }  // namespace folianto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,42 +9,52 @@
 
 namespace folianto {
 
-// Which columns of a CSV or TSV file make a book, as its header row tells:
+// Which columns of a CSV or TSV file make a book, as its header row tells, and how an export in
+// a layout is written. Each layout is one description in CsvLayout.cc: its characteristic
+// columns, each with a weight (the distinctive ones weigh most), the least score that tells it,
+// the columns that give each part of a book, how its genre and note are made, and for a layout
+// that an export writes, its name for --format, its header and how a book's row is made:
 //
-// - a Goodreads export (Book Id, Title, Author, ..., Bookshelves, Exclusive Shelf, My Review):
-//   title from Title, author from Author, genre from the first of Bookshelves that is not
-//   read, to-read or currently-reading, note from "ISBN <ISBN13, else ISBN>", "<Original
-//   Publication Year, else Year Published>", "read <Date Read>" and My Review, the ones that
-//   are not empty joined by ", ". Only there are the ISBN columns' spreadsheet formulas
-//   ="0451524934" unwrapped.
-// - a StoryGraph export (ISBN/UID, Read Status and Star Rating): Title, Authors (a list, as
+// - a Goodreads export: Title, Author, the first of Bookshelves that is not read, to-read,
+//   currently-reading or the Exclusive Shelf, and the note from "ISBN <ISBN13, else ISBN>",
+//   "<Original Publication Year, else Year Published>", the Exclusive Shelf other than "read",
+//   "read <Date Read>", "<My Rating> stars" (not 0), My Review and "private notes: <Private
+//   Notes>". Only there are the ISBN columns' spreadsheet formulas ="0451524934" unwrapped.
+//   Its export ("goodreads") writes the 24 columns of Goodreads' own: Title, Author, the genre
+//   in Bookshelves, and the note split back as a Goodreads import wrote it (GoodreadsNote): its
+//   ISBN in ISBN13 or ISBN (as a formula), its year in Original Publication Year, its shelf in
+//   Exclusive Shelf, its date in Date Read, its rating in My Rating, its private notes in
+//   Private Notes and the rest in My Review. The others stay empty.
+// - a StoryGraph export (ISBN/UID, or ISBN in the older one): Title, Authors (a list, as
 //   written), the first of Tags, else of Moods, and the note from "ISBN <ISBN/UID>" (when it is
 //   an ISBN), the Read Status other than "read", "read <Last Date Read>", "<Star Rating>
 //   stars" and Review.
-// - a Hardcover export (Hardcover Book ID): Title, Author, the first of Genres, else of Tags,
-//   and the note from "ISBN <ISBN 13, else ISBN 10>", the Status other than "Read", "read
-//   <Date Finished>", "<Rating> stars" and Review.
-// - a BookWyrm export (author_text): title, author_text, the shelf_name of a shelf of the
-//   reader's own, and the note from "ISBN <isbn_13, else isbn_10>", the shelf_name of the
-//   to-read, reading and stopped-reading shelves, "read <finish_date>", "<rating> stars",
-//   review_name and review_content.
-// - a Calibre catalogue (title, authors and one of tags, comments, pubdate, uuid, title_sort,
-//   author_sort): title, authors, the first of tags, and the note from "ISBN <isbn>",
+// - a Hardcover export: Title, Author, the first of Genres, else of Tags, and the note from
+//   "ISBN <ISBN 13, else ISBN 10>", the Status other than "Read", "read <Date Finished>",
+//   "<Rating> stars" and Review.
+// - a BookWyrm export: title, author_text, the shelf_name of a shelf of the reader's own, and
+//   the note from "ISBN <isbn_13, else isbn_10>", the shelf_name of the to-read, reading and
+//   stopped-reading shelves, "read <finish_date>", "<rating> stars", review_name and
+//   review_content.
+// - a Calibre catalogue: title, authors, the first of tags, and the note from "ISBN <isbn>",
 //   publisher, the date of pubdate (before its "T"; none for Calibre's 0101-01-01), "series
 //   <series> <series_index>" and comments.
-// - a LibraryThing export (Primary Author, or AUTHOR (last, first) in the older one): Title,
-//   the author, the first of Tags, and the note from "ISBN <ISBN, without its brackets>",
-//   Date and Review.
+// - a LibraryThing export: Title, the author (Primary Author, or AUTHOR (last, first) in the
+//   older one), the first of Tags, and the note from "ISBN <ISBN, without its brackets>", Date,
+//   Review and Comment.
+// - Folianto's own export (the header title,author,genre,misc as it writes it): every byte of
+//   a value kept, a line feed (which books.txt cannot hold) made a blank. Its export
+//   ("folianto") writes the four parts of each book byte for byte.
 // - any other header that names the fields: title or book, author or authors, genre, misc,
-//   notes or note; Folianto's own export is one.
+//   notes or note.
 //
-// Names are matched whatever their case, blanks and single quotes around them left out.
-// A value with line breaks gets a blank for each (CRLF or LF): the catalogue keeps a book's
-// values on single lines. In the sites' layouts (all but the last), each value loses the
-// blanks at its ends, a title or an author each run of blanks inside it, and the values the
-// sites write in HTML (Goodreads' My Review, StoryGraph's Review, BookWyrm's review_content,
-// Calibre's comments) become plain text (htmlText). Named columns keep every other byte as it
-// was.
+// The layout is the one whose score is highest of those that reach their least, named columns
+// when none does, so that an older vintage of a site's export or one cut down in a spreadsheet
+// is still that site's. Names are matched whatever their case, blanks and single quotes around
+// them left out. Outside Folianto's own layout, each line break in a value (CRLF, LF or a lone
+// CR) becomes a blank, and each value loses the blanks at its ends; in the sites' layouts a
+// title or an author also each run of blanks inside it, and the values the sites write in HTML
+// (reviews, comments and notes) become plain text (htmlText).
 class CsvLayout {
 public:
     // Reads the header row; throws TransferFailure (the file's name, line 1) when it names
@@ -63,8 +74,25 @@ public:
     // whose line breaks became blanks.
     Book bookOf(std::string* values, std::size_t count, std::size_t& joined) const;
 
-private:
-    enum class Kind { goodreads, storyGraph, hardcover, bookWyrm, calibre, libraryThing, named };
+    // The layout that an export named format writes ("folianto", "goodreads"); throws
+    // std::invalid_argument for a name that no layout has (isExported says which have one).
+    static CsvLayout exported(const std::string& format);
+    static bool isExported(const std::string& format);
+
+    // The header row of an export in this layout, its names joined by commas.
+    std::string exportHeader() const;
+
+    // How many columns that header names.
+    std::size_t exportColumns() const;
+
+    // Takes the values of an export's row, each with its column, in the header's order; a
+    // value not quoted is written as nothing when it is empty, as the site leaves such a value.
+    using ExportValue =
+        std::function<void(std::size_t column, const std::string& text, bool quoted)>;
+    // Gives put the values of a book's row in an export in this layout; a column it is given
+    // none for is empty.
+    void exportRow(const Book& book, const ExportValue& put) const;
+
     // The columns that give each part of a book; none is `absent`.
     enum Part {
         title,
@@ -82,6 +110,7 @@ private:
         rating,
         reviewName,
         review,
+        privateNotes,
         publisher,
         date,
         series,
@@ -90,9 +119,19 @@ private:
         misc,
         parts
     };
+    // One layout's description (CsvLayout.cc).
+    struct Description;
+    // A row's values as a layout reads them (CsvLayout.cc).
+    class Row;
+    // An export's row as a layout fills it (CsvLayout.cc).
+    class ExportRow;
+
+private:
+    explicit CsvLayout(const Description& description);
+
     static constexpr std::size_t absent = static_cast<std::size_t>(-1);
 
-    Kind kind = Kind::named;
+    const Description* description;
     std::size_t columns[parts];
     std::size_t headerCount = 0;
 };

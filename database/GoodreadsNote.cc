@@ -29,6 +29,15 @@ bool isDate(std::string_view text) {
            text.back() >= '0' && text.back() <= '9';
 }
 
+bool isShelf(std::string_view text) {
+    return allOf(text, "abcdefghijklmnopqrstuvwxyz0123456789-_") && text.front() >= 'a' &&
+           text.front() <= 'z' && text.find('-') != std::string_view::npos;
+}
+
+bool isRating(std::string_view text) {
+    return text.size() == 7 && text[0] >= '1' && text[0] <= '5' && text.substr(1) == " stars";
+}
+
 } // namespace
 
 GoodreadsNote::GoodreadsNote(const std::string& note) {
@@ -47,7 +56,22 @@ GoodreadsNote::GoodreadsNote(const std::string& note) {
     };
     isbn = next("ISBN ", isIsbn);
     year = next("", isYear);
+    shelf = next("", isShelf);
     dateRead = next("read ", isDate);
+    rating = next("", isRating);
+    if (!rating.empty())
+        rating.resize(1);
+    // The private notes come last, after the review if there is one; never empty either.
+    constexpr std::string_view notesStart = "private notes: ";
+    std::size_t notesAt =
+        rest.substr(0, notesStart.size()) == notesStart ? 0 : rest.find(", private notes: ");
+    if (notesAt != std::string_view::npos) {
+        const std::size_t textAt = notesAt + (notesAt == 0 ? 0 : 2) + notesStart.size();
+        if (textAt < rest.size()) {
+            privateNotes = rest.substr(textAt);
+            rest = rest.substr(0, notesAt);
+        }
+    }
     review = rest;
 }
 

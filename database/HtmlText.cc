@@ -9,6 +9,9 @@ namespace folianto {
 
 namespace {
 
+// The most bytes from a reference's '&' to its ';' ("&#x10FFFF;" has 9, "&#99999999;" 10).
+constexpr std::size_t longestReference = 11;
+
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -24,9 +27,10 @@ char lower(char c) {
 // The elements that end a line of their own: after one the text goes on as a new sentence.
 bool breaksLine(std::string_view name) {
     static constexpr std::string_view blocks[] = {
-        "address", "article", "blockquote", "br", "dd", "div", "dl", "dt", "figure",
-        "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "ol",
-        "p", "pre", "section", "table", "td", "th", "tr", "ul"};
+        "address", "article", "blockquote", "br", "dd", "div", "dl",
+        "dt",      "figure",  "footer",     "h1", "h2", "h3",  "h4",
+        "h5",      "h6",      "header",     "hr", "li", "ol",  "p",
+        "pre",     "section", "table",      "td", "th", "tr",  "ul"};
     return std::find(std::begin(blocks), std::end(blocks), name) != std::end(blocks);
 }
 
@@ -66,10 +70,10 @@ std::string referenced(std::string_view name) {
         return text;
     }
     static constexpr std::pair<std::string_view, std::uint32_t> named[] = {
-        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},
-        {"apos", '\''},    {"nbsp", ' '},     {"ndash", 0x2013}, {"mdash", 0x2014},
+        {"amp", '&'},       {"lt", '<'},       {"gt", '>'},       {"quot", '"'},
+        {"apos", '\''},     {"nbsp", ' '},     {"ndash", 0x2013}, {"mdash", 0x2014},
         {"hellip", 0x2026}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
-        {"rdquo", 0x201D}, {"laquo", 0xAB},   {"raquo", 0xBB},   {"shy", 0xAD}};
+        {"rdquo", 0x201D},  {"laquo", 0xAB},   {"raquo", 0xBB},   {"shy", 0xAD}};
     for (const auto& [entity, code] : named)
         if (entity == name) {
             appendUtf8(text, code);
@@ -101,14 +105,17 @@ std::string htmlText::plain(std::string_view html) {
     // A piece of text, after the blank or the sentence's end that stands before it.
     auto put = [&](std::string_view piece) {
         if (!text.empty() && lineEnd)
-            text += std::string_view(".!?:;,").find(text.back()) == std::string_view::npos ? ". "
-                                                                                            : " ";
+            text +=
+                std::string_view(".!?:;,").find(text.back()) == std::string_view::npos ? ". " : " ";
         else if (!text.empty() && blank)
             text += ' ';
         blank = lineEnd = false;
         text += piece;
     };
     const std::size_t size = html.size();
+    // Where the next '>' stands, at or after the tag being read: found once for every tag
+    // before it, so that a text of many '<' and no '>' is read once, not once for each.
+    std::size_t tagEnd = html.find('>');
     for (std::size_t at = 0; at < size;) {
         const char c = html[at];
         if (c == '<' && at + 1 < size &&
@@ -118,7 +125,9 @@ std::string htmlText::plain(std::string_view html) {
                 at = end == std::string_view::npos ? size : end + 3;
                 continue;
             }
-            const std::size_t end = html.find('>', at);
+            if (tagEnd != std::string_view::npos && tagEnd < at)
+                tagEnd = html.find('>', at);
+            const std::size_t end = tagEnd;
             if (end == std::string_view::npos) {
                 put("<");
                 ++at;
@@ -126,8 +135,8 @@ std::string htmlText::plain(std::string_view html) {
             }
             std::size_t nameAt = at + 1 + (html[at + 1] == '/');
             std::string name;
-            while (nameAt < end && (isLetter(html[nameAt]) || (html[nameAt] >= '0' &&
-                                                                html[nameAt] <= '9')))
+            while (nameAt < end &&
+                   (isLetter(html[nameAt]) || (html[nameAt] >= '0' && html[nameAt] <= '9')))
                 name += lower(html[nameAt++]);
             at = end + 1;
             if (breaksLine(name))
@@ -154,8 +163,9 @@ std::string htmlText::plain(std::string_view html) {
             continue;
         }
         if (c == '&') {
-            const std::size_t end = html.find(';', at + 1);
-            if (end != std::string_view::npos && end - at <= 10) {
+            // A reference is short: its ';' is looked for among the next few bytes only.
+            const std::size_t end = html.substr(0, at + longestReference).find(';', at + 1);
+            if (end != std::string_view::npos) {
                 const std::string character = referenced(html.substr(at + 1, end - at - 1));
                 if (!character.empty()) {
                     if (character.size() == 1 && isSpace(character[0]))

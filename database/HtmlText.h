@@ -10,7 +10,9 @@ namespace folianto {
 // end a sentence and a blank after one that does; other tags go; the character references
 // (&amp;, &#233;, &#xE9; and the common named ones) become their characters, &nbsp; a blank;
 // runs of blanks and line breaks become one blank, none at either end. Text with no markup
-// loses only those runs of blanks.
+// loses only those runs of blanks. One reading from start to end: a '<' that no '>' follows,
+// or an '&' that no ';' closes within a reference's length, is text, found so without reading
+// the rest of the text again.
 namespace htmlText {
 
 std::string plain(std::string_view html);

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (book.at(key).find('\n') != std::string::npos)
                     fuzz::finding("a value with a line break was taken: " + book.at(key));
         std::ostringstream out;
-        csvExport::write(file.books(), csvExport::Format::folianto, out);
+        csvExport::write(file.books(), "folianto", out);
         CsvImport back("export.csv", out.str());
         if (back.joined() != 0 || back.repeated() != 0 ||
             std::strcmp(back.layout(), "named columns") != 0)

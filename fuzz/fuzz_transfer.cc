@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BookSet books;
     CatalogueReader::insertInTitleOrder(content, books);
     std::ostringstream out;
-    csvExport::write(books, csvExport::Format::folianto, out);
+    csvExport::write(books, "folianto", out);
     try {
         CsvImport back("export.csv", out.str());
         if (back.joined() != 0 || back.repeated() != 0 || back.blankRows() != 0 ||

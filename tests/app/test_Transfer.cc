@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -27,11 +28,10 @@ std::string fixture(const std::string& name) {
 }
 
 // A catalogue whose values quoting, trimming, formulas or an encoding could change.
-const std::string hardCatalogue = std::string("\nthe empty title\n\n\n") +
-                                  "\t tab, \"quote\"\n=\"0451524934\"\n#\n=1+1\n" +
-                                  std::string("nul\0 in a title\n\0\n\"\0\"\n,\0;\0\t\0\n", 29) +
-                                  "title\nauthor\ngenre\nmisc\n" +
-                                  "\xFF\xFE not UTF-8\n, \n \n carriage\rreturn\n";
+const std::string hardCatalogue =
+    std::string("\nthe empty title\n\n\n") + "\t tab, \"quote\"\n=\"0451524934\"\n#\n=1+1\n" +
+    std::string("nul\0 in a title\n\0\n\"\0\"\n,\0;\0\t\0\n", 29) + "title\nauthor\ngenre\nmisc\n" +
+    "\xFF\xFE not UTF-8\n, \n \n carriage\rreturn\n";
 
 class TransferTest : public ProgramTest {
 protected:
@@ -61,22 +61,45 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
     struct Case {
         const char* file;
         std::string summary;
+        // The titles left out, on standard error: held already, or repeated in the file.
+        std::vector<std::string> held, repeated;
     };
     // One import after another into one catalogue: what each finds already present is what the
     // ones before it brought.
     for (const Case& c :
-         {Case{"goodreads.csv", "(Goodreads export): 1 already present, 1 value with line "
-                                "breaks joined into one line, 1 title repeated in the file."},
-          Case{"calibre.csv", "(Calibre catalogue): 1 value with line breaks joined"},
-          Case{"librarything.tsv", "(LibraryThing export): 1 value with line breaks joined"},
-          Case{"named.csv", "(named columns): 1 value with line breaks joined"},
-          Case{"folianto.csv", "(named columns).\n"},
-          Case{"storygraph.csv", "(StoryGraph export): 3 already present, 1 value with"},
-          Case{"hardcover.csv", "(Hardcover export): 1 already present, 1 value with"},
-          Case{"bookwyrm.csv", "(BookWyrm export): 3 already present.\n"},
-          Case{"goodreads-aligned.csv", "(Goodreads export).\n"}}) {
+         {Case{"goodreads.csv",
+               "(Goodreads export): 1 already present (“Dune”), 1 value with line breaks joined "
+               "into one line, 1 title repeated in the file (“Dune”).",
+               {"Dune"},
+               {"Dune"}},
+          Case{"calibre.csv", "(Calibre catalogue): 1 value with line breaks joined", {}, {}},
+          Case{
+              "librarything.tsv", "(LibraryThing export): 1 value with line breaks joined", {}, {}},
+          Case{"named.csv", "(named columns): 1 value with line breaks joined", {}, {}},
+          Case{"folianto.csv", "(named columns).\n", {}, {}},
+          Case{"storygraph.csv",
+               "(StoryGraph export): 3 already present (“Dune”, “Good Omens” and "
+               "“Nj\xC3\xA1ls saga”), 1 value with",
+               {"Dune", "Good Omens", "Nj\xC3\xA1ls saga"},
+               {}},
+          Case{"hardcover.csv",
+               "(Hardcover export): 1 already present (“Good Omens”), 1 value with",
+               {"Good Omens"},
+               {}},
+          Case{"bookwyrm.csv",
+               "(BookWyrm export): 3 already present (“Dune”, “Emma” and “Good Omens”).\n",
+               {"Dune", "Emma", "Good Omens"},
+               {}},
+          Case{"goodreads-aligned.csv", "(Goodreads export).\n", {}, {}}}) {
         EXPECT_EQ(runWithoutDisplay({"--import", fixture(c.file)}), 0) << c.file << ": " << err();
-        EXPECT_EQ(err(), "") << c.file;
+        std::string leftOut;
+        for (const std::string& title : c.held)
+            leftOut += "folianto: " + fixture(c.file) + ": “" + title +
+                       "” left out: the catalogue holds this title already\n";
+        for (const std::string& title : c.repeated)
+            leftOut += "folianto: " + fixture(c.file) + ": “" + title +
+                       "” left out: an earlier row of the file has this title\n";
+        EXPECT_EQ(err(), leftOut) << c.file;
         const std::string summary = out();
         // For the record of the run.
         std::cout << summary;
@@ -86,9 +109,9 @@ TEST_F(TransferTest, ImportsEachLayoutWithNoDisplayAndSaysWhatItDid) {
     const std::string catalogue = file();
     // The book held keeps its values; every layout's books are in, in title order.
     EXPECT_EQ(catalogue.find("Dune\nFrank Herbert\nScience fiction\n\n"), catalogue.find("Dune\n"));
-    for (const char* title : {"1984\n", "Emma\n", "The Hobbit\n", "Les Essais\n", "Beowulf\n",
-                              " leading and trailing \n", "The Left Hand of Darkness\n",
-                              "The Great Dune Trilogy\n"})
+    for (const char* title :
+         {"1984\n", "Emma\n", "The Hobbit\n", "Les Essais\n", "Beowulf\n",
+          " leading and trailing \n", "The Left Hand of Darkness\n", "The Great Dune Trilogy\n"})
         EXPECT_NE(catalogue.find(title), std::string::npos) << title << " in\n" << catalogue;
     EXPECT_EQ(dir.listing(), "books.txt");
 }
@@ -122,9 +145,9 @@ TEST_F(TransferTest, ExportWritesTheCatalogueInTitleOrderAndLeavesBooksTxt) {
     EXPECT_EQ(dir.listing(), "books.txt out.csv");
 }
 
-// Goodreads -> Folianto -> Goodreads: the ISBN, year and date columns of the first export are in
-// the second, and its import gives the same catalogue.
-TEST_F(TransferTest, GoodreadsRoundTripKeepsTheIsbnYearAndDateColumns) {
+// Goodreads -> Folianto -> Goodreads: the ISBN, rating, year, date and shelf columns of the
+// first export are in the second, and its import gives the same catalogue.
+TEST_F(TransferTest, GoodreadsRoundTripKeepsTheIsbnRatingYearDateAndShelfColumns) {
     EXPECT_EQ(runWithoutDisplay({"--import", fixture("goodreads.csv")}), 0) << err();
     const std::string catalogue = file();
     EXPECT_EQ(runWithoutDisplay({"--export", outputs.file("again.csv"), "--format", "goodreads"}),
@@ -134,13 +157,15 @@ TEST_F(TransferTest, GoodreadsRoundTripKeepsTheIsbnYearAndDateColumns) {
     // For the record of the run.
     std::cout << again;
     for (const char* row :
-         {"\r\n\"\",\"1984\",\"George Orwell\",,,\"=\"\"0451524934\"\"\",,,,,,,,\"1949\",,,\"\",,,"
-          "\"\",,,,\r\n",
-          "\r\n\"\",\"Dune\",\"Frank Herbert\",,,,\"=\"\"9780441013593\"\"\",,,,,,,\"1965\","
-          "\"2023/04/01\",,\"science-fiction\",,,\"Spice, sand and \"\"worms\"\", at last. A second "
+         {"\r\n\"\",\"1984\",\"George Orwell\",,,\"=\"\"0451524934\"\"\",,\"4\",,,,,,\"1949\",,,"
+          "\"\",,\"to-read\",\"\",,,,\r\n",
+          "\r\n\"\",\"Dune\",\"Frank Herbert\",,,,\"=\"\"9780441013593\"\"\",\"5\",,,,,,\"1965\","
+          "\"2023/04/01\",,\"science-fiction\",,,\"Spice, sand and \"\"worms\"\", at last. A "
+          "second "
           "paragraph, after a line break.\",,,,\r\n",
-          "\r\n\"\",\"Wuthering Heights\",\"Emily Bront\xC3\xAB\",,,,,,,,,,,\"1847\",,,\"classics\",,,"
-          "\"\",,,,\r\n"})
+          "\r\n\"\",\"Wuthering Heights\",\"Emily "
+          "Bront\xC3\xAB\",,,,,,,,,,,\"1847\",,,\"classics\",,"
+          "\"currently-reading\",\"\",,,,\r\n"})
         EXPECT_NE(again.find(row), std::string::npos) << row;
     std::filesystem::remove(dir.file("books.txt"));
     EXPECT_EQ(runWithoutDisplay({"--import", outputs.file("again.csv")}), 0) << err();
@@ -151,7 +176,9 @@ TEST_F(TransferTest, HelpNamesImportAndExport) {
     EXPECT_EQ(runWithoutDisplay({"--help"}), 0);
     for (const char* text : {"--import=FILE", "--export=FILE", "--format=NAME", "goodreads",
                              "folianto --import goodreads_library_export.csv", "LibraryThing",
-                             "  StoryGraph export: Title; Authors;", "BookWyrm export"})
+                             "  StoryGraph export: Title; Authors;", "BookWyrm export",
+                             "<My Rating> stars, <My Review>,\n    private notes: <Private Notes>",
+                             "<Review>, <Comment>\""})
         EXPECT_NE(out().find(text), std::string::npos) << text << " in\n" << out();
     EXPECT_EQ(dir.listing(), "");
 }
@@ -181,9 +208,10 @@ TEST_P(WrongCombinationTest, WrongCombinationsAreStatus2) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, WrongCombinationTest,
     ::testing::Values(
-        WrongCombination{"unknownFormat",
-                         {"--export", "x.csv", "--format", "marc"},
-                         "folianto: --format marc: unknown export format (folianto or goodreads)\n"},
+        WrongCombination{
+            "unknownFormat",
+            {"--export", "x.csv", "--format", "marc"},
+            "folianto: --format marc: unknown export format (folianto or goodreads)\n"},
         WrongCombination{"importAndExport",
                          {"--import", "a.csv", "--export", "b.csv"},
                          "folianto: --import and --export cannot be given together\n"},
@@ -210,8 +238,8 @@ TEST_F(TransferTest, ImportOfAnExportGivesTheSameCatalogueByteForByte) {
 // The export holds the catalogue as the window lists it, and says on standard error what of
 // books.txt it left out: the records whose title an earlier one has, a record cut off.
 TEST_F(TransferTest, ExportNamesWhatItLeftOut) {
-    const std::string catalogue = dune + "Dune\nsomeone else\n\n\n" + emma +
-                                  "Emma\nagain\n\n\n" + "Emma\nthird\n\n\n" + "Zazie\nRaymond";
+    const std::string catalogue = dune + "Dune\nsomeone else\n\n\n" + emma + "Emma\nagain\n\n\n" +
+                                  "Emma\nthird\n\n\n" + "Zazie\nRaymond";
     writeFile(dir.file("books.txt"), catalogue);
     const std::string expected = "title,author,genre,misc\r\n"
                                  "\"Dune\",\"Frank Herbert\",\"Science fiction\",\"\"\r\n"
@@ -244,16 +272,17 @@ TEST_F(TransferTest, ExportNamesWhatItLeftOut) {
 // A spreadsheet's empty rows add no book and are counted; of the titles the catalogue holds
 // already, those repeated in the file are counted apart.
 TEST_F(TransferTest, BlankRowsAddNoBookAndRepeatedTitlesAreCountedApart) {
-    writeFile(dir.file("in.csv"), "Title;Author;Genre;Notes\r\n;;;\r\nDune;x;;\r\nZazie;Queneau;;\r\n"
-                                  ";;;\r\nZazie;again;;\r\n;;;\r\nZazie;third;;\r\n");
+    writeFile(dir.file("in.csv"),
+              "Title;Author;Genre;Notes\r\n;;;\r\nDune;x;;\r\nZazie;Queneau;;\r\n"
+              ";;;\r\nZazie;again;;\r\n;;;\r\nZazie;third;;\r\n");
     EXPECT_EQ(runWithoutDisplay({"--import", "in.csv"}), 0) << err();
     EXPECT_EQ(out(), "Imported 2 books from in.csv (named columns): 2 titles repeated in the "
-                     "file, 3 blank rows skipped.\n");
+                     "file (“Zazie”), 3 blank rows skipped.\n");
     EXPECT_PRED_FORMAT2(sameBytes, file(), "Dune\nx\n\n\nZazie\nQueneau\n\n\n");
     writeFile(dir.file("in.csv"), "title,author\nDune,y\n,\nDune,z\nEmma,Jane Austen\n");
     EXPECT_EQ(runWithoutDisplay({"--import", "in.csv"}), 0) << err();
-    EXPECT_EQ(out(), "Imported 1 book from in.csv (named columns): 1 already present, 1 title "
-                     "repeated in the file, 1 blank row skipped.\n");
+    EXPECT_EQ(out(), "Imported 1 book from in.csv (named columns): 1 already present (“Dune”), 1 "
+                     "title repeated in the file (“Dune”), 1 blank row skipped.\n");
     EXPECT_PRED_FORMAT2(sameBytes, file(),
                         "Dune\nx\n\n\nEmma\nJane Austen\n\n\nZazie\nQueneau\n\n\n");
 }
@@ -294,7 +323,8 @@ TEST_P(EmptyNameTest, AnEmptyFileNameIsRefused) {
     } else {
         EXPECT_EQ(runWithoutDisplay(c.arguments), 2);
     }
-    EXPECT_EQ(err(), std::string("folianto: ") + c.option + " needs a file name, not an empty one\n");
+    EXPECT_EQ(err(),
+              std::string("folianto: ") + c.option + " needs a file name, not an empty one\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(dir.listing(), "");
 }
@@ -338,8 +368,7 @@ void PrintTo(const Malformed& c, std::ostream* out) {
     *out << c.name;
 }
 
-class MalformedImportTest : public TransferTest,
-                            public ::testing::WithParamInterface<Malformed> {};
+class MalformedImportTest : public TransferTest, public ::testing::WithParamInterface<Malformed> {};
 
 TEST_P(MalformedImportTest, IsRefusedWholeWithFileLineAndReason) {
     const Malformed& c = GetParam();
@@ -387,7 +416,9 @@ struct Language {
     Texts help;
     // An empty file name refused; what an export left out; a summary with a title repeated
     // and a blank row.
-    std::string emptyName, leftOut, repeatedAndBlank;
+    std::string emptyName, leftOut, repeatedAndBlank, importLeftOut;
+    // More titles left out than the summary names, and the first line of standard error's list.
+    std::string amongThem, firstLeftOut;
 };
 
 void PrintTo(const Language& language, std::ostream* out) {
@@ -395,10 +426,11 @@ void PrintTo(const Language& language, std::ostream* out) {
 }
 
 const Language languages[] = {
-    {"English", "C.UTF-8",
+    {"English",
+     "C.UTF-8",
      "Imported 2 books from two.csv (Goodreads export): 1 value with line breaks joined into one "
      "line.\n",
-     "Imported 1 book from one.csv (named columns): 1 already present.\n",
+     "Imported 1 book from one.csv (named columns): 1 already present (“Dune”).\n",
      "Exported 1 book to out.csv.\n",
      "folianto: bad.csv:1: the header row names no title column (title or book)\n",
      "folianto: short.csv:3: 1 value where the header names 5\n",
@@ -410,29 +442,42 @@ const Language languages[] = {
      "folianto: books.txt: 2 records left out: their titles are earlier records', which were "
      "exported\nfolianto: books.txt: the last 1 line left out: it is a record cut off at the end "
      "of the file\n",
-     "Imported 0 books from rb.csv (named columns): 1 already present, 1 title repeated in the "
-     "file, 1 blank row skipped.\n"},
-    {"German", "de_DE.UTF-8",
+     "Imported 0 books from rb.csv (named columns): 1 already present (“Emma”), 1 title "
+     "repeated in the file (“Emma”), 1 blank row skipped.\n",
+     "folianto: rb.csv: “Emma” left out: the catalogue holds this title already\n"
+     "folianto: rb.csv: “Emma” left out: an earlier row of the file has this title\n",
+     "Imported 1 book from many.csv (named columns): 4 already present, among them “Dune”, "
+     "“Emma” and “Kindred”, 1 title repeated in the file (“Piranesi”).\n",
+     "folianto: many.csv: “Dune” left out: the catalogue holds this title already\n"},
+    {"German",
+     "de_DE.UTF-8",
      "2 Bücher aus two.csv (Goodreads-Export) importiert: 1 Wert mit Zeilenumbrüchen zu einer "
      "Zeile zusammengefügt.\n",
-     "1 Buch aus one.csv (benannte Spalten) importiert: 1 bereits vorhanden.\n",
+     "1 Buch aus one.csv (benannte Spalten) importiert: 1 bereits vorhanden („Dune“).\n",
      "1 Buch nach out.csv exportiert.\n",
      "folianto: bad.csv:1: die Kopfzeile nennt keine Titelspalte (title oder book)\n",
      "folianto: short.csv:3: 1 Wert, die Kopfzeile nennt aber 5\n",
      "folianto: missing.csv: kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden\n",
      "folianto: --import und --export können nicht zusammen angegeben werden\n",
      "folianto: --format marc: unbekanntes Exportformat (folianto oder goodreads)\n",
-     {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;"},
+     {"  --import=DATEI ", "Bücher übernehmen und ausgeben:\n", "  Goodreads-Export: Title;",
+      "(ohne das Regal read und die Bewertung 0)"},
      "folianto: --import braucht einen Dateinamen, keinen leeren\n",
      "folianto: books.txt: 2 Einträge ausgelassen: ihre Titel gehören schon früheren Einträgen, "
      "die exportiert wurden\nfolianto: books.txt: die letzte Zeile (1) ausgelassen: sie ist ein "
      "am Dateiende abgeschnittener Eintrag\n",
-     "0 Bücher aus rb.csv (benannte Spalten) importiert: 1 bereits vorhanden, 1 Titel doppelt in "
-     "der Datei, 1 leere Zeile übersprungen.\n"},
-    {"French", "fr_FR.UTF-8",
+     "0 Bücher aus rb.csv (benannte Spalten) importiert: 1 bereits vorhanden („Emma“), 1 Titel "
+     "doppelt in der Datei („Emma“), 1 leere Zeile übersprungen.\n",
+     "folianto: rb.csv: „Emma“ ausgelassen: der Katalog enthält diesen Titel bereits\n"
+     "folianto: rb.csv: „Emma“ ausgelassen: eine frühere Zeile der Datei hat diesen Titel\n",
+     "1 Buch aus many.csv (benannte Spalten) importiert: 4 bereits vorhanden, darunter „Dune“, "
+     "„Emma“ und „Kindred“, 1 Titel doppelt in der Datei („Piranesi“).\n",
+     "folianto: many.csv: „Dune“ ausgelassen: der Katalog enthält diesen Titel bereits\n"},
+    {"French",
+     "fr_FR.UTF-8",
      "2 livres importés depuis two.csv (export Goodreads) : 1 valeur contenant des retours à la "
      "ligne mise sur une seule ligne.\n",
-     "1 livre importé depuis one.csv (colonnes nommées) : 1 déjà présent.\n",
+     "1 livre importé depuis one.csv (colonnes nommées) : 1 déjà présent (« Dune »).\n",
      "1 livre exporté dans out.csv.\n",
      "folianto: bad.csv:1: la ligne d'en-tête ne nomme aucune colonne de titre (title ou book)\n",
      "folianto: short.csv:3: 1 valeur alors que l'en-tête en nomme 5\n",
@@ -444,12 +489,18 @@ const Language languages[] = {
      "folianto: books.txt: 2 fiches omises : leurs titres sont ceux de fiches précédentes, qui "
      "ont été exportées\nfolianto: books.txt: la dernière ligne (1) omise : c'est une fiche "
      "coupée à la fin du fichier\n",
-     "0 livre importé depuis rb.csv (colonnes nommées) : 1 déjà présent, 1 titre répété dans le "
-     "fichier, 1 ligne vide ignorée.\n"},
-    {"Spanish", "es_ES.UTF-8",
+     "0 livre importé depuis rb.csv (colonnes nommées) : 1 déjà présent (« Emma »), 1 titre "
+     "répété dans le fichier (« Emma »), 1 ligne vide ignorée.\n",
+     "folianto: rb.csv: « Emma » omis : le catalogue contient déjà ce titre\n"
+     "folianto: rb.csv: « Emma » omis : une ligne précédente du fichier a ce titre\n",
+     "1 livre importé depuis many.csv (colonnes nommées) : 4 déjà présents, dont « Dune », "
+     "« Emma » et « Kindred », 1 titre répété dans le fichier (« Piranesi »).\n",
+     "folianto: many.csv: « Dune » omis : le catalogue contient déjà ce titre\n"},
+    {"Spanish",
+     "es_ES.UTF-8",
      "Se importaron 2 libros de two.csv (exportación de Goodreads): 1 valor con saltos de línea "
      "unido en una sola línea.\n",
-     "Se importó 1 libro de one.csv (columnas con nombre): 1 ya presente.\n",
+     "Se importó 1 libro de one.csv (columnas con nombre): 1 ya presente («Dune»).\n",
      "Se exportó 1 libro a out.csv.\n",
      "folianto: bad.csv:1: la fila de encabezado no nombra ninguna columna de título (title o "
      "book)\n",
@@ -462,8 +513,13 @@ const Language languages[] = {
      "folianto: books.txt: 2 registros omitidos: sus títulos son los de registros anteriores, "
      "que se exportaron\nfolianto: books.txt: la última línea (1) omitida: es un registro "
      "cortado al final del archivo\n",
-     "Se importaron 0 libros de rb.csv (columnas con nombre): 1 ya presente, 1 título repetido "
-     "en el archivo, 1 fila vacía omitida.\n"},
+     "Se importaron 0 libros de rb.csv (columnas con nombre): 1 ya presente («Emma»), 1 "
+     "título repetido en el archivo («Emma»), 1 fila vacía omitida.\n",
+     "folianto: rb.csv: «Emma» omitido: el catálogo ya contiene este título\n"
+     "folianto: rb.csv: «Emma» omitido: una fila anterior del archivo tiene este título\n",
+     "Se importó 1 libro de many.csv (columnas con nombre): 4 ya presentes, entre ellos «Dune», "
+     "«Emma» y «Kindred», 1 título repetido en el archivo («Piranesi»).\n",
+     "folianto: many.csv: «Dune» omitido: el catálogo ya contiene este título\n"},
 };
 
 class TransferLanguageTest : public TransferTest, public ::testing::WithParamInterface<Language> {
@@ -498,6 +554,15 @@ TEST_P(TransferLanguageTest, SummariesAndRefusalsSpeakTheLocalesLanguage) {
     writeFile(dir.file("rb.csv"), "title,author\n,\nEmma,x\nEmma,y\n");
     EXPECT_EQ(runWithoutDisplay({"--import", "rb.csv"}), 0) << err();
     EXPECT_EQ(out(), language.repeatedAndBlank);
+    EXPECT_EQ(err(), language.importLeftOut);
+    // Of four titles held already the summary names three, standard error all five left out.
+    writeFile(dir.file("books.txt"), "Dune\n\n\n\nEmma\n\n\n\nKindred\n\n\n\nZazie\n\n\n\n");
+    writeFile(dir.file("many.csv"), "title\nDune\nEmma\nKindred\nZazie\nPiranesi\nPiranesi\n");
+    EXPECT_EQ(runWithoutDisplay({"--import", "many.csv"}), 0) << err();
+    EXPECT_EQ(out(), language.amongThem);
+    const std::string leftOut = err();
+    EXPECT_EQ(leftOut.rfind(language.firstLeftOut, 0), 0u) << leftOut;
+    EXPECT_EQ(std::count(leftOut.begin(), leftOut.end(), '\n'), 5) << leftOut;
     writeFile(dir.file("books.txt"), emma + emma + emma + "Zazie\n");
     EXPECT_EQ(runWithoutDisplay({"--export", "out.csv"}), 0) << err();
     EXPECT_EQ(err(), language.leftOut);
@@ -587,9 +652,9 @@ TEST_F(TransferTest, FileDroppedOnTheWindowIsImportedAfterTheQuestion) {
     answerWithDefault();
     // Then the summary.
     answerWithDefault();
-    ASSERT_TRUE(waitUntil("the dropped book in books.txt",
-                          [&] { return file().find("Good Omens\n") != std::string::npos; }))
-        << file();
+    ASSERT_TRUE(waitUntil("the dropped book in books.txt", [&] {
+        return file().find("Good Omens\n") != std::string::npos;
+    })) << file();
     EXPECT_EQ(file().find(dune), 0u);
     xdotool("windowfocus --sync " + window);
     quit();
@@ -621,4 +686,4 @@ TEST_F(TransferTest, ImportBesideAnOpenWindowKeepsItsUnsavedDeletes) {
 
 } // namespace program
 
-}  // namespace folianto
+} // namespace folianto

@@ -79,24 +79,25 @@ INSTANTIATE_TEST_SUITE_P(
                    4,
                    1,
                    1,
-                   {Book("1984", "George Orwell", "", "ISBN 0451524934, 1949"),
+                   {Book("1984", "George Orwell", "", "ISBN 0451524934, 1949, to-read, 4 stars"),
                     Book("Dune", "Frank Herbert", "science-fiction",
-                         "ISBN 9780441013593, 1965, read 2023/04/01, Spice, sand and \"worms\", "
-                         "at last. A second paragraph, after a line break."),
-                    Book("Wuthering Heights", "Emily Bront\xC3\xAB", "classics", "1847")}},
+                         "ISBN 9780441013593, 1965, read 2023/04/01, 5 stars, Spice, sand and "
+                         "\"worms\", at last. A second paragraph, after a line break."),
+                    Book("Wuthering Heights", "Emily Bront\xC3\xAB", "classics",
+                         "1847, currently-reading")}},
         // Comments in <div><p>, a series with its index, Calibre's 0101-01-01 for no date.
-        LayoutCase{"calibre.csv",
-                   "Calibre catalogue",
-                   3,
-                   0,
-                   1,
-                   {Book("Emma", "Jane Austen", "Fiction",
-                         "ISBN 9780141439518, Penguin, 1815-12-23, A novel of manners, first "
-                         "published anonymously. Its heroine & her match\xE2\x80\xA6"),
-                    Book("Good Omens", "Terry Pratchett & Neil Gaiman", "Fantasy",
-                         "Gollancz, 1990-05-01"),
-                    Book("Nj\xC3\xA1ls saga", "Unknown", "",
-                         "series Sagas 2, A \"quoted\" note, with a comma")}},
+        LayoutCase{
+            "calibre.csv",
+            "Calibre catalogue",
+            3,
+            0,
+            1,
+            {Book("Emma", "Jane Austen", "Fiction",
+                  "ISBN 9780141439518, Penguin, 1815-12-23, A novel of manners, first "
+                  "published anonymously. Its heroine & her match\xE2\x80\xA6"),
+             Book("Good Omens", "Terry Pratchett & Neil Gaiman", "Fantasy", "Gollancz, 1990-05-01"),
+             Book("Nj\xC3\xA1ls saga", "Unknown", "",
+                  "series Sagas 2, A \"quoted\" note, with a comma")}},
         // As StoryGraph writes it: LF, quotes only where needed, an HTML review, two authors in
         // one value, a book whose ISBN/UID is StoryGraph's own id.
         LayoutCase{"storygraph.csv",
@@ -142,10 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    0,
                    {Book("A Wrinkle in Time (Time Quintet #1)", "Madeleine L'Engle", "classics",
-                         "ISBN 9780312367541, 1962, read 2022/05/01, A tesseract. Still "
+                         "ISBN 9780312367541, 1962, read 2022/05/01, 4 stars, A tesseract. Still "
                          "\"scary\""),
-                    Book("Stars Over Lyon", "J.M. Clarke", "mystery", "ISBN 9780000000002, 2019"),
-                    Book("The Great Dune Trilogy", "Frank Herbert", "", "1979")}},
+                    Book("Stars Over Lyon", "J.M. Clarke", "mystery",
+                         "ISBN 9780000000002, 2019, currently-reading"),
+                    Book("The Great Dune Trilogy", "Frank Herbert", "", "1979, to-read")}},
         LayoutCase{"librarything.tsv",
                    "LibraryThing export",
                    3,
@@ -172,8 +174,70 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {Book("", "", "", ""),
                     Book(" leading and trailing ", "a, comma", "tab\there", "=\"0451524934\""),
-                    Book("#not a comment", "=SUM(A1)", "quote \" inside",
-                         "\xE9t\xE9 in Latin-1")}}));
+                    Book("#not a comment", "=SUM(A1)", "quote \" inside", "\xE9t\xE9 in Latin-1")}},
+        // StoryGraph's export of 2021, with ISBN where the later ones have ISBN/UID, and
+        // Authors and Tags as a Calibre catalogue has them: the genre falls back to Moods.
+        LayoutCase{"storygraph-2021.csv",
+                   "StoryGraph export",
+                   2,
+                   0,
+                   0,
+                   {Book("Dune", "Frank Herbert", "science-fiction",
+                         "ISBN 9780441013593, read 2021/03/02, 4.25 stars, Sand & spice. Worms."),
+                    Book("Emma", "Jane Austen", "funny", "ISBN 9780141439587, to-read")}},
+        // StoryGraph's export cut to its first eight columns in a spreadsheet.
+        LayoutCase{
+            "storygraph-cut.csv",
+            "StoryGraph export",
+            2,
+            0,
+            0,
+            {Book("Dune", "Frank Herbert", "", "ISBN 9780441013593, read 2024/03/02"),
+             Book("Piranesi", "Susanna Clarke", "", "ISBN 9781635575637, currently-reading")}},
+        // Review and Comment in HTML: <div>, <em>, <br/>, <p>, references.
+        LayoutCase{"librarything-html.tsv",
+                   "LibraryThing export",
+                   2,
+                   0,
+                   0,
+                   {Book("Kindred", "Butler, Octavia E.", "science-fiction",
+                         "ISBN 0807083690, 1979, A time <slip> story. and a hard one"),
+                    Book("The Hobbit", "Tolkien, J. R. R.", "fantasy",
+                         "ISBN 0618260307, 1937, There and back again. A fine & long road, Lent "
+                         "to Sam")}},
+        // A spreadsheet's blanks around values, quoted or not, and a lone CR in a value; the
+        // blanks inside a value stay, and HTML would too.
+        LayoutCase{"named-blanks.csv",
+                   "named columns",
+                   2,
+                   0,
+                   1,
+                   {Book("Love Me", "Anna  Smith", "Romance", "a note"),
+                    Book("Quoted", "Jo Doe", "Poetry", "two lines")}},
+        // To-read, currently-reading and a shelf of the reader's own as the Exclusive Shelf,
+        // ratings of 0 (none) to 5, Private Notes in HTML, a lone CR in a review and in a
+        // repeated row.
+        LayoutCase{"goodreads-shelves.csv",
+                   "Goodreads export",
+                   5,
+                   1,
+                   2,
+                   {Book("Dune", "Frank Herbert", "science-fiction",
+                         "ISBN 9780441013593, 1965, read 2023/04/01, 5 stars, Spice. and sand., "
+                         "private notes: Signed copy, from Lyon"),
+                    Book("Emma", "Jane Austen", "", "ISBN 9780141439587, 1815, to-read"),
+                    Book("Piranesi", "Susanna Clarke", "fantasy",
+                         "ISBN 9781635575637, 2020, currently-reading, 4 stars, A house. of halls"),
+                    Book("Ulysses", "James Joyce", "",
+                         "1922, did-not-finish, 2 stars, Too long. Gave up., private notes: Try "
+                         "again & later")}},
+        // Calibre's columns and three of Goodreads': the one it fits best.
+        LayoutCase{"two-layouts.csv",
+                   "Calibre catalogue",
+                   1,
+                   0,
+                   0,
+                   {Book("Emma", "Jane Austen", "Fiction", "1815-12-23, A novel")}}));
 
 // Values that quoting, trimming, formulas, comments or an encoding could change.
 const std::vector<Book> hardBooks = {
@@ -200,7 +264,7 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
             ASSERT_TRUE(database.add(book)) << book.at("book");
     }
     const std::string catalogue = readFile(from.file("books.txt"));
-    for (auto format : {csvExport::Format::folianto}) {
+    for (const char* format : {"folianto"}) {
         csvExport::writeFile(TextDatabase::readCatalogue(from.file("books.txt")), format,
                              to.file("export.csv"), from.file("books.txt"), SystemCalls::real());
         CsvImport file(to.file("export.csv"));
@@ -215,13 +279,12 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
         EXPECT_PRED_FORMAT2(sameBytes, imported, catalogue);
         // The export read back by a plain reading of its rows has the values as they are.
         std::vector<std::string> firstRow;
-        CsvReader::read("export.csv", readFile(to.file("export.csv")),
-                        [&](const std::vector<std::string>& values, std::size_t count,
-                            std::size_t row) {
-                            if (row == 2)
-                                firstRow.assign(values.begin(),
-                                                values.begin() + static_cast<long>(count));
-                        });
+        CsvReader::read(
+            "export.csv", readFile(to.file("export.csv")),
+            [&](const std::vector<std::string>& values, std::size_t count, std::size_t row) {
+                if (row == 2)
+                    firstRow.assign(values.begin(), values.begin() + static_cast<long>(count));
+            });
         EXPECT_EQ(firstRow, (std::vector<std::string>{"", "the empty title", "", ""}));
     }
 }
@@ -231,10 +294,10 @@ TEST(CsvRoundTrip, ManyRowsComeBackInOrder) {
     BookSet books;
     for (int i = 0; i < 5000; ++i)
         for (const Book& hard : hardBooks)
-            books.emplace(hard.at("book") + std::to_string(i), hard.at("author"),
-                          hard.at("genre"), hard.at("misc"));
+            books.emplace(hard.at("book") + std::to_string(i), hard.at("author"), hard.at("genre"),
+                          hard.at("misc"));
     std::ostringstream out;
-    csvExport::write(books, csvExport::Format::folianto, out);
+    csvExport::write(books, "folianto", out);
     CsvImport file("export.csv", out.str());
     EXPECT_EQ(file.rows(), books.size());
     EXPECT_EQ(listOf(file.books()), listOf(books));
@@ -245,11 +308,67 @@ TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
     BookSet books{Book("Dune", "Frank Herbert", "science-fiction", "a, \"note\""),
                   Book("Emma", "Jane Austen", "", "")};
     std::ostringstream out;
-    csvExport::write(books, csvExport::Format::goodreads, out);
+    csvExport::write(books, "goodreads", out);
     CsvImport file("export.csv", out.str());
     EXPECT_STREQ(file.layout(), "Goodreads export");
     EXPECT_EQ(listOf(file.books()), listOf(books));
 }
+
+// An export's bytes, as each layout writes them: which values are quoted, empty or not, where
+// a note's parts go.
+struct ExportCase {
+    std::string name, format;
+    std::vector<Book> books;
+    std::string expected;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CsvExportLayout : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(CsvExportLayout, WritesTheBytesOfItsLayout) {
+    const ExportCase& c = GetParam();
+    std::ostringstream out;
+    csvExport::write(BookSet(c.books.begin(), c.books.end()), c.format, out);
+    EXPECT_PRED_FORMAT2(sameBytes, out.str(), c.expected);
+}
+
+const char* const goodreadsHeader =
+    "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,"
+    "Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,"
+    "Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,"
+    "Private Notes,Read Count,Owned Copies\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CsvExportLayout,
+    ::testing::Values(
+        ExportCase{"folianto",
+                   "folianto",
+                   {Book("Emma", "", "", ""), Book("Dune", "Frank \"F\" Herbert", "sf", "a, b")},
+                   "title,author,genre,misc\r\n\"Dune\",\"Frank \"\"F\"\" Herbert\",\"sf\","
+                   "\"a, b\"\r\n\"Emma\",\"\",\"\",\"\"\r\n"},
+        ExportCase{"goodreads",
+                   "goodreads",
+                   {Book("", "", "", ""),
+                    Book("1984", "George Orwell", "", "ISBN 0451524934, 1949, to-read, 4 stars"),
+                    Book("A Wrinkle in Time", "Madeleine L'Engle", "classics",
+                         "ISBN 9780312367541, 1962, read 2022/05/01, 4 stars, A tesseract. "
+                         "Still \"scary\""),
+                    Book("Ulysses", "James Joyce", "",
+                         "1922, did-not-finish, 2 stars, Too long. Gave up., private notes: "
+                         "Try again & later")},
+                   std::string(goodreadsHeader) +
+                       "\"\",\"\",\"\",,,,,,,,,,,,,,\"\",,,\"\",,,,\r\n"
+                       "\"\",\"1984\",\"George Orwell\",,,\"=\"\"0451524934\"\"\",,\"4\",,,,,,"
+                       "\"1949\",,,\"\",,\"to-read\",\"\",,,,\r\n"
+                       "\"\",\"A Wrinkle in Time\",\"Madeleine L'Engle\",,,,"
+                       "\"=\"\"9780312367541\"\"\",\"4\",,,,,,\"1962\",\"2022/05/01\",,"
+                       "\"classics\",,,\"A tesseract. Still \"\"scary\"\"\",,,,\r\n"
+                       "\"\",\"Ulysses\",\"James Joyce\",,,,,\"2\",,,,,,\"1922\",,,\"\",,"
+                       "\"did-not-finish\",\"Too long. Gave up.\",,\"Try again & later\",,\r\n"}),
+    CaseName());
 
 // A NUL byte inside a quoted value is the value's, whatever the quotes around it.
 TEST(CsvImportRows, NulBytesInQuotedValuesAreKept) {
@@ -312,8 +431,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "holds a NUL byte: this is not a text file"},
         Malformed{"nulAfterAQuotedValue", bytes("title,author\n\"Dune\",\0x\n"), 2,
                   "holds a NUL byte: this is not a text file"},
-        Malformed{"nulInAnUnquotedValueAfterAQuotedOne", bytes("title,author\n\"Du,ne\",x\0\n"),
-                  2, "holds a NUL byte: this is not a text file"},
+        Malformed{"nulInAnUnquotedValueAfterAQuotedOne", bytes("title,author\n\"Du,ne\",x\0\n"), 2,
+                  "holds a NUL byte: this is not a text file"},
         // A quote that neither is doubled nor ends the value is taken as it stands (libcsv
         // outside strict mode): the value goes on, and the NUL byte is in it.
         Malformed{"nulAfterAStrayQuote", bytes("title,author\n\"Dune\"\0,x\n"), 2,
@@ -345,30 +464,32 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // Blanks between a separator and a quote are the file's alignment; blanks of an unquoted value
-// are the value's, and named columns keep them, as they keep a row shorter than the header.
-TEST(CsvReaderTest, SkipsBlanksAroundQuotesOnlyAndNamedColumnsKeepTheRest) {
+// are the value's, which the reading keeps; named columns trim them, and keep a row shorter
+// than the header.
+TEST(CsvReaderTest, SkipsBlanksAroundQuotesOnlyAndNamedColumnsTrimTheRest) {
     const std::string content = "title ,  author\t,genre,misc\r\n"
                                 "  \"Dune\"  , \t\"a \"\" b\"\t, unquoted  ,\"x\" y\"\r\n"
                                 "\"Emma\",  Jane  \r\n";
     std::vector<std::vector<std::string>> rows;
     CsvReader::read("in.csv", content,
                     [&](const std::vector<std::string>& values, std::size_t count, std::size_t) {
-                        rows.emplace_back(values.begin(), values.begin() + static_cast<long>(count));
+                        rows.emplace_back(values.begin(),
+                                          values.begin() + static_cast<long>(count));
                     });
-    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
-                        {"title ", "  author\t", "genre", "misc"},
-                        {"Dune", "a \" b", " unquoted  ", "x\" y"},
-                        {"Emma", "  Jane  "}}));
+    EXPECT_EQ(rows,
+              (std::vector<std::vector<std::string>>{{"title ", "  author\t", "genre", "misc"},
+                                                     {"Dune", "a \" b", " unquoted  ", "x\" y"},
+                                                     {"Emma", "  Jane  "}}));
     CsvImport file("in.csv", content);
-    EXPECT_EQ(listOf(file.books()), (Values{{"Dune", "a \" b", " unquoted  ", "x\" y"},
-                                            {"Emma", "  Jane  ", "", ""}}));
+    EXPECT_EQ(listOf(file.books()),
+              (Values{{"Dune", "a \" b", "unquoted", "x\" y"}, {"Emma", "Jane", "", ""}}));
     EXPECT_EQ(CsvReader::lineOfRow(content, 3), 3u);
 }
 
 // What a Goodreads import wrote into a note, split back into the export's columns.
 struct NoteCase {
     const char* name;
-    std::string note, isbn, year, dateRead, review;
+    std::string note, isbn, year, shelf, dateRead, rating, review, privateNotes;
 };
 
 void PrintTo(const NoteCase& c, std::ostream* out) {
@@ -382,61 +503,127 @@ TEST_P(GoodreadsNoteTest, SplitsTheImportsFormAndJoinsBackToTheNote) {
     const GoodreadsNote note(c.note);
     EXPECT_EQ(note.isbn, c.isbn);
     EXPECT_EQ(note.year, c.year);
+    EXPECT_EQ(note.shelf, c.shelf);
     EXPECT_EQ(note.dateRead, c.dateRead);
+    EXPECT_EQ(note.rating, c.rating);
     EXPECT_EQ(note.review, c.review);
+    EXPECT_EQ(note.privateNotes, c.privateNotes);
     std::string joined;
-    for (const std::string* part : {&note.isbn, &note.year, &note.dateRead, &note.review})
-        if (!part->empty()) {
-            if (!joined.empty())
-                joined += ", ";
-            joined += (part == &note.isbn ? "ISBN " : part == &note.dateRead ? "read " : "") + *part;
-        }
+    auto join = [&joined](const std::string& start, const std::string& part,
+                          const std::string& end) {
+        if (part.empty())
+            return;
+        if (!joined.empty())
+            joined += ", ";
+        joined += start + part + end;
+    };
+    join("ISBN ", note.isbn, "");
+    join("", note.year, "");
+    join("", note.shelf, "");
+    join("read ", note.dateRead, "");
+    join("", note.rating, " stars");
+    join("", note.review, "");
+    join("private notes: ", note.privateNotes, "");
     EXPECT_PRED_FORMAT2(sameBytes, joined, c.note);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, GoodreadsNoteTest,
     ::testing::Values(
-        NoteCase{"everyPart", "ISBN 9780441013593, 1965, read 2023/04/01, Spice, sand",
-                 "9780441013593", "1965", "2023/04/01", "Spice, sand"},
-        NoteCase{"isbn10AndYear", "ISBN 044101359X, 1949", "044101359X", "1949", "", ""},
-        NoteCase{"yearOnly", "1847", "", "1847", "", ""},
-        NoteCase{"dateAndReview", "read 2023-04-01, good", "", "", "2023-04-01", "good"},
-        NoteCase{"yearBeforeTheCommonEra", "-800, an epic", "", "-800", "", "an epic"},
-        NoteCase{"dateThenYearIsReview", "read 2023/04/01, 1965", "", "", "2023/04/01", "1965"},
-        NoteCase{"notTheForm", "bought in Lyon, 1999", "", "", "", "bought in Lyon, 1999"},
-        NoteCase{"isbnNotANumber", "ISBN unknown, 1965", "", "", "", "ISBN unknown, 1965"},
-        NoteCase{"isbnOfElevenDigits", "ISBN 04410135977", "", "", "", "ISBN 04410135977"},
-        NoteCase{"fiveDigits", "19650, x", "", "", "", "19650, x"},
-        NoteCase{"separatorAtTheEnd", "1965, ", "", "", "", "1965, "},
-        NoteCase{"empty", "", "", "", "", ""}),
+        NoteCase{"everyPart",
+                 "ISBN 9780441013593, 1965, read 2023/04/01, 5 stars, Spice, sand, private "
+                 "notes: signed, twice",
+                 "9780441013593", "1965", "", "2023/04/01", "5", "Spice, sand", "signed, twice"},
+        NoteCase{"isbn10AndYear", "ISBN 044101359X, 1949", "044101359X", "1949", "", "", "", "",
+                 ""},
+        NoteCase{"yearOnly", "1847", "", "1847", "", "", "", "", ""},
+        NoteCase{"dateAndReview", "read 2023-04-01, good", "", "", "", "2023-04-01", "", "good",
+                 ""},
+        NoteCase{"yearBeforeTheCommonEra", "-800, an epic", "", "-800", "", "", "", "an epic", ""},
+        NoteCase{"dateThenYearIsReview", "read 2023/04/01, 1965", "", "", "", "2023/04/01", "",
+                 "1965", ""},
+        NoteCase{"notTheForm", "bought in Lyon, 1999", "", "", "", "", "", "bought in Lyon, 1999",
+                 ""},
+        NoteCase{"isbnNotANumber", "ISBN unknown, 1965", "", "", "", "", "", "ISBN unknown, 1965",
+                 ""},
+        NoteCase{"isbnOfElevenDigits", "ISBN 04410135977", "", "", "", "", "", "ISBN 04410135977",
+                 ""},
+        NoteCase{"fiveDigits", "19650, x", "", "", "", "", "", "19650, x", ""},
+        NoteCase{"separatorAtTheEnd", "1965, ", "", "", "", "", "", "1965, ", ""},
+        NoteCase{"empty", "", "", "", "", "", "", "", ""},
+        NoteCase{"shelfAndRating", "ISBN 9780141439587, 1815, to-read, 4 stars", "9780141439587",
+                 "1815", "to-read", "", "4", "", ""},
+        NoteCase{"shelfOfTheReadersOwn", "1922, did-not-finish, 2 stars, Too long", "", "1922",
+                 "did-not-finish", "", "2", "Too long", ""},
+        // A word without a hyphen is no shelf, six stars no rating, half a star neither.
+        NoteCase{"wordIsReview", "1965, great, 6 stars", "", "1965", "", "", "", "great, 6 stars",
+                 ""},
+        NoteCase{"halfStarIsReview", "4.5 stars, fine", "", "", "", "", "", "4.5 stars, fine", ""},
+        NoteCase{"onlyPrivateNotes", "private notes: lent to Sam", "", "", "", "", "", "",
+                 "lent to Sam"},
+        NoteCase{"privateNotesEmptyIsReview", "good, private notes: ", "", "", "", "", "",
+                 "good, private notes: ", ""},
+        NoteCase{"privateNotesTwiceFirstSplits", "a, private notes: b, private notes: c", "", "",
+                 "", "", "", "a", "b, private notes: c"}),
     CaseName());
 
-// Goodreads -> Folianto -> Goodreads: the export's ISBN13 (or ISBN), Original Publication Year
-// and Date Read are the first file's, and its import gives the same books.
-TEST(CsvRoundTrip, GoodreadsColumnsComeBackFromTheNotes) {
-    CsvImport first(fixture("goodreads.csv"));
+// Goodreads -> Folianto -> Goodreads: the export's ISBN13 (or ISBN), My Rating, Original
+// Publication Year, Date Read, Exclusive Shelf and Private Notes are the first file's (of a
+// book on the read shelf, none: an import writes no "read" into the note), and its import
+// gives the same books.
+struct GoodreadsTrip {
+    const char* name;
+    const char* file;
+    std::vector<std::vector<std::string>> rows;
+};
+
+void PrintTo(const GoodreadsTrip& c, std::ostream* out) {
+    *out << c.file;
+}
+
+class GoodreadsTripTest : public ::testing::TestWithParam<GoodreadsTrip> {};
+
+TEST_P(GoodreadsTripTest, ColumnsComeBackFromTheNotes) {
+    CsvImport first(fixture(GetParam().file));
     std::ostringstream out;
-    csvExport::write(first.books(), csvExport::Format::goodreads, out);
+    csvExport::write(first.books(), "goodreads", out);
     std::vector<std::vector<std::string>> rows;
     CsvReader::read("export.csv", out.str(),
                     [&](const std::vector<std::string>& values, std::size_t count, std::size_t) {
                         ASSERT_EQ(count, 24u);
-                        // Title, ISBN, ISBN13, Original Publication Year, Date Read, My Review.
-                        rows.push_back({values[1], values[5], values[6], values[13], values[14],
-                                        values[19]});
+                        rows.push_back({values[1], values[5], values[6], values[7], values[13],
+                                        values[14], values[18], values[19], values[21]});
                     });
-    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
-                        {"Title", "ISBN", "ISBN13", "Original Publication Year", "Date Read",
-                         "My Review"},
-                        {"1984", "=\"0451524934\"", "", "1949", "", ""},
-                        {"Dune", "", "=\"9780441013593\"", "1965", "2023/04/01",
-                         "Spice, sand and \"worms\", at last. A second paragraph, after a line "
-                         "break."},
-                        {"Wuthering Heights", "", "", "1847", "", ""}}));
+    std::vector<std::vector<std::string>> expected = {
+        {"Title", "ISBN", "ISBN13", "My Rating", "Original Publication Year", "Date Read",
+         "Exclusive Shelf", "My Review", "Private Notes"}};
+    expected.insert(expected.end(), GetParam().rows.begin(), GetParam().rows.end());
+    EXPECT_EQ(rows, expected);
     CsvImport second("export.csv", out.str());
     EXPECT_EQ(listOf(second.books()), listOf(first.books()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Goodreads, GoodreadsTripTest,
+    ::testing::Values(
+        GoodreadsTrip{"goodreads",
+                      "goodreads.csv",
+                      {{"1984", "=\"0451524934\"", "", "4", "1949", "", "to-read", "", ""},
+                       {"Dune", "", "=\"9780441013593\"", "5", "1965", "2023/04/01", "",
+                        "Spice, sand and \"worms\", at last. A second paragraph, after a line "
+                        "break.",
+                        ""},
+                       {"Wuthering Heights", "", "", "", "1847", "", "currently-reading", "", ""}}},
+        GoodreadsTrip{"shelvesRatingsAndPrivateNotes",
+                      "goodreads-shelves.csv",
+                      {{"Dune", "", "=\"9780441013593\"", "5", "1965", "2023/04/01", "",
+                        "Spice. and sand.", "Signed copy, from Lyon"},
+                       {"Emma", "", "=\"9780141439587\"", "", "1815", "", "to-read", "", ""},
+                       {"Piranesi", "", "=\"9781635575637\"", "4", "2020", "", "currently-reading",
+                        "A house. of halls", ""},
+                       {"Ulysses", "", "", "2", "1922", "", "did-not-finish", "Too long. Gave up.",
+                        "Try again & later"}}}),
+    CaseName());
 
 // HTML as the sites write their reviews, as plain text on one line.
 struct HtmlCase {
@@ -477,7 +664,22 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"script", "a<script>var p = '<p>';</SCRIPT>b<style>p{}</style>c", "abc"},
         HtmlCase{"blanksAndLineBreaks", "  many \r\n\t blanks  ", "many blanks"},
         HtmlCase{"onlyMarkup", "<div><br></div>", ""},
-        HtmlCase{"bytesKept", "\xFF\xFE <p>\xE9t\xE9</p>", "\xFF\xFE. \xE9t\xE9"}),
+        HtmlCase{"bytesKept", "\xFF\xFE <p>\xE9t\xE9</p>", "\xFF\xFE. \xE9t\xE9"},
+        // What a long review must not read again from each & or <.
+        HtmlCase{"unterminatedAmpersands", "&a&a&amp&amp;&", "&a&a&amp&&"},
+        HtmlCase{"referenceAtItsLongest", "&#x10FFFF;&#1114111;&#00000065;",
+                 "\xF4\x8F\xBF\xBF\xF4\x8F\xBF\xBF"
+                 "A"},
+        HtmlCase{"semicolonTooFar", "&amplifier; &#000000065;", "&amplifier; &#000000065;"},
+        HtmlCase{"lessThansWithoutGreaterThan", "<a<a <b x", "<a<a <b x"},
+        HtmlCase{"lessThansThenATag", "<a <b<br/>c", "c"},
+        HtmlCase{"aTagRunsToTheNextGreaterThan", "x <y and <b>bold</b> <i>it", "x bold it"},
+        HtmlCase{"nestedTags", "<div><p><em><b>deep</b></em> text</p><div>next</div></div>",
+                 "deep text. next"},
+        HtmlCase{"breaksSelfClosed", "one<br/>two<br />three<BR/>", "one. two. three"},
+        HtmlCase{"divsAfterSentences", "<div>Done.</div><div>Then</div>", "Done. Then"},
+        HtmlCase{"commentNeverClosed", "a<!-- b <p>c", "a"},
+        HtmlCase{"scriptNeverClosed", "a<script>b</scrip", "a"}),
     CaseName());
 
 class AddAllTest : public ::testing::Test {
@@ -522,7 +724,7 @@ TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
     writeFile(dir.file("books.txt"), "Dune\n\n\n\n");
     ASSERT_EQ(::symlink("books.txt", dir.file("link.csv").c_str()), 0);
     for (const char* name : {"books.txt", "link.csv"})
-        EXPECT_THROW(csvExport::writeFile(BookSet{}, csvExport::Format::folianto, dir.file(name),
+        EXPECT_THROW(csvExport::writeFile(BookSet{}, "folianto", dir.file(name),
                                           dir.file("books.txt"), SystemCalls::real()),
                      TransferFailure)
             << name;
@@ -531,4 +733,4 @@ TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {
 
 } // namespace
 
-}  // namespace folianto
+} // namespace folianto
