@@ -60,6 +60,8 @@ void TransferChooser::chooseImport() {
     chooser.add_filter(tables());
     chooser.add_filter(everything());
     chooser.set_local_only(true);
+    // The catalogue's folder, where the exports to take back in usually are.
+    chooser.set_current_folder(Glib::get_current_dir());
     if (chooser.run() != Gtk::RESPONSE_ACCEPT)
         return;
     const std::string path = chooser.get_filename();
@@ -80,6 +82,7 @@ void TransferChooser::chooseExport() {
     chooser.set_local_only(true);
     chooser.add_filter(tables());
     chooser.add_filter(everything());
+    chooser.set_current_folder(Glib::get_current_dir());
     chooser.set_current_name("books.csv");
     // TRANSLATORS: the choice of the layout to write in the file chooser of an export, and
     // its two options: this program's own columns, and those of Goodreads' export.

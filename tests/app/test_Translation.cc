@@ -449,6 +449,31 @@ TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
     EXPECT_EQ(exitStatus(), 0);
 }
 
+// A file whose titles the catalogue holds all says so, with "Close" alone and no "Import".
+TEST_P(DropTest, AFileWithNothingNewSaysSoWithOneClose) {
+    const bool german = std::string(GetParam().name) == "German";
+    ASSERT_NO_FATAL_FAILURE(startAndDropCalibre(emma + "Good Omens\n\n\n\nNj\xC3\xA1ls saga\n\n\n\n"));
+    EXPECT_EQ(openBoxLabels(),
+              german ? (Texts{"Nichts Neues aus calibre.csv zu importieren.",
+                              "3 Titel sind schon im Katalog und bleiben, wie sie sind."})
+                     : (Texts{"Nothing new to import from calibre.csv.",
+                              "3 titles are in the catalogue already and stay as they are."}));
+    const std::string said =
+        output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1");
+    std::size_t buttons = 0;
+    for (std::size_t at = said.find("button\t"); at != std::string::npos;
+         at = said.find("button\t", at + 1))
+        ++buttons;
+    EXPECT_EQ(buttons, 1u) << said;
+    EXPECT_NE(said.find(german ? "button\tSchlie\u00dfen\n" : "button\tClose\n"),
+              std::string::npos)
+        << said;
+    answerWithDefault();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), emma + "Good Omens\n\n\n\nNj\xC3\xA1ls saga\n\n\n\n");
+}
+
 TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {
     const bool german = std::string(GetParam().name) == "German";
     ASSERT_NO_FATAL_FAILURE(startAndDropCalibre(dune));
