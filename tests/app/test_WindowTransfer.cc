@@ -46,28 +46,21 @@ protected:
                   0)
             << state();
     }
-    // The dialog that came up over the main window, given the keyboard.
-    std::string dialogWindow() {
-        std::string dialog;
-        EXPECT_TRUE(waitUntil("a dialog", [&] {
-            for (auto& id : windows())
-                if (isDialog(id))
-                    dialog = id;
-            return !dialog.empty();
-        })) << state();
-        if (!dialog.empty())
-            xdotool("windowfocus --sync " + dialog);
-        return dialog;
-    }
-    // A file of named columns that takes the reading some seconds: two million rows.
-    std::string largeFile() {
+    // Starts the window over Dune and drops a file of named columns that takes the reading
+    // some seconds, two million rows; returns what the box over the window says.
+    std::string dropLargeFile() {
         const std::string path = outputs.file("large.csv");
+        writeLargeFile(path);
+        startOver(dune);
+        drop(path);
+        return boxes();
+    }
+    static void writeLargeFile(const std::string& path) {
         std::ofstream out(path);
         out << "title,author,genre,misc\n";
         for (int i = 0; i < 2000000; ++i)
             out << "Book number " << i << ",Author " << i % 5000 << ",Genre " << i % 40
                 << ",a note of some length for row " << i << '\n';
-        return path;
     }
     std::unique_ptr<AccessibilityBus> bus;
 };
@@ -77,27 +70,16 @@ const std::string reading = "message\tlabel\tReading large.csv\u2026\n";
 // While the file is read the window answers a screen reader's query, and the box shows the
 // reading with Cancel alone; Cancel ends it with nothing asked and nothing changed.
 TEST_F(WindowTransferTest, ALargeDropShowsItsProgressWhileTheWindowAnswersAndCancelChangesNothing) {
-    const std::string path = largeFile();
-    ASSERT_NO_FATAL_FAILURE(startOver(dune));
-    ASSERT_NO_FATAL_FAILURE(drop(path));
-    const std::string shown = boxes();
-    EXPECT_NE(shown.find(reading), std::string::npos) << shown;
+    const std::string shown = dropLargeFile();
+    ASSERT_NE(shown.find(reading), std::string::npos) << shown;
     EXPECT_NE(shown.find("button\tCancel\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("button\tImport\n"), std::string::npos) << shown;
     EXPECT_TRUE(listed("Dune"));
     // The query was answered during the reading: the box still shows it.
     const std::string still = boxes();
     ASSERT_NE(still.find(reading), std::string::npos) << still;
-    dialogWindow();
-    xdotool("key --clearmodifiers Escape");
-    // Once a drop has been received GTK keeps an input window of its own mapped: the main
-    // window need not be the only one left.
-    ASSERT_TRUE(waitUntil("the reading's box to go", [&] {
-        for (const auto& id : windows())
-            if (isDialog(id))
-                return false;
-        return true;
-    })) << state();
+    // Return takes the box's one button, Cancel.
+    answerWithDefault();
     EXPECT_TRUE(listed("Dune"));
     xdotool("windowfocus --sync " + window);
     quit();
@@ -108,10 +90,7 @@ TEST_F(WindowTransferTest, ALargeDropShowsItsProgressWhileTheWindowAnswersAndCan
 // The session's end during a reading ends the run at once, its thread joined, books.txt as
 // it was.
 TEST_F(WindowTransferTest, TheSessionsEndDuringAReadEndsTheRunAndChangesNothing) {
-    const std::string path = largeFile();
-    ASSERT_NO_FATAL_FAILURE(startOver(dune));
-    ASSERT_NO_FATAL_FAILURE(drop(path));
-    const std::string shown = boxes();
+    const std::string shown = dropLargeFile();
     ASSERT_NE(shown.find(reading), std::string::npos) << shown;
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
