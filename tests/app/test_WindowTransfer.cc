@@ -1,6 +1,8 @@
-// The window's import as a user meets it, on the built program over a private accessibility
-// bus: a large dropped file read while the window answers, its progress shown and cancelled,
-// or the run ended during it, books.txt as it was.
+// The window's import and export as a user meets them, on the built program over a private
+// accessibility bus: a large dropped file read while the window answers, its progress shown
+// and cancelled, or the run ended during it, books.txt as it was; Ctrl+O's chooser, then the
+// drop's question; Ctrl+Shift+E's chooser in either layout, the file it writes read back, a
+// file replaced once the user agrees, an export over the catalogue refused in a message box.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/app/AccessibilityBus.h"
@@ -43,6 +46,30 @@ protected:
     void drop(const std::string& path) {
         const std::string uri = "file://" + path;
         ASSERT_EQ(std::system((std::string(DROP_FILE) + " " + window + " '" + uri + "'").c_str()),
+                  0)
+            << state();
+    }
+    // Types a path into the chooser with this title, once it is up, then presses its button
+    // over the bus, the layout chosen first when given.
+    void choose(const std::string& title, const std::string& path, const std::string& button,
+                const std::string& layout = "") {
+        std::string chooser;
+        ASSERT_TRUE(waitUntil("the chooser", [&] {
+            std::istringstream ids(output("xdotool search --onlyvisible --pid " +
+                                          std::to_string(pid) + " --name '^" + title + "$'"));
+            return static_cast<bool>(ids >> chooser);
+        })) << state();
+        xdotool("windowfocus --sync " + chooser);
+        // The location field of an open chooser; a save chooser's name field takes a path too.
+        xdotool(button == "Open" ? "key --clearmodifiers ctrl+l" : "key --clearmodifiers ctrl+a");
+        xdotool("type --delay 2 '" + path + "'");
+        press(button, layout);
+    }
+    // Activates the button of the chooser or box shown now, as a screen reader does.
+    void press(const std::string& button, const std::string& option = "") {
+        ASSERT_EQ(std::system((std::string(CLIENT) + " press " + std::to_string(pid) + " '" +
+                               button + "'" + (option.empty() ? "" : " '" + option + "'"))
+                                  .c_str()),
                   0)
             << state();
     }
@@ -95,6 +122,72 @@ TEST_F(WindowTransferTest, TheSessionsEndDuringAReadEndsTheRunAndChangesNothing)
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_PRED_FORMAT2(sameBytes, file(), dune);
+}
+
+// Ctrl+O: the chooser, then the drop's question and summary; the books in books.txt.
+TEST_F(WindowTransferTest, CtrlOImportsTheChosenFileAfterTheQuestion) {
+    // Beside books.txt, where the chooser opens.
+    std::filesystem::copy_file(std::string(FIXTURES) + "/calibre.csv", dir.file("calibre.csv"));
+    ASSERT_NO_FATAL_FAILURE(startOver(dune));
+    xdotool("key --clearmodifiers ctrl+o");
+    ASSERT_NO_FATAL_FAILURE(choose("Import Books", "calibre.csv", "Open"));
+    const std::string question = boxes();
+    EXPECT_NE(question.find("message\tlabel\tImport 3 books from calibre.csv?\n"),
+              std::string::npos)
+        << question;
+    press("Import");
+    const std::string summary = boxes();
+    EXPECT_NE(summary.find("message\tlabel\tImported 3 books from calibre.csv"), std::string::npos)
+        << summary;
+    press("OK");
+    ASSERT_TRUE(waitUntil("the chosen file's books in books.txt", [&] {
+        return file().find("Good Omens\n") != std::string::npos;
+    })) << file();
+    EXPECT_EQ(file().find(dune), 0u);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+// Ctrl+Shift+E: the chooser writes the catalogue as `--export` does, in the layout chosen; a
+// file there is replaced once the user agrees; the catalogue itself is refused in a message
+// box, and stays.
+TEST_F(WindowTransferTest, CtrlShiftEExportsInTheLayoutChosenAndRefusesTheCatalogueItself) {
+    ASSERT_NO_FATAL_FAILURE(startOver(dune + emma));
+    xdotool("key --clearmodifiers ctrl+shift+e");
+    ASSERT_NO_FATAL_FAILURE(choose("Export the Catalogue", outputs.file("out.csv"), "Export"));
+    std::string summary = boxes();
+    EXPECT_NE(summary.find("message\tlabel\tExported 2 books to out.csv.\n"), std::string::npos)
+        << summary;
+    press("OK");
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(outputs.file("out.csv")),
+                        "title,author,genre,misc\r\n"
+                        "\"Dune\",\"Frank Herbert\",\"Science fiction\",\"\"\r\n"
+                        "\"Emma\",\"Jane Austen\",\"Novel\",\"1815\"\r\n");
+
+    // Over the same file, in Goodreads' layout: GTK asks first.
+    xdotool("key --clearmodifiers ctrl+shift+e");
+    ASSERT_NO_FATAL_FAILURE(
+        choose("Export the Catalogue", outputs.file("out.csv"), "Export", "Goodreads"));
+    press("Replace");
+    summary = boxes();
+    EXPECT_NE(summary.find("message\tlabel\tExported 2 books to out.csv.\n"), std::string::npos)
+        << summary;
+    press("OK");
+    const std::string goodreads = readFile(outputs.file("out.csv"));
+    EXPECT_EQ(goodreads.rfind("Book Id,Title,Author,", 0), 0u) << goodreads;
+    EXPECT_NE(goodreads.find("\"Emma\",\"Jane Austen\""), std::string::npos) << goodreads;
+
+    xdotool("key --clearmodifiers ctrl+shift+e");
+    ASSERT_NO_FATAL_FAILURE(choose("Export the Catalogue", dir.file("books.txt"), "Export"));
+    press("Replace");
+    const std::string refusal = boxes();
+    EXPECT_NE(refusal.find("books.txt"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("Exported"), std::string::npos) << refusal;
+    press("OK");
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune + emma);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune + emma);
 }
 
 } // namespace
