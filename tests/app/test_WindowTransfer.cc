@@ -151,34 +151,34 @@ TEST_F(WindowTransferTest, CtrlOImportsTheChosenFileAfterTheQuestion) {
 // Ctrl+Shift+E: the chooser writes the catalogue as `--export` does, in the layout chosen; a
 // file there is replaced once the user agrees; the catalogue itself is refused in a message
 // box, and stays.
+// The chooser opens in the catalogue's folder, where the names typed go.
 TEST_F(WindowTransferTest, CtrlShiftEExportsInTheLayoutChosenAndRefusesTheCatalogueItself) {
     ASSERT_NO_FATAL_FAILURE(startOver(dune + emma));
     xdotool("key --clearmodifiers ctrl+shift+e");
-    ASSERT_NO_FATAL_FAILURE(choose("Export the Catalogue", outputs.file("out.csv"), "Export"));
+    ASSERT_NO_FATAL_FAILURE(choose("Export the Catalogue", "out.csv", "Export"));
     std::string summary = boxes();
     EXPECT_NE(summary.find("message\tlabel\tExported 2 books to out.csv.\n"), std::string::npos)
         << summary;
     press("OK");
-    EXPECT_PRED_FORMAT2(sameBytes, readFile(outputs.file("out.csv")),
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("out.csv")),
                         "title,author,genre,misc\r\n"
                         "\"Dune\",\"Frank Herbert\",\"Science fiction\",\"\"\r\n"
                         "\"Emma\",\"Jane Austen\",\"Novel\",\"1815\"\r\n");
 
     // Over the same file, in Goodreads' layout: GTK asks first.
     xdotool("key --clearmodifiers ctrl+shift+e");
-    ASSERT_NO_FATAL_FAILURE(
-        choose("Export the Catalogue", outputs.file("out.csv"), "Export", "Goodreads"));
+    ASSERT_NO_FATAL_FAILURE(choose("Export the Catalogue", "out.csv", "Export", "Goodreads"));
     press("Replace");
     summary = boxes();
     EXPECT_NE(summary.find("message\tlabel\tExported 2 books to out.csv.\n"), std::string::npos)
         << summary;
     press("OK");
-    const std::string goodreads = readFile(outputs.file("out.csv"));
+    const std::string goodreads = readFile(dir.file("out.csv"));
     EXPECT_EQ(goodreads.rfind("Book Id,Title,Author,", 0), 0u) << goodreads;
     EXPECT_NE(goodreads.find("\"Emma\",\"Jane Austen\""), std::string::npos) << goodreads;
 
     xdotool("key --clearmodifiers ctrl+shift+e");
-    ASSERT_NO_FATAL_FAILURE(choose("Export the Catalogue", dir.file("books.txt"), "Export"));
+    ASSERT_NO_FATAL_FAILURE(choose("Export the Catalogue", "books.txt", "Export"));
     press("Replace");
     const std::string refusal = boxes();
     EXPECT_NE(refusal.find("books.txt"), std::string::npos) << refusal;
@@ -188,6 +188,30 @@ TEST_F(WindowTransferTest, CtrlShiftEExportsInTheLayoutChosenAndRefusesTheCatalo
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_PRED_FORMAT2(sameBytes, file(), dune + emma);
+}
+
+// Both keys are in the list's tooltip and in the shortcuts window, as a screen reader reads them.
+TEST_F(WindowTransferTest, TheTooltipAndTheShortcutsWindowNameBothKeys) {
+    ASSERT_NO_FATAL_FAILURE(startOver(dune));
+    const auto windowSays = [&] {
+        return output(std::string(CLIENT) + " said " + std::to_string(pid) + " 2>&1");
+    };
+    const std::string tooltip = windowSays();
+    EXPECT_NE(tooltip.find("tooltip\tDrop a CSV or TSV file here to import its books, or press "
+                           "Ctrl+O to choose one; Shift+Ctrl+E exports the catalogue\n"),
+              std::string::npos)
+        << tooltip;
+    xdotool("key --clearmodifiers ctrl+question");
+    ASSERT_TRUE(waitUntil("the shortcuts window", [&] { return windows().size() == 2; }))
+        << state();
+    std::string keys;
+    EXPECT_TRUE(waitUntil("both keys in the shortcuts window", [&] {
+        keys = windowSays();
+        return keys.find("label\tImport books from a CSV or TSV file\n") != std::string::npos &&
+               keys.find("label\tExport the catalogue as CSV\n") != std::string::npos;
+    })) << keys;
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
 }
 
 } // namespace

@@ -40,6 +40,9 @@
 #                                    (a combo box) that offers it and waits until the choice shows
 #                                    it, then activates the button named BUTTON (GTK runs a
 #                                    button's action after the call has returned)
+#   atspi_client.py said PID         prints what every window of the program shown now says
+#                                    besides its fields: each label's text ("label") and each
+#                                    description, which GTK makes from a tooltip ("tooltip")
 #   atspi_client.py window PID ACTION TITLE
 #                                    drives the window without a keyboard, where ACTION is
 #     delete    puts the title into the "book: " field, activates "delete entry" and waits until
@@ -319,7 +322,23 @@ def press(pid, button, option):
                 if found:
                     return window, found[0]
         return None
-    window, target = wait_for(shown_button, "no window shows the button " + button)
+    found = None
+    end = time.monotonic() + 30  # only keeps a broken run from hanging
+    while found is None and time.monotonic() < end:
+        try:
+            found = shown_button()
+        except GLib.GError:
+            found = None
+        if found is None:
+            time.sleep(0.05)
+    if found is None:
+        shown = [(window.getRoleName(), window.name,
+                  [(node.name, node.getState().contains(pyatspi.STATE_SHOWING))
+                   for node in buttons(window, None)])
+                 for window in windows(app, [pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_DIALOG,
+                                             pyatspi.ROLE_ALERT, pyatspi.ROLE_FRAME])]
+        sys.exit("atspi_client.py press: no window shows the button %s: %s" % (button, shown))
+    window, target = found
     if option is not None:
         combo = wait_for(lambda: next((combo for combo in find_all(
             window, lambda node: node.getRole() == pyatspi.ROLE_COMBO_BOX, [])
@@ -327,6 +346,16 @@ def press(pid, button, option):
         combo.querySelection().selectChild(option_index(combo, option))
         wait_for(lambda: combo.name == option, "the choice does not show " + option)
     target.queryAction().doAction(0)
+
+
+def said(pid):
+    app = wait_for(lambda: application(pid), "the program does not come up on the accessibility bus")
+    for node in find_all(app, lambda node: node.getState().contains(pyatspi.STATE_SHOWING), []):
+        if node.getRole() == pyatspi.ROLE_LABEL and node.name:
+            print("label", one_line(node.name), sep="\t")
+        if node.description:
+            print("tooltip", one_line(node.description), sep="\t")
+    sys.stdout.flush()
 
 
 def listed(app, title):
@@ -377,6 +406,8 @@ if __name__ == "__main__":
         choice(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "texts":
         read_texts(int(sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else None)
+    elif sys.argv[1] == "said":
+        said(int(sys.argv[2]))
     elif sys.argv[1] == "press":
         press(int(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     elif sys.argv[1] == "window":
