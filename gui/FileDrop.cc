@@ -10,6 +10,7 @@
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
+#include <gtkmm/bin.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
@@ -37,8 +38,8 @@ bool isTable(const std::string& path) {
 
 // A key's name as GTK shows it in the user's language: "Ctrl+O" in English, "Strg+O" in German.
 std::string keyName(guint key, GdkModifierType modifiers) {
-    const std::unique_ptr<gchar, decltype(&g_free)> name(
-        gtk_accelerator_get_label(key, modifiers), &g_free);
+    const std::unique_ptr<gchar, decltype(&g_free)> name(gtk_accelerator_get_label(key, modifiers),
+                                                         &g_free);
     return name.get();
 }
 
@@ -70,9 +71,16 @@ FileDrop::FileDrop(Gtk::Window& window, Gtk::Widget& list, Controller* controlle
         keyName(GDK_KEY_e, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)).c_str()));
 }
 
+// The tree view shown in the list, which draws the highlight; the list itself when it holds none.
+Gtk::Widget& FileDrop::shownList() {
+    auto scrolled = dynamic_cast<Gtk::Bin*>(&list);
+    Gtk::Widget* shown = scrolled ? scrolled->get_child() : nullptr;
+    return shown ? *shown : list;
+}
+
 bool FileDrop::onMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint) {
     if (!highlighted && !window.drag_dest_find_target(context).empty()) {
-        list.drag_highlight();
+        shownList().drag_highlight();
         highlighted = true;
     }
     // GTK's own handling answers the source.
@@ -81,7 +89,7 @@ bool FileDrop::onMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
 
 void FileDrop::onLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
     if (highlighted) {
-        list.drag_unhighlight();
+        shownList().drag_unhighlight();
         highlighted = false;
     }
 }
@@ -176,4 +184,4 @@ void FileDrop::tellFailure(std::exception_ptr failure) {
     }
 }
 
-}  // namespace folianto
+} // namespace folianto

@@ -22,7 +22,6 @@ namespace folianto {
 class Controller;
 class ImportedBooks;
 
-
 // Takes a CSV or TSV file dropped on the window (GTK drag and drop, text/uri-list). While a
 // file is dragged over the window, the list shows that it will take it (GTK's drag
 // highlight). The file is read off the window's thread (ImportProgress), its progress shown
@@ -46,6 +45,7 @@ private:
                     const Gtk::SelectionData& data, guint info, guint time);
     bool onMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
     void onLeave(const Glib::RefPtr<Gdk::DragContext>& context, guint time);
+    Gtk::Widget& shownList();
     // Asks about the books read from the file called name, then imports them.
     void ask(ImportedBooks& file, const std::string& name);
     void tellFailure(std::exception_ptr failure);
@@ -57,4 +57,4 @@ private:
     bool highlighted = false;
 };
 
-}  // namespace folianto
+} // namespace folianto
