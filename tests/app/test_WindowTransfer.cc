@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -188,6 +190,45 @@ TEST_F(WindowTransferTest, CtrlShiftEExportsInTheLayoutChosenAndRefusesTheCatalo
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_PRED_FORMAT2(sameBytes, file(), dune + emma);
+}
+
+// While a file is dragged over the window the list shows GTK's drop highlight, which goes when
+// the drag leaves: the window's picture with the file held over it differs from the one before,
+// and is that one again after.
+TEST_F(WindowTransferTest, AFileDraggedOverTheWindowHighlightsTheListUntilItLeaves) {
+    writeFile(outputs.file("some.csv"), "title\nEmma\n");
+    ASSERT_NO_FATAL_FAILURE(startOver(dune));
+    // Nothing else changes the picture: the focus on a button, which does not blink as a
+    // field's cursor does, and the pointer off the window, where no tooltip comes up.
+    moveTo(search);
+    xdotool("mousemove 1000 900");
+    const std::string still = outputs.file("still.png"), now = outputs.file("now.png");
+    const auto picture = [&](const std::string& file) {
+        return std::system(("import -window " + window + " " + file).c_str()) == 0;
+    };
+    const auto same = [&] {
+        return picture(now) &&
+               std::system(
+                   ("compare -metric AE " + still + " " + now + " null: 2>/dev/null").c_str()) == 0;
+    };
+    // Once the window has drawn the moves, two pictures in a row are the same.
+    ASSERT_TRUE(waitUntil("the window's picture to stay as it is",
+                          [&] { return picture(still) && same(); }));
+    writeFile(outputs.file("hover.out"), "");
+    FILE* drag = ::popen((std::string(DROP_FILE) + " --hover " + window + " 'file://" +
+                          outputs.file("some.csv") + "' > " + outputs.file("hover.out"))
+                             .c_str(),
+                         "w");
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(waitUntil("the file held over the window",
+                          [&] { return readFile(outputs.file("hover.out")) == "hovering\n"; }));
+    EXPECT_TRUE(waitUntil("the list highlighted", [&] { return !same(); }));
+    std::fputs("\n", drag);
+    EXPECT_EQ(::pclose(drag), 0);
+    EXPECT_TRUE(waitUntil("the highlight gone", same));
+    EXPECT_PRED_FORMAT2(sameBytes, file(), dune);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
 }
 
 // Both keys are in the list's tooltip and in the shortcuts window, as a screen reader reads them.
