@@ -64,10 +64,10 @@ FileDrop::FileDrop(Gtk::Window& window, Gtk::Widget& list, Controller* controlle
     window.signal_hide().connect(sigc::mem_fun(reading, &ImportProgress::stop));
     // TRANSLATORS: the tooltip of the list of books: the key that opens a file to import,
     // the key that exports the catalogue.
+    const char* const tip = _("Drop a CSV or TSV file here to import its books, or press %s to "
+                              "choose one; %s exports the catalogue");
     list.set_tooltip_text(messageText::printed(
-        _("Drop a CSV or TSV file here to import its books, or press %s to choose one; %s "
-          "exports the catalogue"),
-        keyName(GDK_KEY_o, GDK_CONTROL_MASK).c_str(),
+        tip, keyName(GDK_KEY_o, GDK_CONTROL_MASK).c_str(),
         keyName(GDK_KEY_e, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)).c_str()));
 }
 
