@@ -259,8 +259,12 @@ std::string Controller::catalogueSavedTo() {
     return database ? database->fileSavedTo() : std::string();
 }
 
-ImportedBooks Controller::readImport(const std::string& path) {
-    return requireDatabase().readImport(path);
+ImportedBooks Controller::readImport(const std::string& path, ReadProgress* progress) {
+    return requireDatabase().readImport(path, progress);
+}
+
+std::size_t Controller::exportBooks(const std::string& path, const std::string& format) {
+    return requireDatabase().exportBooks(path, format);
 }
 
 }  // namespace folianto

@@ -15,6 +15,7 @@ namespace folianto {
 class Database;
 class Gui;
 class ImportedBooks;
+class ReadProgress;
 
 // Stands between the window and the catalogue: turns the window's requests into calls on the
 // database and answers through the display. Owns the database, not the display.
@@ -86,8 +87,13 @@ public:
     // watch for another program's saves. Empty without a database.
     std::string catalogueSavedTo();
     // The books of a CSV or TSV file, read whole for importBooks; the catalogue is left as it
-    // is (Database::readImport). Without a database, Database::Error as search's.
-    ImportedBooks readImport(const std::string& path);
+    // is (Database::readImport). Without a database, Database::Error as search's. With
+    // progress, it may run in a thread of its own while the display goes on, until close.
+    ImportedBooks readImport(const std::string& path, ReadProgress* progress = nullptr);
+    // Writes the catalogue to a CSV file as `--export` does, in the layout named format
+    // ("folianto" or "goodreads"); returns how many books went out (Database::exportBooks).
+    // Without a database, Database::Error as search's.
+    std::size_t exportBooks(const std::string& path, const std::string& format);
 
     void refresh();
     void refreshGenres();

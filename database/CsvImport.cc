@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ReadProgress.h"
 #include "core/TransferFailure.h"
 #include "database/CsvLayout.h"
 #include "database/CsvReader.h"
@@ -33,7 +34,7 @@ struct Descriptor {
 
 // The whole file; throws TransferFailure, with the system's error number when it cannot be
 // read, or when it is not a regular file.
-std::string contentOf(const std::string& path) {
+std::string contentOf(const std::string& path, const ReadProgress* progress) {
     auto failure = [&path](int error) {
         return TransferFailure(TransferFailure::Kind::cannotRead, path, 0, error);
     };
@@ -59,6 +60,8 @@ std::string contentOf(const std::string& path) {
             throw failure(errno);
         if (count == 0)
             break;
+        if (progress)
+            progress->check();
         content.append(buffer, static_cast<std::size_t>(count));
     }
     return content;
@@ -131,15 +134,16 @@ private:
 
 } // namespace
 
-CsvImport::CsvImport(const std::string& path) {
-    read(path, contentOf(path));
+CsvImport::CsvImport(const std::string& path, ReadProgress* progress) {
+    read(path, contentOf(path, progress), progress);
 }
 
 CsvImport::CsvImport(const std::string& name, const std::string& content) {
-    read(name, content);
+    read(name, content, nullptr);
 }
 
-void CsvImport::read(const std::string& name, const std::string& content) {
+void CsvImport::read(const std::string& name, const std::string& content,
+                     ReadProgress* progress) {
     // libcsv reads the rows in a thread of its own while this one makes them books: the two
     // halves take about as long each.
     RowQueue queue;
@@ -158,7 +162,8 @@ void CsvImport::read(const std::string& name, const std::string& content) {
                                         throw RowQueue::Stopped();
                                     batch = Batch();
                                 }
-                            });
+                            },
+                            progress);
             queue.push(std::move(batch));
         } catch (const RowQueue::Stopped&) {
             // This side failed and is no longer taking rows.
@@ -180,6 +185,8 @@ void CsvImport::read(const std::string& name, const std::string& content) {
         Batch batch;
         std::size_t row = 0;
         while (queue.pop(batch)) {
+            if (progress)
+                progress->check();
             std::string* values = batch.values.data();
             for (std::size_t count : batch.counts) {
                 ++row;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/ReadProgress.h"
 #include "core/TransferFailure.h"
 
 namespace folianto {
@@ -289,7 +290,7 @@ std::size_t CsvReader::lineOfRow(std::string_view content, std::size_t row) {
 }
 
 std::size_t CsvReader::read(const std::string& name, std::string_view content,
-                           const RowHandler& row) {
+                           const RowHandler& row, ReadProgress* progress) {
     content = withoutMark(content);
     // What an image, an archive or a text in UTF-16 holds: a UTF-16 byte order mark, NUL
     // bytes in the header row or between the values. Not a CSV file.
@@ -313,13 +314,24 @@ std::size_t CsvReader::read(const std::string& name, std::string_view content,
     if (nul != std::string_view::npos)
         throw TransferFailure(TransferFailure::Kind::notText, name, lineAt(file, nul));
 
-    // The whole file in one pass. libcsv counts no lines: only when a quoted value never
-    // closes does a second pass, line by line, find the line its row starts on.
+    // The whole file in one pass, a megabyte at a time between the looks at progress. libcsv
+    // counts no lines: only when a quoted value never closes does a second pass, line by
+    // line, find the line its row starts on.
     Rows rows;
     rows.handler = &row;
-    if (csv_parse(parser.get(), content.data(), content.size(), onValue, onRowEnd, &rows) !=
-        content.size())
-        throw std::bad_alloc(); // the only failure outside strict mode: no memory
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    for (std::size_t at = 0; at < content.size() && !rows.failure;) {
+        if (progress) {
+            progress->check();
+            progress->reached(at, content.size());
+        }
+        const std::size_t size = std::min(piece, content.size() - at);
+        if (csv_parse(parser.get(), content.data() + at, size, onValue, onRowEnd, &rows) != size)
+            throw std::bad_alloc(); // the only failure outside strict mode: no memory
+        at += size;
+    }
+    if (progress)
+        progress->reached(content.size(), content.size());
     bool closed = finished(*parser, rows);
     if (rows.failure)
         std::rethrow_exception(rows.failure);

@@ -8,6 +8,8 @@
 
 namespace folianto {
 
+class ReadProgress;
+
 // Reads the rows of a CSV or TSV file held in memory, as spreadsheets and book programs write
 // it (RFC 4180): values in double quotes may hold separators, doubled quotes and line breaks;
 // a row ends at CR, LF or CRLF; blank lines are skipped. A UTF-8 byte order mark at the start
@@ -29,9 +31,11 @@ public:
     // empty row). Throws TransferFailure, naming the file by name, for what marks a file that
     // is not text (a UTF-16 byte order mark, a NUL byte in the header row or outside quoted
     // values; in a quoted value it is the value's) and for a quoted value that never closes;
-    // row may throw as well, and the reading stops there.
+    // row may throw as well, and the reading stops there. When progress is given, the reading
+    // tells it how far it has come and stops with ReadProgress::Cancelled once it is
+    // cancelled.
     static std::size_t read(const std::string& name, std::string_view content,
-                            const RowHandler& row);
+                            const RowHandler& row, ReadProgress* progress = nullptr);
 
     // The line that row number row (1 for the header) starts on, past blank lines.
     static std::size_t lineOfRow(std::string_view content, std::size_t row);

@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "database/BooksImported.h"
 #include "database/OneBookAdded.h"
+#include "database/CsvExport.h"
 #include "database/CsvImport.h"
 #include "database/Search.h"
 
@@ -28,7 +29,7 @@ bool holdsLineBreak(const Book& book) {
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls, const Waits& waits,
                            std::chrono::milliseconds searchLimit)
     : file(fileName, calls, waits, catalogue, genreCounts),
-      searchProcess(&Search::matches, searchLimit) {
+      searchProcess(&Search::matches, searchLimit), catalogueName(fileName), calls(calls) {
     try {
         file.load();
     } catch (const Database::Error&) {
@@ -160,8 +161,15 @@ std::string TextDatabase::fileSavedTo() {
     return file.savedTo();
 }
 
-ImportedBooks TextDatabase::readImport(const std::string& path) {
-    return CsvImport(path);
+ImportedBooks TextDatabase::readImport(const std::string& path, ReadProgress* progress) {
+    return CsvImport(path, progress);
+}
+
+std::size_t TextDatabase::exportBooks(const std::string& path, const std::string& format) {
+    csvExport::Format layout = csvExport::Format::folianto;
+    csvExport::formatNamed(format, layout);
+    csvExport::writeFile(catalogue, layout, path, catalogueName, calls);
+    return catalogue.size();
 }
 
 }  // namespace folianto

@@ -90,7 +90,9 @@ public:
     // FileReplacer's resolveLinks of the file name.
     std::string fileSavedTo() override;
     // CsvImport's reading.
-    ImportedBooks readImport(const std::string& path) override;
+    ImportedBooks readImport(const std::string& path, ReadProgress* progress) override;
+    // csvExport's writing of the books held, through the database's system calls.
+    std::size_t exportBooks(const std::string& path, const std::string& format) override;
 
 private:
     BookSet catalogue;
@@ -99,6 +101,8 @@ private:
     BookSet results;
     SearchProcess searchProcess;
     PollingWaiter polling;
+    const std::string catalogueName;
+    SystemCalls& calls;
     bool saveAtEnd = true;
     // The waiter that searches wait through; the polling one until another is told.
     SearchWaiter* searchWaiter = &polling;

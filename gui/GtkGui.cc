@@ -27,6 +27,7 @@
 #include "core/SearchFailure.h"
 #include "gui/BookListModel.h"
 #include "gui/FileDrop.h"
+#include "gui/TransferChooser.h"
 #include "gui/FileWatch.h"
 #include "gui/GenreChooser.h"
 #include "gui/MainLoopWaiter.h"
@@ -93,7 +94,8 @@ GtkGui::GtkGui(Controller* controller)
     signal_key_press_event().connect(sigc::mem_fun(*this, &GtkGui::onKey), false);
     show_all_children(true);
     buildUndoBar();
-    fileDrop = std::make_unique<FileDrop>(*this, controller);
+    fileDrop = std::make_unique<FileDrop>(*this, bookList, controller);
+    transferChooser = std::make_unique<TransferChooser>(*this, controller, *fileDrop);
     // GTK's main loop keeps running during a search's wait, with only the quit button usable.
     waiter = std::make_unique<MainLoopWaiter>(*this, *quitButton);
 }
@@ -335,6 +337,14 @@ bool GtkGui::onKey(GdkEventKey* event) {
         onUndo();
         return true;
     }
+    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_o) {
+        transferChooser->chooseImport();
+        return true;
+    }
+    if (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_e) {
+        transferChooser->chooseExport();
+        return true;
+    }
     // "?" is a shifted key on most keyboards.
     if ((modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK && event->keyval == GDK_KEY_question) {
         showShortcuts();
@@ -384,6 +394,8 @@ void GtkGui::showShortcuts() {
         addShortcut(keys, "<Control>z", _("Undo the last delete"));
         addShortcut(keys, "<Alt>Down F4", _("Open the genre choices"));
         addShortcut(keys, "Tab <Shift>Tab", _("Go to the next or the previous field or button"));
+        addShortcut(keys, "<Control>o", _("Import books from a CSV or TSV file"));
+        addShortcut(keys, "<Control><Shift>e", _("Export the catalogue as CSV"));
         addShortcut(keys, "<Control>question", _("Show the keys"));
         addShortcut(keys, "<Control>q <Control>w", _("Save the catalogue and quit"));
         gtk_container_add(GTK_CONTAINER(section), keys);

@@ -29,6 +29,7 @@ class FileDrop;
 class FileWatch;
 class GenreChooser;
 class MainLoopWaiter;
+class TransferChooser;
 
 
 // The program's window: four fields for one book's texts, the action buttons and the list
@@ -79,7 +80,8 @@ private:
     // that it shows what came back.
     void onUndo();
     // The window's keys: Ctrl+Q and Ctrl+W quit, Ctrl+F goes to the book field, Delete in the
-    // list deletes the selected row's book, Ctrl+Z undoes the last delete, Ctrl+? lists the keys.
+    // list deletes the selected row's book, Ctrl+Z undoes the last delete, Ctrl+? lists the keys,
+    // Ctrl+O imports a file and Ctrl+Shift+E exports the catalogue (TransferChooser).
     bool onKey(GdkEventKey* event);
     void deleteSelectedRow();
     void showShortcuts();
@@ -164,6 +166,7 @@ private:
     std::unique_ptr<FileWatch> fileWatch;
     // CSV and TSV files dropped on the window are offered for import.
     std::unique_ptr<FileDrop> fileDrop;
+    std::unique_ptr<TransferChooser> transferChooser;
     // What the searches wait through, told to the controller once, when the window is
     // attached. While it waits, Quit stops the search and ends the run at once.
     std::unique_ptr<MainLoopWaiter> waiter;

@@ -1,8 +1,10 @@
 // Drops a file on a window as a file manager does, through the XDND protocol (version 5): the
 // file's URI offered as text/uri-list from a window of this program, entered, moved over the
 // window's middle, dropped, the selection served when the target asks for it, and the end
-// awaited. Usage: drop_file WINDOW-ID FILE-URI (DISPLAY names the display). Status 0 when the
-// target accepted the drop and said it is finished, 1 otherwise.
+// awaited. Usage: drop_file [--hover] WINDOW-ID FILE-URI (DISPLAY names the display). Status 0
+// when the target accepted the drop and said it is finished, 1 otherwise. With --hover the file
+// is only held over the window: once the target accepts it, "hovering" is printed, and when a
+// line (or the end) comes on standard input the drag leaves without a drop; status 0 then.
 
 // Before X11's headers, whose macros (None, Bool) Google Test's headers would take for their own.
 #include "tests/support/WaitUntil.h"
@@ -71,13 +73,16 @@ Time serverTime() {
 
 } // namespace
 
-}  // namespace folianto
+} // namespace folianto
 
 using namespace folianto;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: drop_file WINDOW-ID FILE-URI\n");
+    const bool hover = argc == 4 && std::string(argv[1]) == "--hover";
+    if (hover)
+        ++argv;
+    if (argc != (hover ? 4 : 3)) {
+        std::fprintf(stderr, "usage: drop_file [--hover] WINDOW-ID FILE-URI\n");
         return 2;
     }
     display = XOpenDisplay(nullptr);
@@ -112,6 +117,17 @@ int main(int argc, char** argv) {
                 send(target, "XdndLeave", 0, 0, 0, 0);
                 std::fprintf(stderr, "drop_file: the window refuses the drop\n");
                 return 1;
+            }
+            if (hover) {
+                std::printf("hovering\n");
+                std::fflush(stdout);
+                char line[16];
+                if (!std::fgets(line, sizeof line, stdin)) {
+                    // The end of the input is the word to leave too.
+                }
+                send(target, "XdndLeave", 0, 0, 0, 0);
+                XCloseDisplay(display);
+                return 0;
             }
             if (!dropped) {
                 send(target, "XdndDrop", 0, static_cast<long>(time), 0, 0);

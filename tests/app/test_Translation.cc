@@ -403,13 +403,17 @@ protected:
     // The labels of the message boxes shown now, once one is.
     Texts openBoxLabels() {
         Texts labels;
-        std::istringstream said(
-            output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1"));
+        std::istringstream said(openBoxTexts());
         const std::string label = "message\tlabel\t";
         for (std::string line; std::getline(said, line);)
             if (line.rfind(label, 0) == 0)
                 labels.push_back(line.substr(label.size()));
         return labels;
+    }
+
+    // What the message boxes shown now say, once one is, one text a line.
+    std::string openBoxTexts() {
+        return output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1");
     }
 
     // Starts the window over this catalogue and drops the Calibre fixture on it.
@@ -438,8 +442,7 @@ TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
                               "1 Titel ist schon im Katalog und bleibt, wie er ist."})
                      : (Texts{"Import 2 books from calibre.csv?",
                               "1 title is in the catalogue already and stays as it is."}));
-    const std::string buttons =
-        output(std::string(CLIENT) + " texts " + std::to_string(pid) + " --open 2>&1");
+    const std::string buttons = openBoxTexts();
     EXPECT_NE(buttons.find(german ? "button\tAbbrechen\n" : "button\tCancel\n"),
               std::string::npos)
         << buttons;
@@ -452,6 +455,30 @@ TEST_P(DropTest, TheQuestionCountsTheBooksAddedAndTheTitlesHeld) {
                           [&] { return file().find("Good Omens\n") != std::string::npos; }));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitStatus(), 0);
+}
+
+// A file whose titles the catalogue holds all says so, with "Close" alone and no "Import".
+TEST_P(DropTest, AFileWithNothingNewSaysSoWithOneClose) {
+    const bool german = std::string(GetParam().name) == "German";
+    ASSERT_NO_FATAL_FAILURE(startAndDropCalibre(emma + "Good Omens\n\n\n\nNj\xC3\xA1ls saga\n\n\n\n"));
+    EXPECT_EQ(openBoxLabels(),
+              german ? (Texts{"Nichts Neues aus calibre.csv zu importieren.",
+                              "3 Titel sind schon im Katalog und bleiben, wie sie sind."})
+                     : (Texts{"Nothing new to import from calibre.csv.",
+                              "3 titles are in the catalogue already and stay as they are."}));
+    const std::string said = openBoxTexts();
+    std::size_t buttons = 0;
+    for (std::size_t at = said.find("button\t"); at != std::string::npos;
+         at = said.find("button\t", at + 1))
+        ++buttons;
+    EXPECT_EQ(buttons, 1u) << said;
+    EXPECT_NE(said.find(german ? "button\tSchlie\u00dfen\n" : "button\tClose\n"),
+              std::string::npos)
+        << said;
+    answerWithDefault();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), emma + "Good Omens\n\n\n\nNj\xC3\xA1ls saga\n\n\n\n");
 }
 
 TEST_P(DropTest, TheQuestionAndTheSummarySpeakTheLocalesLanguage) {

@@ -16,6 +16,7 @@
 #include "core/Database.h"
 #include "core/Gui.h"
 #include "core/ImportedBooks.h"
+#include "core/TransferFailure.h"
 #include "core/PollingWaiter.h"
 #include "core/SearchWaiter.h"
 #include "database/SearchProcess.h"
@@ -335,6 +336,28 @@ TEST_F(ControllerTest, TellsTheFileItSavesToAndReadsAnImportFileWithoutChangingA
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("books.txt")));
 }
 
+// The window's export: the books held, the deletes not yet saved left out, in the layout named,
+// books.txt as it was; the catalogue itself is refused.
+TEST_F(ControllerTest, ExportsTheBooksHeldInTheLayoutNamedAndLeavesTheCatalogue) {
+    writeFile(dir.file("books.txt"), beowulfDuneEmma);
+    start(nullptr);
+    controller->remove(Book("Beowulf", "", "", ""));
+    EXPECT_EQ(controller->exportBooks(dir.file("out.csv"), "folianto"), 2u);
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("out.csv")),
+                        "title,author,genre,misc\r\n\"Dune\",\"Frank Herbert\",\"Science "
+                        "fiction\",\"\"\r\n\"Emma\",\"Jane Austen\",\"Novel\",\"1815\"\r\n");
+    EXPECT_EQ(controller->exportBooks(dir.file("goodreads.csv"), "goodreads"), 2u);
+    EXPECT_EQ(readFile(dir.file("goodreads.csv")).rfind("Book Id,Title,Author,", 0), 0u);
+    EXPECT_EQ(titles(controller->readImport(dir.file("goodreads.csv")).books()), "Dune,Emma");
+    try {
+        controller->exportBooks(dir.file("books.txt"), "folianto");
+        ADD_FAILURE() << "an export over the catalogue went through";
+    } catch (const TransferFailure& failure) {
+        EXPECT_EQ(failure.kind(), TransferFailure::Kind::overCatalogue);
+    }
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("books.txt")), beowulfDuneEmma);
+}
+
 // A book given to update.
 struct Updated {
     const char* name;
@@ -405,7 +428,10 @@ INSTANTIATE_TEST_SUITE_P(
         Request{"remove",
                 [](Controller& c, const TempDir&) { c.remove(Book("Dune", "", "", "")); }},
         Request{"read an import",
-                [](Controller& c, const TempDir& dir) { c.readImport(dir.file("new.csv")); }}),
+                [](Controller& c, const TempDir& dir) { c.readImport(dir.file("new.csv")); }},
+        Request{"export", [](Controller& c, const TempDir& dir) {
+                    c.exportBooks(dir.file("out.csv"), "folianto");
+                }}),
     CaseName());
 
 TEST_F(ControllerWithoutADatabaseTest, RefreshFailsAndUpdateOnlySaysItIsNotAvailable) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/ReadProgress.h"
+#include "core/SameBooks.h"
 #include "core/TransferFailure.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
@@ -717,6 +719,32 @@ TEST_F(AddAllTest, FailedSaveLeavesEverythingAsItWas) {
     EXPECT_PRED_FORMAT2(sameBytes, readFile(path), "Dune\nFrank Herbert\nSF\n\n");
     calls.reset();
     database.leaveFileAtEnd();
+}
+
+// A file of a few megabytes, read in several pieces: the progress reaches the whole file, the
+// books are those of a reading without it; a cancelled reading stops with nothing read.
+TEST(CsvImportProgress, ReachesTheWholeFileAndStopsWhenCancelled) {
+    TempDir dir;
+    std::string content = "title,author\n";
+    for (int i = 0; i < 200000; ++i)
+        content += "Book " + std::to_string(i) + ",Author " + std::to_string(i % 97) + "\n";
+    ASSERT_GT(content.size(), std::size_t(3) << 20);
+    writeFile(dir.file("many.csv"), content);
+    writeFile(dir.file("few.csv"), "title\nDune\n");
+
+    ReadProgress progress;
+    EXPECT_EQ(progress.fraction(), 0.0);
+    const CsvImport read(dir.file("many.csv"), &progress);
+    EXPECT_EQ(progress.fraction(), 1.0);
+    EXPECT_TRUE(SameBooks()(read.books(), CsvImport(dir.file("many.csv")).books()));
+    EXPECT_EQ(read.books().size(), 200000u);
+
+    for (const char* name : {"many.csv", "few.csv"}) {
+        ReadProgress cancelled;
+        cancelled.cancel();
+        EXPECT_THROW(CsvImport(dir.file(name), &cancelled), ReadProgress::Cancelled) << name;
+        EXPECT_LT(cancelled.fraction(), 1.0) << name;
+    }
 }
 
 TEST(CsvExportTest, RefusesToWriteOverTheCatalogue) {

@@ -34,6 +34,15 @@
 #                                    action done over the bus would run the message box's own
 #                                    loop inside the call, and the program would answer no other
 #                                    call meanwhile.
+#   atspi_client.py press PID BUTTON [OPTION]
+#                                    answers the file chooser or the box shown now as a screen
+#                                    reader user does: with OPTION, first picks it in the choice
+#                                    (a combo box) that offers it and waits until the choice shows
+#                                    it, then activates the button named BUTTON (GTK runs a
+#                                    button's action after the call has returned)
+#   atspi_client.py said PID         prints what every window of the program shown now says
+#                                    besides its fields: each label's text ("label") and each
+#                                    description, which GTK makes from a tooltip ("tooltip")
 #   atspi_client.py window PID ACTION TITLE
 #                                    drives the window without a keyboard, where ACTION is
 #     delete    puts the title into the "book: " field, activates "delete entry" and waits until
@@ -290,6 +299,65 @@ def read_texts(pid, button):
     sys.stdout.flush()
 
 
+def option_index(combo, option):
+    for menu in (combo.getChildAtIndex(i) for i in range(combo.childCount)):
+        if menu is None:
+            continue
+        for i in range(menu.childCount):
+            item = menu.getChildAtIndex(i)
+            if item is not None and item.name == option:
+                return i
+    return None
+
+
+def press(pid, button, option):
+    app = wait_for(lambda: application(pid), "the program does not come up on the accessibility bus")
+
+    def shown_button():
+        for window in windows(app, [pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT]):
+            if window.getState().contains(pyatspi.STATE_SHOWING):
+                # A chooser holds buttons of the same name that are not shown (its menus').
+                found = [node for node in buttons(window, button)
+                         if node.getState().contains(pyatspi.STATE_SHOWING)]
+                if found:
+                    return window, found[0]
+        return None
+    found = None
+    end = time.monotonic() + 30  # only keeps a broken run from hanging
+    while found is None and time.monotonic() < end:
+        try:
+            found = shown_button()
+        except GLib.GError:
+            found = None
+        if found is None:
+            time.sleep(0.05)
+    if found is None:
+        shown = [(window.getRoleName(), window.name,
+                  [(node.name, node.getState().contains(pyatspi.STATE_SHOWING))
+                   for node in buttons(window, None)])
+                 for window in windows(app, [pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_DIALOG,
+                                             pyatspi.ROLE_ALERT, pyatspi.ROLE_FRAME])]
+        sys.exit("atspi_client.py press: no window shows the button %s: %s" % (button, shown))
+    window, target = found
+    if option is not None:
+        combo = wait_for(lambda: next((combo for combo in find_all(
+            window, lambda node: node.getRole() == pyatspi.ROLE_COMBO_BOX, [])
+            if option_index(combo, option) is not None), None), "no choice offers " + option)
+        combo.querySelection().selectChild(option_index(combo, option))
+        wait_for(lambda: combo.name == option, "the choice does not show " + option)
+    target.queryAction().doAction(0)
+
+
+def said(pid):
+    app = wait_for(lambda: application(pid), "the program does not come up on the accessibility bus")
+    for node in find_all(app, lambda node: node.getState().contains(pyatspi.STATE_SHOWING), []):
+        if node.getRole() == pyatspi.ROLE_LABEL and node.name:
+            print("label", one_line(node.name), sep="\t")
+        if node.description:
+            print("tooltip", one_line(node.description), sep="\t")
+    sys.stdout.flush()
+
+
 def listed(app, title):
     cells = find_all(app, lambda node: node.getRoleName() == "table cell" and node.name == title, [])
     return len(cells) > 0
@@ -338,6 +406,10 @@ if __name__ == "__main__":
         choice(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "texts":
         read_texts(int(sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else None)
+    elif sys.argv[1] == "said":
+        said(int(sys.argv[2]))
+    elif sys.argv[1] == "press":
+        press(int(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     elif sys.argv[1] == "window":
         drive(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     else:
