@@ -166,9 +166,8 @@ ImportedBooks TextDatabase::readImport(const std::string& path, ReadProgress* pr
 }
 
 std::size_t TextDatabase::exportBooks(const std::string& path, const std::string& format) {
-    csvExport::Format layout = csvExport::Format::folianto;
-    csvExport::formatNamed(format, layout);
-    csvExport::writeFile(catalogue, layout, path, catalogueName, calls);
+    csvExport::writeFile(catalogue, csvExport::formatNamed(format) ? format : "folianto", path,
+                         catalogueName, calls);
     return catalogue.size();
 }
 
