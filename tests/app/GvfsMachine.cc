@@ -3,12 +3,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
-#include "tests/app/ProgramTest.h"
 #include "tests/support/WaitUntil.h"
 
 namespace folianto {
@@ -16,6 +16,19 @@ namespace folianto {
 namespace program {
 
 namespace {
+
+// What a shell command prints on its standard output.
+std::string printedBy(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return text;
+}
 
 // The folder under gvfsd-fuse's mount that holds the share, once it is there.
 std::string shareFolderIn(const std::string& fuse) {
@@ -33,7 +46,7 @@ GvfsMachine::GvfsMachine(const std::string& folder, const std::string& log)
     std::filesystem::create_directories(folder + "/runtime");
     std::filesystem::create_directories(fuse);
     ::chmod((folder + "/runtime").c_str(), 0700);
-    std::istringstream printed(output(
+    std::istringstream printed(printedBy(
         "env XDG_RUNTIME_DIR='" + folder +
         "/runtime' dbus-daemon --session --fork --print-address=1 --print-pid=1 2>>'" + log + "'"));
     if (!(std::getline(printed, busAddress) && printed >> bus)) {
