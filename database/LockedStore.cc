@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ostream>
+#include <sstream>
 #include <utility>
 
 #include "core/Database.h"
@@ -112,12 +113,7 @@ bool LockedStore::write() {
     struct stat written {};
     bool writtenKnown = false;
     bool saved = replacer.replace(
-        fileName,
-        [this](std::ostream& out) {
-            for (const auto& book : catalogue)
-                out << book << '\n';
-        },
-        &written, &writtenKnown,
+        fileName, [this](std::ostream& out) { writeCatalogue(out); }, &written, &writtenKnown,
         // Programs that take no lock may have written the file meanwhile.
         [this] {
             try {
@@ -134,8 +130,26 @@ bool LockedStore::write() {
     return true;
 }
 
+void LockedStore::writeCatalogue(std::ostream& out) const {
+    for (const auto& book : catalogue)
+        out << book << '\n';
+}
+
 bool LockedStore::upToDate() {
     return identity.written && merge.nothingRemoved() && !changedOnDisk(messages::saveFailed);
+}
+
+bool LockedStore::holdsCatalogue() {
+    if (!merge.nothingRemoved())
+        return false;
+    std::string content;
+    struct stat status {
+    }, after{};
+    if (!CatalogueReader(calls).read(fileName, content, status, after))
+        return false;
+    std::ostringstream out;
+    writeCatalogue(out);
+    return out && out.str() == content;
 }
 
 void LockedStore::removed(const Book& book) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "core/Book.h"
@@ -42,6 +43,9 @@ public:
     bool store(Arrival* arrival);
     // The file is the one this database's last save wrote, and nothing was deleted here since.
     bool upToDate();
+    // Nothing was deleted here since the last save, and the file holds, byte for byte, what a
+    // save of the catalogue would write.
+    bool holdsCatalogue();
     // This book, as the catalogue held it, was deleted here: the next save deletes it from
     // whatever the file then holds.
     void removed(const Book& book);
@@ -62,6 +66,8 @@ private:
     bool takeIn(SettledFile::Reading& reading);
     // Remembers what the reading could not take of the file.
     void noteUntaken(SettledFile::Reading& reading);
+    // The catalogue as the file holds it.
+    void writeCatalogue(std::ostream& out) const;
     // Writes the catalogue over the file; false when that failed or another program wrote
     // the file meanwhile (FileReplacer::overtaken tells which).
     bool write();
