@@ -236,6 +236,35 @@ TEST_P(NetworkFolderTest, FourImportersOnTwoMachinesLoseNoBook) {
     EXPECT_EQ(held.count("Dune") + held.count("Emma"), 2U);
 }
 
+// An import killed in the middle of its save leaves what it had made on the server (its lock,
+// its temporary file); the other machine's next import takes over and saves, and leaves
+// nothing behind.
+TEST_P(NetworkFolderTest, WhatAKilledSaveLeftIsTakenOverByTheOtherMachine) {
+    writeFile(served, dune + emma);
+    std::string many = "title,author\n";
+    for (int i = 0; i < 200000; ++i)
+        many += "Volume " + std::to_string(100000 + i) + ",Someone\n";
+    const std::string big = outputs.file("many.csv");
+    writeFile(big, many);
+    {
+        StartedProcess killed({FOLIANTO_PROGRAM, "--import", big}, outputs.file("killed"),
+                              share->mount(0));
+        ASSERT_TRUE(waitUntil("the import's save to leave a file beside books.txt",
+                              [&] { return !leftOver().empty() || !killed.running(); }));
+        ASSERT_TRUE(killed.running()) << "the import ended before it could be killed";
+        killed.end(SIGKILL);
+    }
+    const std::string left = leftOver();
+    RecordProperty("left_by_the_kill", left);
+    const std::string csv = outputs.file("zazie.csv");
+    writeFile(csv, "title,author,genre,misc\nZazie,Queneau,Novel,metro\n");
+    EXPECT_EQ(import(1, csv), 0) << "left: " << left << "\n" << readFile(outputs.file("import"));
+    const std::string after = servedFile();
+    EXPECT_NE(after.find("Zazie\nQueneau\nNovel\nmetro\n"), std::string::npos);
+    EXPECT_NE(after.find(dune + emma), std::string::npos) << "the old books were lost";
+    EXPECT_EQ(leftOver(), "") << "left by the kill: " << left;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shares, NetworkFolderTest,
                          ::testing::Values(ShareCase{"Sshfs", NetworkShare::Kind::sshfs},
                                            ShareCase{"GvfsSmb", NetworkShare::Kind::gvfsSmb}),
