@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/StickyFolder.h"
+
 namespace folianto {
 
 namespace {
@@ -30,7 +32,7 @@ int openThroughLink() {
     ssize_t length = -1;
     if (::fstat(link, &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode) &&
         ::stat(".", &folder) == 0 &&
-        (linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folder.st_uid))
+        stickyFolder::trusts(linkStatus.st_uid, folder))
         length = ::readlinkat(link, "", target.data(), target.size() - 1);
     ::close(link);
     if (length <= 0)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "database/Arrival.h"
 #include "database/BookFile.h"
 #include "database/FolderLock.h"
+#include "database/LockFile.h"
 #include "database/GenreCounts.h"
 #include "database/SystemCalls.h"
 
@@ -63,9 +65,19 @@ bool LockedStore::store(Arrival* arrival) {
         throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
     // this one, and this one's leftovers check cannot meet that save's temporary file.
-    FolderLock lock(calls, target, std::chrono::steady_clock::now() + waits.bound);
+    const auto lockDeadline = std::chrono::steady_clock::now() + waits.bound;
+    FolderLock lock(calls, target, lockDeadline);
     if (lock.busy())
         throw Database::Error(messages::saveFailed);
+    // The folder's lock stays on this machine where other machines write the folder too: there
+    // the saves of every machine take turns under a lock file beside the catalogue as well.
+    const bool shared = calls.isShared(FileReplacer::directoryOf(target));
+    std::unique_ptr<LockFile> crossing;
+    if (shared) {
+        crossing = std::make_unique<LockFile>(calls, target, lockDeadline);
+        if (crossing->busy())
+            throw Database::Error(messages::saveFailed);
+    }
     SettledFile::Deadline deadline = std::chrono::steady_clock::now() + waits.bound;
     try {
         leftovers.sweep(target);
