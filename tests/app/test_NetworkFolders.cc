@@ -4,12 +4,15 @@
 // the server's own disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -51,6 +54,9 @@ int atspi(pid_t program, const std::string& action, const std::string& title) {
                         " '" + title + "'")
                            .c_str());
 }
+
+// The user who plants a lock file in the shared folder.
+constexpr uid_t otherUser = 61001;
 
 // The titles of a catalogue file, in its order.
 std::vector<std::string> titlesOf(const std::string& content) {
@@ -263,6 +269,56 @@ TEST_P(NetworkFolderTest, WhatAKilledSaveLeftIsTakenOverByTheOtherMachine) {
     EXPECT_NE(after.find("Zazie\nQueneau\nNovel\nmetro\n"), std::string::npos);
     EXPECT_NE(after.find(dune + emma), std::string::npos) << "the old books were lost";
     EXPECT_EQ(leftOver(), "") << "left by the kill: " << left;
+}
+
+// A lock file that another user planted in the shared folder (on the server's side, the folder
+// sticky and writable by all, as a family's common folder is): a regular file naming another
+// machine, or a link to a file of this user's. Neither holds this user's imports back for
+// longer than a stale lock lasts, nor is anything written through it.
+TEST_P(NetworkFolderTest, ALockFilePlantedByAnotherUserBlocksNoSaveForEver) {
+    writeFile(served, dune + emma);
+    const std::string victim = share->serverFolder() + "/../precious.txt";
+    writeFile(victim, "precious\n");
+    ASSERT_EQ(::chmod(share->serverFolder().c_str(), 01777), 0);
+    // Through the mounts too, which would show the folder's old mode until their caches expire
+    // (gvfs's SMB folder takes no mode: it shows its files as the user's own).
+    for (int machine = 0; machine < 2; ++machine)
+        ::chmod(share->mount(machine).c_str(), 01777);
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a planted link" : "a planted file");
+        const std::string lock = served + ".lock";
+        if (link)
+            ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
+        else
+            // Planted twenty seconds ago, so that where it passes for this user's own lock of
+            // another machine, it goes stale within the test's wait.
+            writeFile(lock, "folianto lock\nhost=elsewhere\npid=1\ntime=" +
+                                std::to_string(std::time(nullptr) - 20) + ".0\n");
+        if (!link) {
+            struct timespec planted[2] = {{std::time(nullptr) - 20, 0},
+                                          {std::time(nullptr) - 20, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, lock.c_str(), planted, 0), 0);
+        }
+        ASSERT_EQ(::lchown(lock.c_str(), otherUser, otherUser), 0);
+        const std::string title = link ? "Linked" : "Planted";
+        const std::string csv = outputs.file(title + ".csv");
+        writeFile(csv, "title,author\n" + title + ",Someone\n");
+        int refused = 0;
+        EXPECT_TRUE(waitUntil("an import to go through past the planted lock", [&] {
+            if (import(1, csv) == 0)
+                return true;
+            ++refused;
+            EXPECT_NE(readFile(outputs.file("import")).find("unable to save database"),
+                      std::string::npos);
+            return false;
+        }));
+        RecordProperty(title + "_refused_imports", refused);
+        EXPECT_NE(servedFile().find(titled(title).substr(0, title.size() + 1) + "Someone\n"),
+                  std::string::npos);
+        EXPECT_EQ(readFile(victim), "precious\n");
+        std::filesystem::remove(lock);
+    }
+    EXPECT_NE(servedFile().find(dune + emma), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, NetworkFolderTest,
