@@ -255,13 +255,16 @@ TEST_P(NetworkFolderTest, WhatAKilledSaveLeftIsTakenOverByTheOtherMachine) {
     {
         StartedProcess killed({FOLIANTO_PROGRAM, "--import", big}, outputs.file("killed"),
                               share->mount(0));
-        ASSERT_TRUE(waitUntil("the import's save to leave a file beside books.txt",
-                              [&] { return !leftOver().empty() || !killed.running(); }));
+        ASSERT_TRUE(waitUntil("the import's save to write its new file", [&] {
+            return leftOver().find(".books.txt.saving-") != std::string::npos || !killed.running();
+        }));
         ASSERT_TRUE(killed.running()) << "the import ended before it could be killed";
         killed.end(SIGKILL);
     }
     const std::string left = leftOver();
     RecordProperty("left_by_the_kill", left);
+    // Its lock stays, naming a process that is gone.
+    EXPECT_NE(left.find("books.txt.lock"), std::string::npos) << left;
     const std::string csv = outputs.file("zazie.csv");
     writeFile(csv, "title,author,genre,misc\nZazie,Queneau,Novel,metro\n");
     EXPECT_EQ(import(1, csv), 0) << "left: " << left << "\n" << readFile(outputs.file("import"));
