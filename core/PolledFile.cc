@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
@@ -16,23 +17,42 @@ namespace {
 // same second, its size unchanged: its bytes tell. (Two looks apart, a late one included.)
 constexpr std::time_t recentSeconds = 5;
 
-// FNV-1a over the file's bytes from the descriptor's start; zero when it cannot be read.
-std::uint64_t digestOf(int fd) {
-    std::uint64_t digest = 0xcbf29ce484222325ULL;
+// How much of each end of the file the digest reads. A save of the same size in the same
+// second that changes only the middle of a large file is seen at the next change: reading the
+// whole of a million books (60 MB) from a server costs a third of a second of the window's time
+// at each look.
+constexpr off_t endBytes = 1 << 16;
+
+// FNV-1a over the bytes from offset up to end (or the file's end); false when they cannot be
+// read.
+bool digestRange(int fd, off_t offset, off_t end, std::uint64_t& digest) {
     std::array<unsigned char, 1 << 16> buffer;
-    off_t offset = 0;
-    for (;;) {
-        ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+    while (offset < end) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<off_t>(end - offset, static_cast<off_t>(buffer.size())));
+        ssize_t got = ::pread(fd, buffer.data(), wanted, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return 0;
+            return false;
         if (got == 0)
-            return digest | 1; // never zero, which means no digest
+            return true;
         for (ssize_t i = 0; i < got; ++i)
             digest = (digest ^ buffer[static_cast<std::size_t>(i)]) * 0x100000001b3ULL;
         offset += got;
     }
+    return true;
+}
+
+// The digest of the file's first and last endBytes (the whole of a smaller one); zero when it
+// cannot be read.
+std::uint64_t digestOf(int fd, off_t size) {
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    const off_t tail = std::max(std::min(size, endBytes), size - endBytes);
+    if (!digestRange(fd, 0, std::min(size, endBytes), digest) ||
+        !digestRange(fd, tail, size, digest))
+        return 0;
+    return digest | 1; // never zero, which means no digest
 }
 
 // A byte read at offset: a FUSE mount asks its server for the file's attributes again when a
@@ -87,7 +107,7 @@ PolledFile::Look PolledFile::look() const {
         seen.inode = status.st_ino;
         std::time_t now = std::time(nullptr);
         if (now - status.st_mtim.tv_sec < recentSeconds)
-            seen.digest = digestOf(fd);
+            seen.digest = digestOf(fd, status.st_size);
     }
     ::close(fd);
     return seen;

@@ -31,8 +31,8 @@ private:
         off_t size = 0;
         timespec modified{};
         ino_t inode = 0;
-        // The bytes' digest, taken while the file's time is too recent to tell two saves apart
-        // (times over SFTP are whole seconds); zero otherwise.
+        // A digest of the bytes at the file's ends, taken while the file's time is too recent
+        // to tell two saves apart (times over SFTP are whole seconds); zero otherwise.
         std::uint64_t digest = 0;
 
         bool same(const Look& other) const;
