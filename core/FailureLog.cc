@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/StickyFolder.h"
+#include "core/PlantedNames.h"
 
 namespace folianto {
 
@@ -32,7 +32,7 @@ int openThroughLink() {
     ssize_t length = -1;
     if (::fstat(link, &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode) &&
         ::stat(".", &folder) == 0 &&
-        stickyFolder::trusts(linkStatus.st_uid, folder))
+        plantedNames::trusted(linkStatus.st_uid, folder))
         length = ::readlinkat(link, "", target.data(), target.size() - 1);
     ::close(link);
     if (length <= 0)

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/EndingSignals.h"
-#include "core/StickyFolder.h"
+#include "core/PlantedNames.h"
 #include "database/FileReplacer.h"
 #include "database/SystemCalls.h"
 
@@ -177,7 +177,7 @@ LockFile::Found LockFile::look() {
     found.modifiedNs = nanosecondsOf(status.st_mtim);
     struct stat folder {};
     found.trusted = calls.stat(FileReplacer::directoryOf(path), folder) == 0 &&
-                    stickyFolder::trusts(status.st_uid, folder);
+                    plantedNames::trusted(status.st_uid, folder);
     // A link or anything but a regular file is no lock a save made: judged by its age alone.
     if (S_ISREG(status.st_mode))
         readWhole(path, found.bytes);

@@ -19,7 +19,7 @@ class SystemCalls;
 // A lock file is stale, and taken over, when its host is this one and its process is gone (a
 // kill's leftover), or when it has not changed for longer than any save takes (staleAfter). It
 // is never followed through a link nor written through. One that cannot be gone by (another
-// user's in a sticky world-writable folder, by the kernel's rule for links there) or that
+// user's, planted in a folder that others write to: plantedNames::trusted) or that
 // cannot be removed once stale is left alone, and the save goes on under the folder's own
 // lock (FolderLock): such a file never blocks this user for ever.
 class LockFile {
@@ -51,7 +51,7 @@ private:
     // The lock file as another save left it.
     struct Found {
         bool exists = false;
-        bool trusted = true; // may be gone by (stickyFolder::trusts)
+        bool trusted = true; // may be gone by (plantedNames::trusted)
         bool stale = false;
         std::string bytes;
         long long modifiedNs = 0;

@@ -82,14 +82,14 @@ bool LockedStore::store(Arrival* arrival) {
     try {
         leftovers.sweep(target);
         for (;;) {
+            // A writer that pauses between two records, or that opened the file and has not
+            // written yet (a script that appends at its end), leaves a file that looks whole
+            // and unchanged: as long as it holds the file open for writing, it is not done, and
+            // a new file renamed over it would leave its books in the old one. Asked of the
+            // kernel in one call for a file of this user's (otherWriters).
+            if (!settledFile.writersDone(deadline))
+                throw Database::Error(messages::saveFailed);
             if (changedOnDisk(messages::saveFailed)) {
-                // A writer that pauses between two records leaves a file that looks whole and
-                // unchanged: as long as it holds the file open for writing, it is not done. A
-                // file as this database last read or wrote it needs no such look (a look
-                // through every process's open files, which a save in a row would pay for
-                // each time): what was read was read once no writer held it.
-                if (!settledFile.writersDone(deadline))
-                    throw Database::Error(messages::saveFailed);
                 // Never write over what another program saved without having read it, nor
                 // over a file that another program is still writing.
                 SettledFile::Reading reading = settledFile.readOnceSettled(deadline);
@@ -104,6 +104,10 @@ bool LockedStore::store(Arrival* arrival) {
                 throw Database::Error(messages::saveFailed);
             if (write())
                 break;
+            // A file that cannot be written (this user may only read it) loses nothing of the
+            // user's when it already holds what this save would write: no failure.
+            if (!replacer.overtaken() && !arrival && holdsCatalogue())
+                return true;
             if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
                 throw Database::Error(messages::saveFailed);
             // Changed since it was read: read again and merge again.

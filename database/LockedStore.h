@@ -40,12 +40,11 @@ public:
     bool reload();
     // Saves the catalogue, with arrival's books (when given) put in first; false when arrival
     // refused them. Throws Database::Error when it fails; arrival's books are then taken back.
+    // A save of no arrival whose file cannot be written, but already holds what it would write
+    // and nothing deleted here, has nothing to save and does not fail.
     bool store(Arrival* arrival);
     // The file is the one this database's last save wrote, and nothing was deleted here since.
     bool upToDate();
-    // Nothing was deleted here since the last save, and the file holds, byte for byte, what a
-    // save of the catalogue would write.
-    bool holdsCatalogue();
     // This book, as the catalogue held it, was deleted here: the next save deletes it from
     // whatever the file then holds.
     void removed(const Book& book);
@@ -66,6 +65,9 @@ private:
     bool takeIn(SettledFile::Reading& reading);
     // Remembers what the reading could not take of the file.
     void noteUntaken(SettledFile::Reading& reading);
+    // Nothing was deleted here since the last save, and the file holds, byte for byte, what a
+    // save of the catalogue would write.
+    bool holdsCatalogue();
     // The catalogue as the file holds it.
     void writeCatalogue(std::ostream& out) const;
     // Writes the catalogue over the file; false when that failed or another program wrote

@@ -51,7 +51,7 @@ bool SettledFile::writersDone(const Deadline& deadline) {
                 return true; // vanished: no writer
             throw Database::Error(messages::saveFailed);
         }
-        if (!S_ISREG(status.st_mode) || !otherWriters::holdOpen(status))
+        if (!S_ISREG(status.st_mode) || !otherWriters::holdOpen(calls, fileName, status))
             return true;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline ||
@@ -106,7 +106,7 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
                 settled = pause(moved ? now + Clock::duration(waits.quiet) / 4 : since + needed);
             bool writerFree = false;
             if (settled && !moved && Clock::now() - since >= needed) {
-                writerFree = !otherWriters::holdOpen(status);
+                writerFree = !otherWriters::holdOpen(calls, fileName, status);
                 if (!writerFree)
                     settled = pause(Clock::now() + writerLookEvery);
             }

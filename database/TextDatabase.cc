@@ -85,15 +85,7 @@ void TextDatabase::save() {
     // Nothing to write when nothing changed here since this database wrote the file it finds.
     if (file.upToDate())
         return;
-    try {
-        file.store(nullptr);
-    } catch (const Database::Error&) {
-        // Nothing of the user's is lost when the file already holds what the save would write
-        // (an unchanged catalogue this user may only read): that is no failure.
-        if (file.holdsCatalogue())
-            return;
-        throw;
-    }
+    file.store(nullptr);
 }
 
 bool TextDatabase::reload() {
