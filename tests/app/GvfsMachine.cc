@@ -3,12 +3,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
 namespace folianto {
@@ -16,19 +16,6 @@ namespace folianto {
 namespace program {
 
 namespace {
-
-// What a shell command prints on its standard output.
-std::string printedBy(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return text;
-}
 
 // The folder under gvfsd-fuse's mount that holds the share, once it is there.
 std::string shareFolderIn(const std::string& fuse) {
@@ -46,10 +33,19 @@ GvfsMachine::GvfsMachine(const std::string& folder, const std::string& log)
     std::filesystem::create_directories(folder + "/runtime");
     std::filesystem::create_directories(fuse);
     ::chmod((folder + "/runtime").c_str(), 0700);
-    std::istringstream printed(printedBy(
-        "env XDG_RUNTIME_DIR='" + folder +
-        "/runtime' dbus-daemon --session --fork --print-address=1 --print-pid=1 2>>'" + log + "'"));
-    if (!(std::getline(printed, busAddress) && printed >> bus)) {
+    // In the foreground, so that it goes with the test's process too.
+    const std::string printed = folder + "/bus";
+    bus = std::make_unique<StartedProcess>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+        printed, ".", std::vector<std::string>{"XDG_RUNTIME_DIR=" + folder + "/runtime"});
+    waitUntil("the machine's session bus", [&] {
+        std::istringstream lines(std::filesystem::exists(printed) ? readFile(printed) : "");
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("unix:", 0) == 0)
+                busAddress = line;
+        return !busAddress.empty() || !bus->running();
+    });
+    if (busAddress.empty()) {
         failed = "no session bus for gvfs";
         return;
     }
@@ -83,8 +79,8 @@ GvfsMachine::~GvfsMachine() {
     }
     if (daemon)
         daemon->end(SIGTERM);
-    if (bus > 0)
-        ::kill(bus, SIGTERM);
+    if (bus)
+        bus->end(SIGTERM);
 }
 
 std::string GvfsMachine::sessionSettings() const {

@@ -36,7 +36,7 @@ private:
     std::string log;
     std::string fuse;
     std::string busAddress;
-    pid_t bus = -1;
+    std::unique_ptr<StartedProcess> bus;
     std::unique_ptr<StartedProcess> daemon;
     std::unique_ptr<StartedProcess> fuseDaemon;
     std::string failed;

@@ -83,6 +83,20 @@ bool NetworkShare::fail(const std::string& what) {
     return false;
 }
 
+void NetworkShare::guardMounts(const std::vector<std::string>& mountPoints) {
+    std::string cleanUp;
+    for (const auto& folder : mountPoints)
+        cleanUp += "fusermount3 -u -z '" + folder + "'; ";
+    cleanUp += "rm -rf '" + root.path() + "'";
+    // Ended with SIGKILL by the destructor, it runs its trap only when orphaned (SIGTERM).
+    guard = std::make_unique<StartedProcess>(
+        std::vector<std::string>{"bash", "-c",
+                                 "trap \"" + cleanUp +
+                                     "; exit 0\" TERM; "
+                                     "while :; do sleep 60 & wait $!; done"},
+        "/dev/null", "/", std::vector<std::string>{}, SIGTERM);
+}
+
 void NetworkShare::unmount(const std::string& folder) {
     std::system(("fusermount3 -u -z '" + folder + "' >/dev/null 2>&1").c_str());
 }

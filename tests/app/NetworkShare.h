@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/StartedProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace folianto {
@@ -57,6 +58,10 @@ protected:
     bool fail(const std::string& what);
     // Unmounts a FUSE folder, lazily when busy.
     static void unmount(const std::string& folder);
+    // Once the mounts are made at mountPoints: should the test's process end without its
+    // destructors (a crash, a time-out's kill), a watcher unmounts them and removes the share's
+    // files, which a dead mount's server would otherwise leave behind.
+    void guardMounts(const std::vector<std::string>& mountPoints);
 
     TempDir root;
     const std::string served;
@@ -64,6 +69,7 @@ protected:
     std::string failed;
     // The folder of each machine's mount, once mounted.
     std::vector<std::string> mounts;
+    std::unique_ptr<StartedProcess> guard;
 };
 
 } // namespace program

@@ -18,8 +18,13 @@ const std::string password = "shelves";
 } // namespace
 
 SmbShare::SmbShare() {
-    if (startServer())
-        mountTwice();
+    if (startServer() && mountTwice()) {
+        // gvfsd-fuse's mount holds the share's folder.
+        std::vector<std::string> mountPoints;
+        for (const auto& folder : mounts)
+            mountPoints.push_back(std::filesystem::path(folder).parent_path().string());
+        guardMounts(mountPoints);
+    }
 }
 
 SmbShare::~SmbShare() {

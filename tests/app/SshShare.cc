@@ -40,8 +40,8 @@ bool mounted(const std::string& folder) {
 } // namespace
 
 SshShare::SshShare() {
-    if (startServer())
-        mountTwice();
+    if (startServer() && mountTwice())
+        guardMounts(mounts);
 }
 
 SshShare::~SshShare() {

@@ -17,7 +17,7 @@ namespace program {
 
 StartedProcess::StartedProcess(const std::vector<std::string>& arguments, const std::string& log,
                                const std::string& directory,
-                               const std::vector<std::string>& settings) {
+                               const std::vector<std::string>& settings, int orphaned) {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;
     for (auto& arg : args)
@@ -28,7 +28,7 @@ StartedProcess::StartedProcess(const std::vector<std::string>& arguments, const 
     pid = ::fork();
     if (pid == 0) {
         // Never left behind by a test that was killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, orphaned);
         if (::getppid() != parent)
             ::_exit(127);
         ::setpgid(0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -14,10 +15,12 @@ namespace program {
 // first, and ended with this object.
 class StartedProcess {
 public:
-    // settings are NAME=VALUE pairs put into its environment; directory is where it runs.
+    // settings are NAME=VALUE pairs put into its environment (a NAME alone takes NAME out of
+    // it); directory is where it runs; orphaned is the signal it gets when the test's process
+    // ends before it.
     StartedProcess(const std::vector<std::string>& arguments, const std::string& log,
                    const std::string& directory = ".",
-                   const std::vector<std::string>& settings = {});
+                   const std::vector<std::string>& settings = {}, int orphaned = SIGKILL);
     ~StartedProcess();
     StartedProcess(const StartedProcess&) = delete;
     StartedProcess& operator=(const StartedProcess&) = delete;
