@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/Database.h"
+#include "core/LinkRefusal.h"
 #include "core/Messages.h"
 #include "database/Arrival.h"
 #include "database/BookFile.h"
@@ -63,6 +64,8 @@ bool LockedStore::reload() {
 
 bool LockedStore::store(Arrival* arrival) {
     std::string target = replacer.resolveLinks(fileName);
+    if (target.empty() && !replacer.plantedLink().empty())
+        throw LinkRefusal(replacer.plantedLink());
     if (target.empty())
         throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
