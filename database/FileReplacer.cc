@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/PlantedNames.h"
 #include "database/DescriptorBuffer.h"
 #include "database/SignalHold.h"
 #include "database/SystemCalls.h"
@@ -229,7 +230,12 @@ bool FileReplacer::mayReplace() {
     return !stopped;
 }
 
+const std::string& FileReplacer::plantedLink() const {
+    return planted;
+}
+
 std::string FileReplacer::resolveLinks(const std::string& path) {
+    planted.clear();
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat status {};
@@ -237,6 +243,15 @@ std::string FileReplacer::resolveLinks(const std::string& path) {
             return errno == ENOENT ? current : std::string();
         if (!S_ISLNK(status.st_mode))
             return current;
+        // As the kernel follows a link for a plain open() (fs.protected_symlinks), which the
+        // program's own following of links would otherwise go around.
+        struct stat folder {};
+        if (calls.stat(directoryOf(current), folder) != 0)
+            return std::string();
+        if (!plantedNames::trusted(status.st_uid, folder)) {
+            planted = current;
+            return std::string();
+        }
         std::string target;
         if (calls.readlink(current, target) < 0 || target.empty())
             return std::string();

@@ -47,8 +47,12 @@ public:
     bool overtaken() const;
 
     // The file that path names, its symbolic links followed; empty when they cannot be
-    // (a loop, a link that cannot be read). A missing file is its own path.
+    // (a loop, a link that cannot be read, a link planted by another user: plantedLink()). A
+    // missing file is its own path.
     std::string resolveLinks(const std::string& path);
+    // The link that the last resolveLinks did not follow because another user planted it in a
+    // folder that others may write to (plantedNames::trusted); empty when there was none.
+    const std::string& plantedLink() const;
 
     // The folder that holds path: "." for a bare name, "/" for a name in the root. The
     // temporary files, the lock and the sweep of leftovers all go there.
@@ -110,6 +114,7 @@ private:
     bool* writtenKnown = nullptr;
     const Check* beforeReplacing = nullptr;
     bool stopped = false;
+    std::string planted;
 };
 
 }  // namespace folianto

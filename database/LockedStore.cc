@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/Database.h"
+#include "core/LinkRefusal.h"
 #include "core/Messages.h"
 #include "database/Arrival.h"
 #include "database/BookFile.h"
@@ -39,6 +40,8 @@ void LockedStore::load() {
         throw Database::Error(messages::noDatabase);
     catalogue.swap(reading.books);
     identity = reading.identity;
+    digest = reading.digest;
+    digestKnown = reading.identity.known;
     if (reading.outcome == SettledFile::Outcome::Taken)
         noteUntaken(reading);
 }
@@ -61,6 +64,8 @@ bool LockedStore::reload() {
 
 bool LockedStore::store(Arrival* arrival) {
     std::string target = replacer.resolveLinks(fileName);
+    if (target.empty() && !replacer.plantedLink().empty())
+        throw LinkRefusal(replacer.plantedLink());
     if (target.empty())
         throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
@@ -89,7 +94,9 @@ bool LockedStore::store(Arrival* arrival) {
             // kernel in one call for a file of this user's (otherWriters).
             if (!settledFile.writersDone(deadline))
                 throw Database::Error(messages::saveFailed);
-            if (changedOnDisk(messages::saveFailed)) {
+            // Under the lock file, no other machine's save writes: what the file holds now is
+            // what this save merges with.
+            if (shared ? bytesChanged() : changedOnDisk(messages::saveFailed)) {
                 // Never write over what another program saved without having read it, nor
                 // over a file that another program is still writing.
                 SettledFile::Reading reading = settledFile.readOnceSettled(deadline);
@@ -102,7 +109,7 @@ bool LockedStore::store(Arrival* arrival) {
                 return false;
             if (!leftovers.keepUntaken(target))
                 throw Database::Error(messages::saveFailed);
-            if (write())
+            if (write(shared))
                 break;
             // A file that cannot be written (this user may only read it) loses nothing of the
             // user's when it already holds what this save would write: no failure.
@@ -125,15 +132,30 @@ bool LockedStore::store(Arrival* arrival) {
     return true;
 }
 
-bool LockedStore::write() {
+bool LockedStore::write(bool shared) {
     struct stat written {};
     bool writtenKnown = false;
+    // On a shared folder the bytes written are kept as a digest, for the next save to compare.
+    std::string rendered;
+    if (shared) {
+        std::ostringstream out;
+        writeCatalogue(out);
+        rendered = out.str();
+    }
     bool saved = replacer.replace(
-        fileName, [this](std::ostream& out) { writeCatalogue(out); }, &written, &writtenKnown,
-        // Programs that take no lock may have written the file meanwhile.
-        [this] {
+        fileName,
+        [this, shared, &rendered](std::ostream& out) {
+            if (shared)
+                out << rendered;
+            else
+                writeCatalogue(out);
+        },
+        &written, &writtenKnown,
+        // Programs that take no lock may have written the file meanwhile. A status that a
+        // shared folder shows from before is confirmed by the bytes.
+        [this, shared] {
             try {
-                return !changedOnDisk(messages::saveFailed);
+                return !changedOnDisk(messages::saveFailed) || (shared && !bytesChanged());
             } catch (const Database::Error&) {
                 return false; // the next round reports it
             }
@@ -143,7 +165,20 @@ bool LockedStore::write() {
     // Unknown, the next save reads the file again: no harm but the time.
     identity = writtenKnown ? FileIdentity::of(written) : FileIdentity{};
     identity.written = true;
+    digest = FileIdentity::digestOf(rendered);
+    digestKnown = shared;
     return true;
+}
+
+bool LockedStore::bytesChanged() {
+    std::string content;
+    struct stat status {}, after {};
+    if (!CatalogueReader(calls).read(fileName, content, status, after)) {
+        if (errno == ENOENT)
+            return false; // vanished: nothing to take in, the next save simply writes it
+        throw Database::Error(messages::saveFailed);
+    }
+    return !digestKnown || FileIdentity::digestOf(content) != digest;
 }
 
 void LockedStore::writeCatalogue(std::ostream& out) const {
@@ -198,6 +233,8 @@ bool LockedStore::takeIn(SettledFile::Reading& reading) {
     bool changed = merge.takeIn(catalogue, reading.books);
     genreCounts.forget();
     identity = reading.identity;
+    digest = reading.digest;
+    digestKnown = reading.identity.known;
     return changed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -61,6 +62,9 @@ private:
     // Whether the file on disk is no longer the one last read or written; throws
     // Database::Error(failure) when its status cannot be had.
     bool changedOnDisk(const std::string& failure);
+    // The same, decided from the file's bytes rather than from its status, which a shared
+    // folder's file system may keep from before; throws Database::Error when it cannot be read.
+    bool bytesChanged();
     // The reading, taken: makes the catalogue its merge; true when that changed it.
     bool takeIn(SettledFile::Reading& reading);
     // Remembers what the reading could not take of the file.
@@ -72,7 +76,7 @@ private:
     void writeCatalogue(std::ostream& out) const;
     // Writes the catalogue over the file; false when that failed or another program wrote
     // the file meanwhile (FileReplacer::overtaken tells which).
-    bool write();
+    bool write(bool shared);
 
     std::string fileName;
     SystemCalls& calls;
@@ -84,6 +88,9 @@ private:
     Leftovers leftovers;
     Merge merge;
     FileIdentity identity;
+    // The digest of the bytes last read or written here; known only then.
+    std::uint64_t digest = 0;
+    bool digestKnown = false;
     CatalogueReader::Untaken untakenCounts;
 };
 

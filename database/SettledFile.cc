@@ -77,6 +77,7 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
                      content.size() != static_cast<std::size_t>(status.st_size);
         // Since when the file has been as it is now: its last modification counts.
         Clock::time_point since = Clock::now() - (moved ? Clock::duration::zero() : ageOf(status));
+        reading.digest = FileIdentity::digestOf(content);
         BookSet fileBooks;
         CatalogueReader::Untaken untaken = CatalogueReader::insertInTitleOrder(content, fileBooks);
         bool whole = !untaken.cutOff && (content.empty() || content.back() == '\n');
@@ -110,15 +111,18 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
                 if (!writerFree)
                     settled = pause(Clock::now() + writerLookEvery);
             }
-            if (!settled) {
+            struct stat look {};
+            const bool again = settled && (moved || calls.stat(fileName, look) != 0 ||
+                                           !FileIdentity::of(look).same(FileIdentity::of(status)));
+            // A file whose name shows another status than its open descriptor for good (a
+            // network file system's kept status) is read again only until the deadline.
+            if (!settled || (again && Clock::now() >= deadline)) {
                 // What could be read, the file unknown: it is read again before a save.
                 reading.outcome = Outcome::Unsettled;
                 reading.books.swap(fileBooks);
                 return reading;
             }
-            struct stat look {};
-            if (moved || calls.stat(fileName, look) != 0 ||
-                !FileIdentity::of(look).same(FileIdentity::of(status)))
+            if (again)
                 break;
             confirmed = writerFree;
         }

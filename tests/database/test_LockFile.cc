@@ -236,4 +236,22 @@ TEST_F(LockFileTest, AnotherUsersLockInAStickyFolderBlocksNoSave) {
     EXPECT_EQ(dir.listing(), "books.txt books.txt.lock");
 }
 
+// Another machine saved the file while this one's file system still shows the status from
+// before (sshfs keeps it for 20 s): the save decides from what the file holds, and merges.
+TEST_F(LockFileTest, ASaveOnASharedFolderGoesByTheBytesNotAKeptStatus) {
+    writeFile(path, "Dune\n\n\n\nEmma\n\n\n\n");
+    OneMachine calls;
+    TextDatabase database(path, calls, soon);
+    calls.keepStatus(path);
+    // The other machine's save: a new file of the same size renamed over this one.
+    const std::string other = dir.file("other");
+    writeFile(other, "Dune\n\n\n\nEmmy\n\n\n\n");
+    ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_TRUE(database.add(Book("Walden", "", "", "")));
+    EXPECT_EQ(file(), "Dune\n\n\n\nEmmy\n\n\n\nWalden\n\n\n\n");
+    // And then, no longer changed, the next one writes at once.
+    EXPECT_TRUE(database.add(Book("Beloved", "", "", "")));
+    EXPECT_EQ(file(), "Beloved\n\n\n\nDune\n\n\n\nEmmy\n\n\n\nWalden\n\n\n\n");
+}
+
 }  // namespace folianto

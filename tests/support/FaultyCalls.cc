@@ -20,7 +20,14 @@ void FaultyCalls::pretendShared(bool isShared) {
     shared = isShared ? 1 : 0;
 }
 
+void FaultyCalls::keepStatus(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        kept[path] = status;
+}
+
 void FaultyCalls::reset() {
+    kept.clear();
     faults.clear();
     counts.clear();
     refusals.clear();
@@ -113,12 +120,24 @@ int FaultyCalls::ftruncate(int fd, off_t size) {
     return fails(Ftruncate) ? -1 : SystemCalls::ftruncate(fd, size);
 }
 
+bool FaultyCalls::keptFor(const std::string& path, struct stat& status) const {
+    auto found = kept.find(path);
+    if (found == kept.end())
+        return false;
+    status = found->second;
+    return true;
+}
+
 int FaultyCalls::stat(const std::string& path, struct stat& status) {
-    return fails(Stat) ? -1 : SystemCalls::stat(path, status);
+    if (fails(Stat))
+        return -1;
+    return keptFor(path, status) ? 0 : SystemCalls::stat(path, status);
 }
 
 int FaultyCalls::lstat(const std::string& path, struct stat& status) {
-    return fails(Lstat) ? -1 : SystemCalls::lstat(path, status);
+    if (fails(Lstat))
+        return -1;
+    return keptFor(path, status) ? 0 : SystemCalls::lstat(path, status);
 }
 
 ssize_t FaultyCalls::readlink(const std::string& path, std::string& target) {
@@ -126,7 +145,16 @@ ssize_t FaultyCalls::readlink(const std::string& path, std::string& target) {
 }
 
 int FaultyCalls::fstat(int fd, struct stat& status) {
-    return fails(Fstat) ? -1 : SystemCalls::fstat(fd, status);
+    if (fails(Fstat) || SystemCalls::fstat(fd, status) != 0)
+        return -1;
+    // A file opened by a name whose status is kept shows that status, as its name does.
+    for (const auto& [path, keptStatus] : kept) {
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && now.st_dev == status.st_dev &&
+            now.st_ino == status.st_ino)
+            status = keptStatus;
+    }
+    return 0;
 }
 
 ssize_t FaultyCalls::read(int fd, char* data, size_t size) {

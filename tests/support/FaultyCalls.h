@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <sys/stat.h>
 
 #include "database/SystemCalls.h"
 
@@ -28,6 +30,9 @@ public:
     void refuse(Refusal what);
     // Makes isShared() answer shared (or not) for every folder, until reset().
     void pretendShared(bool shared);
+    // From now on, until reset(), stat() and lstat() of path answer with its status as it is
+    // now, as sshfs answers from the status it keeps for 20 s.
+    void keepStatus(const std::string& path);
     void reset();
     // How often a call was made since the last reset.
     int count(Call call) const;
@@ -61,6 +66,8 @@ public:
 private:
     // True when this use of the call is to fail; errno is then set.
     bool fails(Call call);
+    // True, status set, when the status of path is kept (keepStatus).
+    bool keptFor(const std::string& path, struct stat& status) const;
     // True, errno set to error, when the folder refuses what.
     bool refused(Refusal what, int error) const;
 
@@ -72,6 +79,7 @@ private:
     std::map<Call, Fault> faults;
     std::map<Call, int> counts;
     std::set<Refusal> refusals;
+    std::map<std::string, struct stat> kept;
     int shared = -1; // -1: as the folder is
 };
 
