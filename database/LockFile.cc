@@ -74,6 +74,17 @@ bool holderGone(const std::string& bytes, const std::string& host) {
     return holder == ::getpid() || (::kill(holder, 0) != 0 && errno == ESRCH);
 }
 
+// Whether the time a lock file's holder wrote into it is as old as unchangedTooLong has it;
+// true for a file that names no time (cut off, or no lock a save made).
+bool writtenLongAgo(const std::string& bytes) {
+    const std::string time = valueOf(bytes, "time");
+    const std::string seconds = time.substr(0, time.find('.'));
+    if (seconds.empty() || seconds.size() > 12 ||
+        !std::all_of(seconds.begin(), seconds.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    return unchangedTooLong(std::stoll(seconds) * 1000000000LL);
+}
+
 } // namespace
 
 std::string LockFile::nameFor(const std::string& target) {
@@ -181,7 +192,11 @@ LockFile::Found LockFile::look() {
     // A link or anything but a regular file is no lock a save made: judged by its age alone.
     if (S_ISREG(status.st_mode))
         readWhole(path, found.bytes);
-    found.stale = holderGone(found.bytes, hostName()) || unchangedTooLong(found.modifiedNs);
+    // The time its holder wrote into it counts too, where it wrote one: a status that a
+    // network file system keeps from an earlier lock file of the same name (sshfs keeps it for
+    // 20 s) would make a fresh lock look old.
+    found.stale = holderGone(found.bytes, hostName()) ||
+                  (unchangedTooLong(found.modifiedNs) && writtenLongAgo(found.bytes));
     return found;
 }
 

@@ -17,7 +17,8 @@ class SystemCalls;
 //     time=1767475200.123456789
 //
 // A lock file is stale, and taken over, when its host is this one and its process is gone (a
-// kill's leftover), or when it has not changed for longer than any save takes (staleAfter). It
+// kill's leftover), or when it has not changed for longer than any save takes (staleAfter: by
+// its modification time and by the time written in it, against this machine's clock). It
 // is never followed through a link nor written through. One that cannot be gone by (another
 // user's, planted in a folder that others write to: plantedNames::trusted) or that
 // cannot be removed once stale is left alone, and the save goes on under the folder's own

@@ -69,6 +69,12 @@ std::string lockOf(const std::string& host, pid_t pid) {
     return "folianto lock\nhost=" + host + "\npid=" + std::to_string(pid) + "\ntime=1.0\n";
 }
 
+// The same, naming the time now.
+std::string lockNow(const std::string& host, pid_t pid) {
+    return "folianto lock\nhost=" + host + "\npid=" + std::to_string(pid) +
+           "\ntime=" + std::to_string(::time(nullptr)) + ".0\n";
+}
+
 } // namespace
 
 class LockFileTest : public ::testing::Test, protected CatalogueFile {};
@@ -208,6 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
         Left{"a running save of this host",
              [](const std::string& lock, const std::string&) {
                  writeFile(lock, lockOf(hostName(), ::getppid()));
+             },
+             false},
+        Left{"a running save of another host, shown with an old status",
+             [](const std::string& lock, const std::string&) {
+                 writeFile(lock, lockNow("elsewhere", 1));
+                 age(lock, 60);
              },
              false},
         Left{"a fresh link",
