@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "core/Controller.h"
+#include "core/LinkRefusal.h"
 #include "core/Database.h"
 #include "core/Messages.h"
 #include "core/TransferFailure.h"
@@ -127,6 +128,8 @@ int transferCommand::run(const CommandLine& commandLine) {
         return exportBooks(commandLine.exportFile(), commandLine.exportFormat());
     } catch (const TransferFailure& error) {
         return failure(messageText::ofTransferFailure(error));
+    } catch (const LinkRefusal& error) {
+        return failure(messageText::ofFailure(error));
     } catch (const Database::Error& error) {
         return failure(Controller::catalogueFile() + ": " + messageText::translated(error.what()));
     } catch (const std::bad_alloc&) {

@@ -1,12 +1,16 @@
 #include "core/FailureLog.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
+#include <string>
 #include <vector>
+
+#include "core/PlantedNames.h"
 
 namespace folianto {
 
@@ -28,13 +32,43 @@ int openThroughLink() {
     ssize_t length = -1;
     if (::fstat(link, &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode) &&
         ::stat(".", &folder) == 0 &&
-        (linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folder.st_uid))
+        plantedNames::trusted(linkStatus.st_uid, folder))
         length = ::readlinkat(link, "", target.data(), target.size() - 1);
     ::close(link);
     if (length <= 0)
         return -1;
     return ::open(std::string(target.data(), static_cast<std::size_t>(length)).c_str(), appending,
                   0666);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// Where a folder appends to no existing file (the FUSE folders of network shares, which open
+// an existing file to write only to truncate it), the log is written whole to a new file, its
+// old lines first, and renamed over the old one.
+bool appendByRenaming(const std::string& text) {
+    int old = ::open(logName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (old < 0)
+        return false;
+    std::string content;
+    char chunk[4096];
+    ssize_t count;
+    while ((count = ::read(old, chunk, sizeof chunk)) > 0)
+        content.append(chunk, static_cast<std::size_t>(count));
+    ::close(old);
+    if (count < 0)
+        return false;
+    char name[] = ".log.txt.saving-XXXXXX";
+    int fd = ::mkostemp(name, O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = writeAll(fd, content + text);
+    written = ::close(fd) == 0 && written && ::rename(name, logName) == 0;
+    if (!written)
+        ::unlink(name);
+    return written;
 }
 
 } // namespace
@@ -45,8 +79,10 @@ void failureLog::append(const std::string& text) {
         fd = openThroughLink();
     bool written = false;
     if (fd >= 0) {
-        written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        written = writeAll(fd, text);
         written = ::close(fd) == 0 && written;
+    } else if (errno == EOPNOTSUPP || errno == ENOTSUP) {
+        written = appendByRenaming(text);
     }
     if (!written)
         std::cerr << text << std::endl;

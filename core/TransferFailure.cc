@@ -90,6 +90,8 @@ const char* TransferFailure::reasonOf(Kind kind) {
         return transferMessages::overCatalogue;
     case Kind::cannotWrite:
         return transferMessages::cannotWrite;
+    case Kind::plantedLink:
+        return transferMessages::plantedLink;
     }
     return transferMessages::cannotWrite;
 }

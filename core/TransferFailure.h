@@ -24,6 +24,7 @@ public:
                            // columns: how many values it holds, how many the header names
         overCatalogue,     // an export over the catalogue itself
         cannotWrite,
+        plantedLink,       // another user's link in a folder that others write to
     };
 
     TransferFailure(Kind kind, const std::string& file, std::size_t line, int systemError = 0);

@@ -32,6 +32,9 @@ inline constexpr char oneValueCount[] = "%lu value where the header names %lu";
 inline constexpr char overCatalogue[] =
     gettext_noop("the export would write over the catalogue itself");
 inline constexpr char cannotWrite[] = gettext_noop("cannot be written");
+// A name that is another user's link in a folder that others may write to, after "FILE: ".
+inline constexpr char plantedLink[] = gettext_noop(
+    "is another user's link in a folder that others may write to: it is not followed");
 
 // The command line's refusals.
 inline constexpr char unknownFormat[] =

@@ -72,6 +72,8 @@ void writeFile(const BookSet& books, const std::string& format, const std::strin
     const CsvLayout layout = CsvLayout::exported(format);
     FileReplacer replacer(calls);
     std::string target = replacer.resolveLinks(path);
+    if (!replacer.plantedLink().empty())
+        throw TransferFailure(TransferFailure::Kind::plantedLink, replacer.plantedLink(), 0);
     std::string catalogue = replacer.resolveLinks(catalogueFile);
     if (sameFile(path, catalogueFile) || (!target.empty() && target == catalogue))
         throw TransferFailure(TransferFailure::Kind::overCatalogue, path, 0);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace folianto {
 
 FileIdentity FileIdentity::of(const struct stat& status) {
@@ -13,6 +15,11 @@ FileIdentity FileIdentity::of(const struct stat& status) {
     identity.modifiedNs = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
     identity.changedNs = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
     return identity;
+}
+
+std::uint64_t FileIdentity::digestOf(const std::string& bytes) {
+    // 64 bits: two different contents of one catalogue meet by chance once in 2^64 saves.
+    return static_cast<std::uint64_t>(std::hash<std::string>()(bytes));
 }
 
 bool FileIdentity::same(const FileIdentity& other) const {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/PlantedNames.h"
 #include "database/DescriptorBuffer.h"
 #include "database/SignalHold.h"
 #include "database/SystemCalls.h"
@@ -81,23 +82,64 @@ bool FileReplacer::replace(const std::string& path, const Writer& write, struct 
 
     // A file the user may not write keeps its content: a rename would ignore its permissions.
     int writable = -1;
+    int readable = -1;
     if (exists) {
         writable = calls.open(target, O_RDWR | O_CLOEXEC | O_NOCTTY, 0);
-        if (writable < 0)
+        // A folder that opens no existing file to read and write (the FUSE folders of network
+        // shares) still takes a new file renamed over the old one: the permission is asked
+        // instead, and the old file is opened to read its attributes alone.
+        if (writable < 0 && (!notSupported(errno) || calls.access(target, W_OK) != 0))
             return false;
+        if (writable < 0) {
+            readable = calls.open(target, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+            if (readable < 0)
+                return false;
+        }
     }
 
     bool inPlaceInstead = false;
-    bool saved = replaceByRename(target, exists ? &existing : nullptr, writable, write,
-                                 inPlaceInstead);
+    bool saved = replaceByRename(target, exists ? &existing : nullptr,
+                                 writable >= 0 ? writable : readable, write, inPlaceInstead);
     if (!saved && inPlaceInstead && writable >= 0) {
         saved = rewriteInPlace(writable, target, existing, write);
         writable = -1;
     }
     if (writable >= 0)
         calls.close(writable);
+    if (readable >= 0)
+        calls.close(readable);
     beforeReplacing = nullptr;
     return saved;
+}
+
+bool FileReplacer::notSupported(int error) {
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+bool FileReplacer::notCarried(int error, const std::string& folder) {
+    // EPERM is a real refusal on a local disk (another user's file, an attribute only root
+    // sets), but what a network share's server answers for what it does not keep.
+    return notSupported(error) || (error == EPERM && calls.isShared(folder));
+}
+
+int FileReplacer::moveNoReplace(const std::string& from, const std::string& to) {
+    if (calls.renameNoReplace(from, to) == 0)
+        return 0;
+    if (errno != EPERM && !notSupported(errno))
+        return -1;
+    // No rename that keeps its target and no hard link (a FUSE folder of a network share):
+    // the name is reserved by creating it new, which fails on anything there (O_EXCL, a link
+    // included), and the file renamed over that reservation.
+    int reserved = calls.open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (reserved < 0)
+        return -1;
+    calls.close(reserved);
+    if (calls.rename(from, to) == 0)
+        return 0;
+    const int error = errno;
+    calls.unlink(to);
+    errno = error;
+    return -1;
 }
 
 std::string FileReplacer::writeNewFile(const std::string& nameTemplate, const Writer& write,
@@ -115,7 +157,9 @@ std::string FileReplacer::writeNewFile(const std::string& nameTemplate, const Wr
         (made.st_gid != like.st_gid &&
          calls.fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0))
         mode &= ~static_cast<mode_t>(070);
-    bool ok = calls.fchmod(fd, mode) == 0 && writeContent(fd, write) && calls.fsync(fd) == 0;
+    // A share that keeps no mode leaves the file as its server makes it.
+    bool ok = (calls.fchmod(fd, mode) == 0 || notCarried(errno, directoryOf(name))) &&
+              writeContent(fd, write) && calls.fsync(fd) == 0;
     ok = calls.close(fd) == 0 && ok;
     if (!ok) {
         calls.unlink(name);
@@ -148,13 +192,13 @@ bool FileReplacer::placeKeepingOlder(const std::string& temporary, const std::st
     for (int tries = 0; tries < 100 && !placed; ++tries) {
         struct stat older {};
         if (calls.lstat(newest, older) != 0 && errno == ENOENT) {
-            placed = calls.renameNoReplace(temporary, newest) == 0;
+            placed = moveNoReplace(temporary, newest) == 0;
             if (placed || errno != EEXIST)
                 break;
             continue; // another program took the name meanwhile
         }
         // The older one keeps its content under a number; a rename moves a link itself.
-        if (calls.renameNoReplace(newest, numbered()) == 0)
+        if (moveNoReplace(newest, numbered()) == 0)
             continue;
         if (errno == EEXIST) {
             ++next;
@@ -162,7 +206,7 @@ bool FileReplacer::placeKeepingOlder(const std::string& temporary, const std::st
         }
         // It cannot be moved (another user's, in a sticky folder): the new one takes a number.
         while (!placed && tries++ < 100) {
-            placed = calls.renameNoReplace(temporary, numbered()) == 0;
+            placed = moveNoReplace(temporary, numbered()) == 0;
             if (!placed && errno != EEXIST)
                 break;
             ++next;
@@ -186,7 +230,12 @@ bool FileReplacer::mayReplace() {
     return !stopped;
 }
 
+const std::string& FileReplacer::plantedLink() const {
+    return planted;
+}
+
 std::string FileReplacer::resolveLinks(const std::string& path) {
+    planted.clear();
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat status {};
@@ -194,6 +243,15 @@ std::string FileReplacer::resolveLinks(const std::string& path) {
             return errno == ENOENT ? current : std::string();
         if (!S_ISLNK(status.st_mode))
             return current;
+        // As the kernel follows a link for a plain open() (fs.protected_symlinks), which the
+        // program's own following of links would otherwise go around.
+        struct stat folder {};
+        if (calls.stat(directoryOf(current), folder) != 0)
+            return std::string();
+        if (!plantedNames::trusted(status.st_uid, folder)) {
+            planted = current;
+            return std::string();
+        }
         std::string target;
         if (calls.readlink(current, target) < 0 || target.empty())
             return std::string();
@@ -212,16 +270,18 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
     }
 
     bool ok = true;
+    const std::string folder = directoryOf(target);
     if (existing) {
         // A new file that cannot be the old one's in owner, group and extended attributes
         // (another user's file, a group the user is not in) is not put in its place: the
         // old one is rewritten in place instead, and keeps them all.
-        ok = carriesAttributes(fd, *existing, existingFd);
+        ok = carriesAttributes(fd, *existing, existingFd, folder);
         inPlaceInstead = !ok;
-        // After the attributes: the mode's group bits are an ACL's mask, as they were.
-        ok = ok && calls.fchmod(fd, existing->st_mode & 07777) == 0;
+        // After the attributes: the mode's group bits are an ACL's mask, as they were. A
+        // share that keeps no mode leaves the file as its server makes it.
+        ok = ok && (calls.fchmod(fd, existing->st_mode & 07777) == 0 || notCarried(errno, folder));
     } else {
-        ok = calls.fchmod(fd, creationMode()) == 0;
+        ok = calls.fchmod(fd, creationMode()) == 0 || notCarried(errno, folder);
     }
     ok = ok && writeContent(fd, write) && calls.fsync(fd) == 0;
     struct stat before {};
@@ -250,7 +310,8 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
     return syncDirectory(directoryOf(target));
 }
 
-bool FileReplacer::carriesAttributes(int fd, const struct stat& existing, int existingFd) {
+bool FileReplacer::carriesAttributes(int fd, const struct stat& existing, int existingFd,
+                                     const std::string& folder) {
     struct stat made {};
     if (calls.fstat(fd, made) != 0)
         return false;
@@ -262,11 +323,13 @@ bool FileReplacer::carriesAttributes(int fd, const struct stat& existing, int ex
         return true;
     std::vector<std::string> names;
     if (calls.listAttributes(existingFd, names) != 0)
-        return errno == ENOTSUP; // a file system that keeps none
+        return notSupported(errno); // a file system that keeps none
     for (const auto& name : names) {
         std::string value;
-        if (calls.getAttribute(existingFd, name, value) != 0 ||
-            calls.setAttribute(fd, name, value) != 0)
+        if (calls.getAttribute(existingFd, name, value) != 0)
+            return notSupported(errno);
+        // A share whose server keeps no such attribute on a new file: it is not carried over.
+        if (calls.setAttribute(fd, name, value) != 0 && !notCarried(errno, folder))
             return false;
     }
     return true;

@@ -18,12 +18,16 @@ class SystemCalls;
 // symbolic link is followed, so the file it points to is replaced and the link stays. A
 // target the user may not write is never replaced. Where the directory takes no new file, or
 // a new file could not carry the target's owner, group or attributes (another user's file in
-// a shared or sticky folder), a writable target is rewritten in place. Its space is reserved
+// a shared or sticky folder), a writable target is rewritten in place. A folder that opens no
+// existing file for writing, keeps no mode or extended attributes and makes no hard links (the
+// FUSE folders of network shares) still takes the new file: what it cannot keep is left as its
+// server sets it. Its space is reserved
 // first, so that a full disk fails before the old content is touched. Should the rewrite fail
 // all the same, the old content is written back. While it runs, SIGINT, SIGTERM and SIGHUP
 // are held, and a whole copy of the old content is kept, synced, beside the target as
-// "<name>.old-XXXXXX", such as "books.txt.old-AbC123" (where the folder takes no new file, in $XDG_STATE_HOME/folianto/,
-// by default ~/.local/state/folianto/): a kill or a power cut in the middle leaves it there.
+// "<name>.old-XXXXXX", such as "books.txt.old-AbC123" (where the folder takes no new file, in
+// $XDG_STATE_HOME/folianto/, by default ~/.local/state/folianto/): a kill or a power cut in the
+// middle leaves it there.
 class FileReplacer {
 public:
     using Writer = std::function<void(std::ostream&)>;
@@ -43,8 +47,12 @@ public:
     bool overtaken() const;
 
     // The file that path names, its symbolic links followed; empty when they cannot be
-    // (a loop, a link that cannot be read). A missing file is its own path.
+    // (a loop, a link that cannot be read, a link planted by another user: plantedLink()). A
+    // missing file is its own path.
     std::string resolveLinks(const std::string& path);
+    // The link that the last resolveLinks did not follow because another user planted it in a
+    // folder that others may write to (plantedNames::trusted); empty when there was none.
+    const std::string& plantedLink() const;
 
     // The folder that holds path: "." for a bare name, "/" for a name in the root. The
     // temporary files, the lock and the sweep of leftovers all go there.
@@ -71,8 +79,18 @@ private:
     bool replaceByRename(const std::string& target, const struct stat* existing, int existingFd,
                          const Writer& write, bool& inPlaceInstead);
     // Gives the new file fd the owner, group and extended attributes of the existing one
-    // (open as existingFd); false when any of them cannot be given.
-    bool carriesAttributes(int fd, const struct stat& existing, int existingFd);
+    // (open as existingFd); false when any of them cannot be given. An attribute that the
+    // file system of folder keeps on no file is left out (notCarried).
+    bool carriesAttributes(int fd, const struct stat& existing, int existingFd,
+                           const std::string& folder);
+    // The error of a call that the file system does not offer at all (EOPNOTSUPP, ENOSYS).
+    static bool notSupported(int error);
+    // Whether a call that failed with error only left out what the file system of folder
+    // cannot keep (a mode, an extended attribute), rather than failing the save.
+    bool notCarried(int error, const std::string& folder);
+    // renameNoReplace, or where the folder offers neither it nor a hard link, the name
+    // reserved by an exclusive creation and the file renamed over it.
+    int moveNoReplace(const std::string& from, const std::string& to);
     // Runs the caller's check, if any; false (and overtaken) when it says no.
     bool mayReplace();
     bool rewriteInPlace(int fd, const std::string& target, const struct stat& existing,
@@ -96,6 +114,7 @@ private:
     bool* writtenKnown = nullptr;
     const Check* beforeReplacing = nullptr;
     bool stopped = false;
+    std::string planted;
 };
 
 }  // namespace folianto

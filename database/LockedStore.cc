@@ -4,14 +4,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <utility>
 
 #include "core/Database.h"
+#include "core/LinkRefusal.h"
 #include "core/Messages.h"
 #include "database/Arrival.h"
 #include "database/BookFile.h"
 #include "database/FolderLock.h"
+#include "database/LockFile.h"
 #include "database/GenreCounts.h"
 #include "database/SystemCalls.h"
 
@@ -36,6 +40,8 @@ void LockedStore::load() {
         throw Database::Error(messages::noDatabase);
     catalogue.swap(reading.books);
     identity = reading.identity;
+    digest = reading.digest;
+    digestKnown = reading.identity.known;
     if (reading.outcome == SettledFile::Outcome::Taken)
         noteUntaken(reading);
 }
@@ -58,25 +64,39 @@ bool LockedStore::reload() {
 
 bool LockedStore::store(Arrival* arrival) {
     std::string target = replacer.resolveLinks(fileName);
+    if (target.empty() && !replacer.plantedLink().empty())
+        throw LinkRefusal(replacer.plantedLink());
     if (target.empty())
         throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
     // this one, and this one's leftovers check cannot meet that save's temporary file.
-    FolderLock lock(calls, target, std::chrono::steady_clock::now() + waits.bound);
+    const auto lockDeadline = std::chrono::steady_clock::now() + waits.bound;
+    FolderLock lock(calls, target, lockDeadline);
     if (lock.busy())
         throw Database::Error(messages::saveFailed);
+    // The folder's lock stays on this machine where other machines write the folder too: there
+    // the saves of every machine take turns under a lock file beside the catalogue as well.
+    const bool shared = calls.isShared(FileReplacer::directoryOf(target));
+    std::unique_ptr<LockFile> crossing;
+    if (shared) {
+        crossing = std::make_unique<LockFile>(calls, target, lockDeadline);
+        if (crossing->busy())
+            throw Database::Error(messages::saveFailed);
+    }
     SettledFile::Deadline deadline = std::chrono::steady_clock::now() + waits.bound;
     try {
         leftovers.sweep(target);
         for (;;) {
-            if (changedOnDisk(messages::saveFailed)) {
-                // A writer that pauses between two records leaves a file that looks whole and
-                // unchanged: as long as it holds the file open for writing, it is not done. A
-                // file as this database last read or wrote it needs no such look (a look
-                // through every process's open files, which a save in a row would pay for
-                // each time): what was read was read once no writer held it.
-                if (!settledFile.writersDone(deadline))
-                    throw Database::Error(messages::saveFailed);
+            // A writer that pauses between two records, or that opened the file and has not
+            // written yet (a script that appends at its end), leaves a file that looks whole
+            // and unchanged: as long as it holds the file open for writing, it is not done, and
+            // a new file renamed over it would leave its books in the old one. Asked of the
+            // kernel in one call for a file of this user's (otherWriters).
+            if (!settledFile.writersDone(deadline))
+                throw Database::Error(messages::saveFailed);
+            // Under the lock file, no other machine's save writes: what the file holds now is
+            // what this save merges with.
+            if (shared ? bytesChanged() : changedOnDisk(messages::saveFailed)) {
                 // Never write over what another program saved without having read it, nor
                 // over a file that another program is still writing.
                 SettledFile::Reading reading = settledFile.readOnceSettled(deadline);
@@ -89,8 +109,12 @@ bool LockedStore::store(Arrival* arrival) {
                 return false;
             if (!leftovers.keepUntaken(target))
                 throw Database::Error(messages::saveFailed);
-            if (write())
+            if (write(shared))
                 break;
+            // A file that cannot be written (this user may only read it) loses nothing of the
+            // user's when it already holds what this save would write: no failure.
+            if (!replacer.overtaken() && !arrival && holdsCatalogue())
+                return true;
             if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
                 throw Database::Error(messages::saveFailed);
             // Changed since it was read: read again and merge again.
@@ -108,20 +132,30 @@ bool LockedStore::store(Arrival* arrival) {
     return true;
 }
 
-bool LockedStore::write() {
+bool LockedStore::write(bool shared) {
     struct stat written {};
     bool writtenKnown = false;
+    // On a shared folder the bytes written are kept as a digest, for the next save to compare.
+    std::string rendered;
+    if (shared) {
+        std::ostringstream out;
+        writeCatalogue(out);
+        rendered = out.str();
+    }
     bool saved = replacer.replace(
         fileName,
-        [this](std::ostream& out) {
-            for (const auto& book : catalogue)
-                out << book << '\n';
+        [this, shared, &rendered](std::ostream& out) {
+            if (shared)
+                out << rendered;
+            else
+                writeCatalogue(out);
         },
         &written, &writtenKnown,
-        // Programs that take no lock may have written the file meanwhile.
-        [this] {
+        // Programs that take no lock may have written the file meanwhile. A status that a
+        // shared folder shows from before is confirmed by the bytes.
+        [this, shared] {
             try {
-                return !changedOnDisk(messages::saveFailed);
+                return !changedOnDisk(messages::saveFailed) || (shared && !bytesChanged());
             } catch (const Database::Error&) {
                 return false; // the next round reports it
             }
@@ -131,11 +165,42 @@ bool LockedStore::write() {
     // Unknown, the next save reads the file again: no harm but the time.
     identity = writtenKnown ? FileIdentity::of(written) : FileIdentity{};
     identity.written = true;
+    digest = FileIdentity::digestOf(rendered);
+    digestKnown = shared;
     return true;
+}
+
+bool LockedStore::bytesChanged() {
+    std::string content;
+    struct stat status {}, after {};
+    if (!CatalogueReader(calls).read(fileName, content, status, after)) {
+        if (errno == ENOENT)
+            return false; // vanished: nothing to take in, the next save simply writes it
+        throw Database::Error(messages::saveFailed);
+    }
+    return !digestKnown || FileIdentity::digestOf(content) != digest;
+}
+
+void LockedStore::writeCatalogue(std::ostream& out) const {
+    for (const auto& book : catalogue)
+        out << book << '\n';
 }
 
 bool LockedStore::upToDate() {
     return identity.written && merge.nothingRemoved() && !changedOnDisk(messages::saveFailed);
+}
+
+bool LockedStore::holdsCatalogue() {
+    if (!merge.nothingRemoved())
+        return false;
+    std::string content;
+    struct stat status {
+    }, after{};
+    if (!CatalogueReader(calls).read(fileName, content, status, after))
+        return false;
+    std::ostringstream out;
+    writeCatalogue(out);
+    return out && out.str() == content;
 }
 
 void LockedStore::removed(const Book& book) {
@@ -168,6 +233,8 @@ bool LockedStore::takeIn(SettledFile::Reading& reading) {
     bool changed = merge.takeIn(catalogue, reading.books);
     genreCounts.forget();
     identity = reading.identity;
+    digest = reading.digest;
+    digestKnown = reading.identity.known;
     return changed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "core/Book.h"
@@ -39,6 +41,8 @@ public:
     bool reload();
     // Saves the catalogue, with arrival's books (when given) put in first; false when arrival
     // refused them. Throws Database::Error when it fails; arrival's books are then taken back.
+    // A save of no arrival whose file cannot be written, but already holds what it would write
+    // and nothing deleted here, has nothing to save and does not fail.
     bool store(Arrival* arrival);
     // The file is the one this database's last save wrote, and nothing was deleted here since.
     bool upToDate();
@@ -58,13 +62,21 @@ private:
     // Whether the file on disk is no longer the one last read or written; throws
     // Database::Error(failure) when its status cannot be had.
     bool changedOnDisk(const std::string& failure);
+    // The same, decided from the file's bytes rather than from its status, which a shared
+    // folder's file system may keep from before; throws Database::Error when it cannot be read.
+    bool bytesChanged();
     // The reading, taken: makes the catalogue its merge; true when that changed it.
     bool takeIn(SettledFile::Reading& reading);
     // Remembers what the reading could not take of the file.
     void noteUntaken(SettledFile::Reading& reading);
+    // Nothing was deleted here since the last save, and the file holds, byte for byte, what a
+    // save of the catalogue would write.
+    bool holdsCatalogue();
+    // The catalogue as the file holds it.
+    void writeCatalogue(std::ostream& out) const;
     // Writes the catalogue over the file; false when that failed or another program wrote
     // the file meanwhile (FileReplacer::overtaken tells which).
-    bool write();
+    bool write(bool shared);
 
     std::string fileName;
     SystemCalls& calls;
@@ -76,6 +88,9 @@ private:
     Leftovers leftovers;
     Merge merge;
     FileIdentity identity;
+    // The digest of the bytes last read or written here; known only then.
+    std::uint64_t digest = 0;
+    bool digestKnown = false;
     CatalogueReader::Untaken untakenCounts;
 };
 

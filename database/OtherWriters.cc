@@ -1,81 +1,117 @@
 #include "database/OtherWriters.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <string>
+#include <vector>
+
+#include "database/SystemCalls.h"
 
 namespace folianto {
 
 namespace {
 
-struct Closing {
-    void operator()(DIR* directory) const {
-        ::closedir(directory);
-    }
-};
-using Directory = std::unique_ptr<DIR, Closing>;
+using Clock = std::chrono::steady_clock;
 
-bool isNumber(const char* name) {
-    if (!*name)
+bool isNumber(const std::string& name) {
+    if (name.empty())
         return false;
-    for (const char* c = name; *c; ++c)
-        if (*c < '0' || *c > '9')
+    for (char c : name)
+        if (c < '0' || c > '9')
             return false;
     return true;
 }
 
-// Whether the descriptor was opened to write: its open flags, in octal, on the "flags:" line
-// of /proc/PID/fdinfo/FD.
-bool opensForWriting(const std::string& process, const char* fd) {
-    std::ifstream info("/proc/" + process + "/fdinfo/" + fd);
-    for (std::string line; std::getline(info, line);)
-        if (line.rfind("flags:", 0) == 0) {
-            const long flags = std::strtol(line.c_str() + 6, nullptr, 8);
-            return (flags & O_ACCMODE) != O_RDONLY;
+enum class Lease { NoWriter, Writer, Unknown };
+
+// A read lease, taken and given back at once: the kernel refuses it (EAGAIN) while any
+// process, this one included, holds the file open for writing. Only the file's owner, or a
+// process with CAP_LEASE, may take one; local file systems only.
+Lease askByLease(SystemCalls& calls, const std::string& path, const struct stat& file) {
+    const int fd = calls.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0)
+        return Lease::Unknown;
+    Lease answer = Lease::Unknown;
+    struct stat status {};
+    if (calls.fstat(fd, status) == 0 && status.st_dev == file.st_dev &&
+        status.st_ino == file.st_ino) {
+        if (calls.setLease(fd, F_RDLCK) == 0) {
+            calls.setLease(fd, F_UNLCK);
+            answer = Lease::NoWriter;
+        } else if (errno == EAGAIN) {
+            answer = Lease::Writer;
         }
-    return false;
+    }
+    calls.close(fd);
+    return answer;
 }
 
-bool holdsForWriting(const std::string& process, const struct stat& file) {
-    Directory fds(::opendir(("/proc/" + process + "/fd").c_str()));
-    if (!fds)
-        return false; // another user's, or gone
-    while (const dirent* entry = ::readdir(fds.get())) {
-        if (!isNumber(entry->d_name))
-            continue;
-        // Pipes, sockets and the like have no path: only a file's descriptor is looked at.
-        char target[2];
-        if (::readlinkat(::dirfd(fds.get()), entry->d_name, target, sizeof target) < 1 ||
-            target[0] != '/')
-            continue;
+// Whether the descriptor was opened to write: its open flags, in octal, on the "flags:" line
+// of /proc/PID/fdinfo/FD.
+bool opensForWriting(SystemCalls& calls, const std::string& info) {
+    const int fd = calls.open(info, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    char text[512];
+    const ssize_t count = calls.read(fd, text, sizeof text - 1);
+    calls.close(fd);
+    if (count <= 0)
+        return false;
+    text[count] = '\0';
+    const std::string lines(text);
+    const auto at = lines.find("flags:");
+    if (at == std::string::npos)
+        return false;
+    const long flags = std::strtol(lines.c_str() + at + 6, nullptr, 8);
+    return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+enum class Look { Found, None, OutOfTime };
+
+Look holdsForWriting(SystemCalls& calls, const std::string& process, const struct stat& file,
+                     Clock::time_point until) {
+    const std::string folder = "/proc/" + process;
+    std::vector<std::string> fds;
+    if (calls.listDirectory(folder + "/fd", fds) != 0)
+        return Look::None; // another user's, or gone
+    for (const auto& fd : fds) {
+        if (Clock::now() >= until)
+            return Look::OutOfTime;
+        // The status of what the descriptor opens: pipes and sockets have a device of their
+        // own and never match a file's.
         struct stat status {};
-        if (::fstatat(::dirfd(fds.get()), entry->d_name, &status, 0) != 0 ||
+        if (!isNumber(fd) || calls.stat(folder + "/fd/" + fd, status) != 0 ||
             status.st_dev != file.st_dev || status.st_ino != file.st_ino)
             continue;
-        if (opensForWriting(process, entry->d_name))
-            return true;
+        if (opensForWriting(calls, folder + "/fdinfo/" + fd))
+            return Look::Found;
     }
-    return false;
+    return Look::None;
 }
 
 } // namespace
 
-bool otherWriters::holdOpen(const struct stat& file) {
-    Directory processes(::opendir("/proc"));
-    if (!processes)
+bool otherWriters::holdOpen(SystemCalls& calls, const std::string& path, const struct stat& file) {
+    const Lease lease = askByLease(calls, path, file);
+    if (lease != Lease::Unknown)
+        return lease == Lease::Writer;
+    std::vector<std::string> processes;
+    if (calls.listDirectory("/proc", processes) != 0)
         return false;
+    const auto until = Clock::now() + lookFor;
     const std::string self = std::to_string(::getpid());
     // Another user's /proc/PID/fd cannot be listed: only this user's processes are looked at.
-    while (const dirent* entry = ::readdir(processes.get())) {
-        if (isNumber(entry->d_name) && entry->d_name != self &&
-            holdsForWriting(entry->d_name, file))
+    for (const auto& process : processes) {
+        if (!isNumber(process) || process == self)
+            continue;
+        const Look look = holdsForWriting(calls, process, file, until);
+        if (look == Look::Found)
             return true;
+        if (look == Look::OutOfTime)
+            return false;
     }
     return false;
 }

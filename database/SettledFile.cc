@@ -51,7 +51,7 @@ bool SettledFile::writersDone(const Deadline& deadline) {
                 return true; // vanished: no writer
             throw Database::Error(messages::saveFailed);
         }
-        if (!S_ISREG(status.st_mode) || !otherWriters::holdOpen(status))
+        if (!S_ISREG(status.st_mode) || !otherWriters::holdOpen(calls, fileName, status))
             return true;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline ||
@@ -77,6 +77,7 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
                      content.size() != static_cast<std::size_t>(status.st_size);
         // Since when the file has been as it is now: its last modification counts.
         Clock::time_point since = Clock::now() - (moved ? Clock::duration::zero() : ageOf(status));
+        reading.digest = FileIdentity::digestOf(content);
         BookSet fileBooks;
         CatalogueReader::Untaken untaken = CatalogueReader::insertInTitleOrder(content, fileBooks);
         bool whole = !untaken.cutOff && (content.empty() || content.back() == '\n');
@@ -106,19 +107,22 @@ SettledFile::Reading SettledFile::read(const Deadline& deadline,
                 settled = pause(moved ? now + Clock::duration(waits.quiet) / 4 : since + needed);
             bool writerFree = false;
             if (settled && !moved && Clock::now() - since >= needed) {
-                writerFree = !otherWriters::holdOpen(status);
+                writerFree = !otherWriters::holdOpen(calls, fileName, status);
                 if (!writerFree)
                     settled = pause(Clock::now() + writerLookEvery);
             }
-            if (!settled) {
+            struct stat look {};
+            const bool again = settled && (moved || calls.stat(fileName, look) != 0 ||
+                                           !FileIdentity::of(look).same(FileIdentity::of(status)));
+            // A file whose name shows another status than its open descriptor for good (a
+            // network file system's kept status) is read again only until the deadline.
+            if (!settled || (again && Clock::now() >= deadline)) {
                 // What could be read, the file unknown: it is read again before a save.
                 reading.outcome = Outcome::Unsettled;
                 reading.books.swap(fileBooks);
                 return reading;
             }
-            struct stat look {};
-            if (moved || calls.stat(fileName, look) != 0 ||
-                !FileIdentity::of(look).same(FileIdentity::of(status)))
+            if (again)
                 break;
             confirmed = writerFree;
         }

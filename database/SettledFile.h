@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "core/BookSet.h"
@@ -39,6 +40,8 @@ public:
         BookSet books;
         // Unknown when the file changed while it was read.
         FileIdentity identity;
+        // A digest of the bytes read (FileIdentity::digestOf), whatever the outcome.
+        std::uint64_t digest = 0;
         // Taken only: the file's bytes when it held lines that the reader could not take (a
         // record cut off at the end, a second record with a title already read), else empty;
         // and what it could not take, counted.

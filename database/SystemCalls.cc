@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/SharedFolder.h"
+
 namespace folianto {
 
 SystemCalls::~SystemCalls() = default;
@@ -51,7 +53,8 @@ int SystemCalls::rename(const std::string& from, const std::string& to) {
 
 int SystemCalls::renameNoReplace(const std::string& from, const std::string& to) {
     // renameat2() (Linux, glibc 2.28); where the file system cannot do it, a hard link, which
-    // never replaces its target either.
+    // never replaces its target either. Where neither can be had (EPERM, EOPNOTSUPP: FUSE
+    // folders of network shares), the caller reserves the name itself.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -181,6 +184,18 @@ int SystemCalls::listDirectory(const std::string& path, std::vector<std::string>
     }
     ::closedir(directory);
     return 0;
+}
+
+int SystemCalls::access(const std::string& path, int mode) {
+    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS);
+}
+
+int SystemCalls::setLease(int fd, int type) {
+    return ::fcntl(fd, F_SETLEASE, type);
+}
+
+bool SystemCalls::isShared(const std::string& folder) {
+    return sharedFolder::isShared(folder);
 }
 
 }  // namespace folianto

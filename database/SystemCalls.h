@@ -49,6 +49,15 @@ public:
     virtual int flock(int fd, int operation);
     // The names in a directory, "." and ".." left out; -1 when it cannot be listed.
     virtual int listDirectory(const std::string& path, std::vector<std::string>& names);
+    // faccessat() with the effective ids (AT_EACCESS): 0 when this process may do mode
+    // (R_OK, W_OK...) to the file.
+    virtual int access(const std::string& path, int mode);
+    // fcntl(F_SETLEASE): a read lease (F_RDLCK) fails with EAGAIN while any process holds the
+    // file open for writing; F_UNLCK releases it.
+    virtual int setLease(int fd, int type);
+    // Whether the folder lies where other machines write too (sharedFolder::isShared, by
+    // statfs): there the kernel's locks and the file's cached status stay on this machine.
+    virtual bool isShared(const std::string& folder);
 };
 
 }  // namespace folianto

@@ -11,6 +11,7 @@
 #include "database/OneBookAdded.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
+#include "database/FileReplacer.h"
 #include "database/Search.h"
 
 namespace folianto {
@@ -37,8 +38,14 @@ TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls, cons
         // is not opened, so that no program waiting at its other end is woken.
         struct stat status {};
         if (calls.stat(fileName, status) != 0 && errno == ENOENT) {
-            int fd = calls.open(
-                fileName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+            // Through a link only where it may be followed: another user's link planted in a
+            // folder that others write to creates nothing where it points.
+            const std::string target = FileReplacer(calls).resolveLinks(fileName);
+            int fd = target.empty() ? -1
+                                    : calls.open(target,
+                                                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC |
+                                                     O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+                                                 0666);
             if (fd >= 0)
                 calls.close(fd);
         }

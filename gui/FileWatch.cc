@@ -5,23 +5,39 @@
 #include <glib.h>
 #include <glibmm/main.h>
 
+#include "core/PolledFile.h"
+#include "core/SharedFolder.h"
+
 namespace folianto {
 
 namespace {
 
 // Events come in bursts (a write, then its close, a rename): one call after the last.
 constexpr unsigned quietMilliseconds = 100;
+// How often a file in a shared folder is looked at: another machine's book shows within it, and
+// a look costs an open, two one-byte reads and a status, whatever the file's size.
+constexpr unsigned pollMilliseconds = 2000;
+
+// The folder a file lies in.
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 } // namespace
 
 FileWatch::FileWatch(const std::string& fileName, std::function<std::string()> savedTo,
-                     std::function<void()> changed)
+                     std::function<bool()> changed)
     : fileName(fileName), savedTo(std::move(savedTo)), changed(std::move(changed)) {
     watch(itself, fileName);
     followLink();
+    pollWhereShared();
 }
 
 FileWatch::~FileWatch() {
+    polling.disconnect();
     pending.disconnect();
     stop(itself);
     stop(target);
@@ -69,11 +85,36 @@ void FileWatch::followLink() {
         watch(target, resolved);
 }
 
+void FileWatch::pollWhereShared() {
+    bool shared = sharedFolder::isShared(folderOf(fileName)) ||
+                  (!target.path.empty() && sharedFolder::isShared(folderOf(target.path)));
+    if (shared == static_cast<bool>(polled))
+        return;
+    polling.disconnect();
+    polled.reset();
+    if (!shared)
+        return;
+    polled = std::make_unique<PolledFile>(fileName);
+    polled->changed(); // the first look, which the next ones compare with
+    polling =
+        Glib::signal_timeout().connect(sigc::mem_fun(*this, &FileWatch::onPoll), pollMilliseconds);
+}
+
+bool FileWatch::onPoll() {
+    if (polled && polled->changed())
+        soon();
+    return true;
+}
+
 void FileWatch::onEvent(const std::string& name, const Glib::RefPtr<Gio::File>& file,
                         const Glib::RefPtr<Gio::File>& other, Gio::FileMonitorEvent) {
     bool ours = (file && file->get_basename() == name) || (other && other->get_basename() == name);
     if (!ours)
         return;
+    soon();
+}
+
+void FileWatch::soon() {
     pending.disconnect();
     pending = Glib::signal_timeout().connect(sigc::mem_fun(*this, &FileWatch::onQuiet),
                                              quietMilliseconds);
@@ -84,7 +125,9 @@ bool FileWatch::onQuiet() {
     if (g_main_depth() > 1)
         return true;
     followLink();
-    changed();
+    pollWhereShared();
+    if (!changed() && polled)
+        polled->unseen();
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <giomm/file.h>
@@ -10,18 +11,22 @@
 
 namespace folianto {
 
+class PolledFile;
+
 // Watches one file through GIO's GFileMonitor, and its folder too, since a file replaced by a
 // rename is a new one. It calls back shortly after the file changed, once GLib's main loop is idle:
 // never while a message box or another nested wait runs inside a handler. When the file is a
 // symbolic link, the file it names and that file's folder are watched as well (and again when the
-// link changes).
+// link changes). On a folder that other machines write to, whose saves no watch of this machine
+// hears, the file is also looked at every two seconds (PolledFile).
 class FileWatch {
 public:
     // savedTo tells, each time it is asked, the file that the saves of fileName write to: the
     // file its links name (Controller::catalogueSavedTo); fileName itself, or empty, when it
-    // is no link.
+    // is no link. changed returns false when the change could not be taken in now: a poll
+    // then calls it again at its next look.
     FileWatch(const std::string& fileName, std::function<std::string()> savedTo,
-              std::function<void()> changed);
+              std::function<bool()> changed);
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
@@ -41,14 +46,21 @@ private:
     void followLink();
     void onEvent(const std::string& name, const Glib::RefPtr<Gio::File>& file,
                  const Glib::RefPtr<Gio::File>& other, Gio::FileMonitorEvent event);
+    // Calls back once the events have gone quiet.
+    void soon();
     bool onQuiet();
+    // Polls the file when it, or the file its links name, lies in a shared folder.
+    void pollWhereShared();
+    bool onPoll();
 
     std::string fileName;
     std::function<std::string()> savedTo;
-    std::function<void()> changed;
+    std::function<bool()> changed;
     Watched itself;
     Watched target;
     sigc::connection pending;
+    std::unique_ptr<PolledFile> polled;
+    sigc::connection polling;
 };
 
 }  // namespace folianto

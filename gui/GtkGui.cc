@@ -490,7 +490,7 @@ void GtkGui::onShown() {
     if (!fileWatch)
         fileWatch = std::make_unique<FileWatch>(
             Controller::catalogueFile(), [this] { return controller->catalogueSavedTo(); },
-            [this] { onFileChanged(); });
+            [this] { return onFileChanged(); });
 }
 
 void GtkGui::onQuit() {
@@ -563,16 +563,19 @@ void GtkGui::onBookSelected(const std::array<std::string, 4>& texts) {
         setField(field, texts[field]);
 }
 
-void GtkGui::onFileChanged() {
+bool GtkGui::onFileChanged() {
     // A search shown is run again as a click runs it: in its own process, with the same time
     // limit.
-    waitedRequest([this] {
+    bool taken = true;
+    waitedRequest([this, &taken] {
         try {
             keepingFields([this] { controller->reload(); });
         } catch (const Database::Error&) {
             // A file that cannot be read now is the next save's to report.
+            taken = false;
         }
     });
+    return taken;
 }
 
 void GtkGui::waitedRequest(const std::function<void()>& request) {

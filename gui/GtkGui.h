@@ -105,7 +105,8 @@ private:
     // The catalogue file changed on disk while the window was idle. The controller takes the
     // change in and refreshes the window. It runs the search shown again, as a click on
     // "search" does. The fields keep what the user is typing.
-    void onFileChanged();
+    // False when the catalogue file could not be taken in now.
+    bool onFileChanged();
     // A genre chosen from the choices goes into the field with its exact bytes.
     void onGenreChosen(const std::string& genre);
 

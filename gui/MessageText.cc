@@ -14,6 +14,7 @@
 
 #include "core/Messages.h"
 #include "core/SearchFailure.h"
+#include "core/LinkRefusal.h"
 #include "core/TransferFailure.h"
 
 namespace folianto {
@@ -221,6 +222,9 @@ std::string ofFailure(const std::exception& error) {
         return ofSearchFailure(*failure);
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return messages::outOfMemory;
+    if (const auto* refusal = dynamic_cast<const LinkRefusal*>(&error))
+        return ofTransferFailure(
+            TransferFailure(TransferFailure::Kind::plantedLink, refusal->link(), 0));
     return error.what();
 }
 

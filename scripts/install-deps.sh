@@ -18,6 +18,9 @@ test_packages=(
   llvm libc6-dbg
   desktop-file-utils appstream groff man-db lintian dpkg-dev debhelper build-essential file
   weston dbus at-spi2-core python3-pyatspi
+  # network folders of the tests' own: Samba opened through gvfs, OpenSSH through sshfs
+  samba smbclient gvfs gvfs-backends gvfs-fuse openssh-server openssh-client sshfs fuse3
+  libglib2.0-bin
 )
 
 case "${1:-test}" in

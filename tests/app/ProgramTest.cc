@@ -107,10 +107,11 @@ void ProgramTest::start(const Texts& arguments, const Launch& how) {
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     const std::string out = outputs.file("stdout"), err = outputs.file("stderr");
+    const std::string folder = how.folder.empty() ? dir.path() : how.folder;
     pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (::chdir(dir.path().c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
+        if (::chdir(folder.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
             !std::freopen(err.c_str(), "a", stderr))
             ::_exit(127);
         // A sanitizer's report ends the program at once, with a status that is not 0.

@@ -52,6 +52,8 @@ struct Launch {
     rlim_t memoryLimit = 0;
     // Run as the unprivileged user, the directory and its files handed to that user.
     bool unprivileged = false;
+    // Where it runs, when not the test's directory (a network folder's mount).
+    std::string folder{};
 };
 
 // The built program, started in a fresh directory as a user would, on a private display.

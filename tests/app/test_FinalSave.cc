@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -97,6 +98,45 @@ TEST_F(FinalSaveTest, ASecondSignalDuringTheFinalSaveWaitsForItsEnd) {
             ++cut;
     }
     std::printf("final saves cut off by a second signal: %d of 30\n", cut);
+}
+
+// A catalogue that this user may only read and that nothing of the user's changed: the file
+// already holds what the last save would write, so the end of the run is no failure. A
+// delete is unsaved, and is told as ever.
+TEST_F(FinalSaveTest, AnUnchangedCatalogueThatMayOnlyBeReadEndsQuietly) {
+    REQUIRE_UNPRIVILEGED_USER();
+    const std::string before = beowulf + dune + emma;
+    const std::string lines = "unable to save database\nunable to guarantee data consistensy";
+    struct Ending {
+        const char* name;
+        bool signal;
+        bool deleted;
+    };
+    for (const Ending& ending : {Ending{"Quit", false, false}, Ending{"SIGTERM", true, false},
+                                 Ending{"a delete, then SIGTERM", true, true}}) {
+        SCOPED_TRACE(ending.name);
+        writeFile(dir.file("books.txt"), before);
+        ASSERT_EQ(::chmod(dir.file("books.txt").c_str(), 0444), 0);
+        Launch readOnly;
+        readOnly.unprivileged = true;
+        start({}, readOnly);
+        mainWindowOnly();
+        if (ending.deleted) {
+            type({"Dune", "", "", ""});
+            press(remove);
+            handled();
+        }
+        if (ending.signal)
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        else
+            quit();
+        const int status = exitStatus();
+        EXPECT_EQ(status, ending.deleted ? 1 : 0);
+        EXPECT_EQ(readFile(outputs.file("stdout")), ending.deleted ? lines : "");
+        EXPECT_EQ(file(), before);
+        EXPECT_EQ(dir.listing(), "books.txt");
+        ASSERT_EQ(::chmod(dir.file("books.txt").c_str(), 0644), 0);
+    }
 }
 
 namespace {

@@ -23,6 +23,7 @@
 
 #include "tests/app/ProgramTest.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ProgramLocale.h"
 #include "tests/support/SameBytes.h"
 
 namespace folianto {
@@ -425,6 +426,74 @@ TEST_F(SharedFolderTest, AChangeThatRestoresSizeAndTimeIsTakenIn) {
 }
 
 } // namespace
+namespace {
+
+// A name that another user planted as a link in a folder that every user may write to (1777),
+// pointing at a file of this user's, and what the program is asked to do.
+struct Planted {
+    const char* name;
+    const char* link;        // the planted name, in dir
+    Texts arguments;         // user B's command
+    const char* locale;      // the language of the run; empty for the program's own English
+    const char* refusal;     // what standard error says
+    bool ownLink = false;    // B's own link, which is followed
+};
+
+class PlantedLinkTest : public SharedFolderTest, public ::testing::WithParamInterface<Planted> {};
+
+} // namespace
+
+TEST_P(PlantedLinkTest, IsNotFollowedAndTheRefusalNamesIt) {
+    REQUIRE_ROOT();
+    const Planted& c = GetParam();
+    ProgramLocale language;
+    if (*c.locale) {
+        ASSERT_TRUE(language.use(c.locale));
+    }
+    const std::string home = dir.file("home-b"), precious = home + "/precious.txt";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    const std::string before = "B's precious text\n";
+    writeFile(precious, before);
+    ASSERT_EQ(::chown(home.c_str(), userB, groupB), 0);
+    ASSERT_EQ(::chown(precious.c_str(), userB, groupB), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    writeFile(dir.file("import.csv"), "title,author\nWalden,Thoreau\n");
+    if (std::string(c.link) != "books.txt")
+        writeFile(path, dune);
+    const std::string link = dir.file(c.link);
+    ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
+    const User& planter = c.ownLink ? b : a;
+    ASSERT_EQ(::lchown(link.c_str(), planter.uid, planter.gid), 0);
+    const int status = runAs(b, c.arguments);
+    const std::string error = readFile(outputs.file("stderr"));
+    EXPECT_TRUE(S_ISLNK(statusOf(link).st_mode));
+    if (c.ownLink) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << error;
+        EXPECT_NE(readFile(precious), before);
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ": " << error;
+        EXPECT_PRED_FORMAT2(sameBytes, readFile(precious), before);
+        EXPECT_EQ(error, std::string("folianto: ") + c.link + ": " + c.refusal + "\n");
+    }
+    ++figures.cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, PlantedLinkTest,
+    ::testing::Values(
+        Planted{"the export's target", "out.csv", {"--export", "out.csv"}, "",
+                "is another user's link in a folder that others may write to: it is not "
+                "followed"},
+        Planted{"books.txt in an import", "books.txt", {"--import", "import.csv"}, "",
+                "is another user's link in a folder that others may write to: it is not "
+                "followed"},
+        Planted{"the export's target in German", "out.csv", {"--export", "out.csv"},
+                "de_DE.UTF-8",
+                "ist ein Link eines anderen Benutzers in einem Ordner, in den auch andere "
+                "schreiben dürfen: ihm wird nicht gefolgt"},
+        Planted{"the user's own link", "out.csv", {"--export", "out.csv"}, "", "", true}),
+    CaseName());
+
 } // namespace program
 
 }  // namespace folianto

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/InPlaceWriter.h"
 #include "tests/support/SameBytes.h"
+#include "tests/support/WaitUntil.h"
 
 namespace folianto {
 
@@ -239,6 +241,79 @@ TEST_F(WaitTest, AnAddWhileTheLockIsHeldSaysSoAndTheWindowStaysUsable) {
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_EQ(readFile(outputs.file("stdout")), "");
 }
+
+namespace {
+
+// When a program that opened books.txt to append and has not written yet meets the window.
+enum class Meets { anAdd, aQuit, theSessionsEnd };
+
+struct Appending {
+    const char* name;
+    Meets meets;
+};
+
+class AnAppenderThatHasNotWritten : public ProgramTest,
+                                    public ::testing::WithParamInterface<Appending> {};
+
+} // namespace
+
+// `exec 3>>books.txt; sleep 1; printf ... >&3`: no save renames a new file over the one it
+// holds, which would take its book away. An add and a quit wait for it and merge its book;
+// the session's end waits for no other program, and ends at once saying that its save failed
+// (the delete was not saved), the appender's book kept.
+TEST_P(AnAppenderThatHasNotWritten, IsWaitedForAndItsBookKept) {
+    const Appending& c = GetParam();
+    const std::string walden = "Walden\n\n\n\n", beloved = "Beloved\n\n\n\n";
+    writeFile(path, beowulf + dune + emma);
+    start();
+    mainWindowOnly();
+    if (c.meets != Meets::anAdd) {
+        type({"Dune", "", "", ""});
+        press(remove);
+        handled();
+    }
+    const std::string ready = outputs.file("ready");
+    const std::string script = "cd '" + dir.path() + "' && exec 3>>books.txt && : > '" + ready +
+                               "' && sleep 1 && printf 'Walden\\n\\n\\n\\n' >&3";
+    const pid_t appender = ::fork();
+    ASSERT_GE(appender, 0);
+    if (appender == 0) {
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_TRUE(waitUntil("the appender to open books.txt",
+                          [&] { return ::access(ready.c_str(), F_OK) == 0; }));
+    if (c.meets == Meets::anAdd) {
+        type({"Beloved", "", "", ""});
+        press(add);
+        handled();
+    } else if (c.meets == Meets::aQuit) {
+        quit();
+    } else {
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(appender, &status, 0), appender);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (c.meets == Meets::anAdd) {
+        EXPECT_PRED_FORMAT2(sameBytes, file(), beloved + beowulf + dune + emma + walden);
+        quit();
+    }
+    const bool ended = c.meets == Meets::theSessionsEnd;
+    EXPECT_EQ(exitStatus(), ended ? 1 : 0);
+    EXPECT_EQ(readFile(outputs.file("stdout")), ended ? failureLines : "");
+    const std::string wanted = c.meets == Meets::anAdd  ? beloved + beowulf + dune + emma + walden
+                               : c.meets == Meets::aQuit ? beowulf + emma + walden
+                                                         : beowulf + dune + emma + walden;
+    EXPECT_PRED_FORMAT2(sameBytes, file(), wanted);
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AnAppenderThatHasNotWritten,
+                         ::testing::Values(Appending{"before a click", Meets::anAdd},
+                                           Appending{"before Quit", Meets::aQuit},
+                                           Appending{"before SIGTERM", Meets::theSessionsEnd}),
+                         CaseName());
 
 } // namespace program
 

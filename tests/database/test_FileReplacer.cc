@@ -172,16 +172,19 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, FailingStepTest,
     ::testing::Values(FailingStep{"stat_EIO", FaultyCalls::Stat, EIO},
                       FailingStep{"lstat_EIO", FaultyCalls::Lstat, EIO},
-                      // The first open is the directory's, for the save's lock, which a save
-                      // can do without.
-                      FailingStep{"secondOpen_EACCES", FaultyCalls::Open, EACCES, 2},
+                      // The first open is the directory's, for the save's lock, and the
+                      // second the file's for the look for writers (a lease), which a save
+                      // can both do without; the third opens the file to write it.
+                      FailingStep{"thirdOpen_EACCES", FaultyCalls::Open, EACCES, 3},
                       FailingStep{"createTemporary_ENOSPC", FaultyCalls::CreateTemporary, ENOSPC},
                       FailingStep{"fchmod_EPERM", FaultyCalls::Fchmod, EPERM},
                       FailingStep{"write_ENOSPC", FaultyCalls::Write, ENOSPC},
                       FailingStep{"write_EFBIG", FaultyCalls::Write, EFBIG},
                       FailingStep{"write_EIO", FaultyCalls::Write, EIO},
                       FailingStep{"fsync_EIO", FaultyCalls::Fsync, EIO},
-                      FailingStep{"close_EIO", FaultyCalls::Close, EIO},
+                      // The first close ends the look for writers; the second is the new
+                      // file's.
+                      FailingStep{"close_EIO", FaultyCalls::Close, EIO, 2},
                       FailingStep{"rename_EXDEV", FaultyCalls::Rename, EXDEV}),
     CaseName());
 

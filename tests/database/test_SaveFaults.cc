@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <iostream>
@@ -186,5 +188,79 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, SaveFaultsTest,
                                            Scenario{"large_replaced", 40000, false, true},
                                            Scenario{"small_in_place_replaced", 3, true, true}),
                          CaseName());
+
+namespace {
+
+// What a folder refuses for good, as the FUSE folders of network shares do.
+struct Refusals {
+    const char* name;
+    std::vector<FaultyCalls::Refusal> refused;
+    bool shared = true;
+};
+
+class RefusingFolderTest : public ::testing::TestWithParam<Refusals>, protected CatalogueFile {
+protected:
+    FaultyCalls calls;
+
+    void SetUp() override {
+        for (auto what : GetParam().refused)
+            calls.refuse(what);
+        calls.pretendShared(GetParam().shared);
+    }
+};
+
+} // namespace
+
+// The start creates the missing file, an add and an import save, the lines the reader could
+// not take are kept as numbered copies, and the end saves: what the folder cannot keep (the
+// mode, the extended attributes) is left as it makes it, and no book is lost.
+TEST_P(RefusingFolderTest, TheStartTheSavesAndTheCopiesWorkAndLoseNothing) {
+    const Book dune{"Dune", "Frank Herbert", "Science fiction", ""};
+    const Book emma{"Emma", "Jane Austen", "Novel", "1815"};
+    const Book hobbit{"The Hobbit", "J. R. R. Tolkien", "Fantasy", ""};
+    {
+        TextDatabase database(path, calls, soon);
+        EXPECT_EQ(dir.listing(), "books.txt");
+        EXPECT_EQ(file(), "");
+        EXPECT_TRUE(database.add(dune));
+        EXPECT_EQ(file(), "Dune\nFrank Herbert\nScience fiction\n\n");
+        BookSet imported{emma, hobbit};
+        EXPECT_EQ(database.addAll(imported), 2u);
+        EXPECT_EQ(file(), "Dune\nFrank Herbert\nScience fiction\n\nEmma\nJane Austen\nNovel\n"
+                          "1815\nThe Hobbit\nJ. R. R. Tolkien\nFantasy\n\n");
+        database.remove(emma);
+    }
+    EXPECT_EQ(file(), "Dune\nFrank Herbert\nScience fiction\n\nThe Hobbit\nJ. R. R. "
+                      "Tolkien\nFantasy\n\n");
+    // An attribute of the file where the disk keeps them; a record cut off at its end, twice.
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ::setxattr(path.c_str(), "user.origin", "share", 5, 0);
+    const std::string whole = file();
+    for (const std::string& cut : {std::string("Half"), std::string("Other half\nby")}) {
+        writeFile(path, whole + cut);
+        TextDatabase database(path, calls, soon);
+        EXPECT_TRUE(database.add(Book("Zed " + cut.substr(0, 4), "", "", "")));
+        EXPECT_EQ(file(), whole + "Zed " + cut.substr(0, 4) + "\n\n\n\n");
+    }
+    EXPECT_EQ(dir.listing(), "books.txt books.txt.~1~ books.txt~");
+    EXPECT_EQ(readFile(path + "~"), whole + "Other half\nby");
+    EXPECT_EQ(readFile(path + ".~1~"), whole + "Half");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RefusingFolderTest,
+    ::testing::Values(
+        Refusals{"no writing open of an existing file", {FaultyCalls::Refusal::WritingOpen}},
+        Refusals{"no mode", {FaultyCalls::Refusal::ModeChange}},
+        Refusals{"no extended attributes", {FaultyCalls::Refusal::Attributes}},
+        Refusals{"no rename that keeps its target", {FaultyCalls::Refusal::NoReplaceRename}},
+        Refusals{"none of them on a local disk",
+                 {FaultyCalls::Refusal::WritingOpen, FaultyCalls::Refusal::ModeChange,
+                  FaultyCalls::Refusal::Attributes, FaultyCalls::Refusal::NoReplaceRename},
+                 false},
+        Refusals{"none of them, as gvfs's SMB folder",
+                 {FaultyCalls::Refusal::WritingOpen, FaultyCalls::Refusal::ModeChange,
+                  FaultyCalls::Refusal::Attributes, FaultyCalls::Refusal::NoReplaceRename}}),
+    CaseName());
 
 }  // namespace folianto

@@ -513,4 +513,65 @@ TEST(TwoProcessesAtOnce, SimultaneousRunsKeepEveryConfirmedBook) {
               << " lost, " << back << " deleted books back\n";
 }
 
+namespace {
+
+// A save that meets another program which has opened books.txt to append and not written yet
+// (a script that writes its book at its end, `exec 3>>books.txt; sleep 3; echo ... >&3`).
+struct Pending {
+    const char* name;
+    bool finalSave; // the last save of a run after a delete, rather than an add
+};
+
+class PendingWriter : public ::testing::TestWithParam<Pending> {};
+
+} // namespace
+
+// The save waits until the writer is done and merges its book: a file renamed over the one the
+// writer holds open would take its book away with the old file.
+TEST_P(PendingWriter, IsWaitedForAndItsBookKept) {
+    TempDir dir;
+    const std::string path = dir.file("books.txt");
+    writeFile(path, "Dune\n\n\n\nEmma\n\n\n\n");
+    auto database = std::make_unique<TextDatabase>(path, SystemCalls::real(), soon);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(ready[0]);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const char ok = fd >= 0 ? '1' : '0';
+        if (::write(ready[1], &ok, 1) != 1)
+            ::_exit(2);
+        // Longer than any save that does not wait takes.
+        ::usleep(400 * 1000);
+        const std::string book = "Walden\n\n\n\n";
+        const bool written = ::write(fd, book.data(), book.size()) ==
+                             static_cast<ssize_t>(book.size());
+        ::_exit(written && ::close(fd) == 0 ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char ok = '0';
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(ok, '1');
+    if (GetParam().finalSave) {
+        EXPECT_EQ(database->remove(Book("Dune", "", "", "")), 1u);
+        database.reset();
+    } else {
+        EXPECT_TRUE(database->add(Book("Beloved", "", "", "")));
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(path), GetParam().finalSave ? "Emma\n\n\n\nWalden\n\n\n\n"
+                                                   : "Beloved\n\n\n\nDune\n\n\n\nEmma\n\n\n\n"
+                                                     "Walden\n\n\n\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PendingWriter,
+                         ::testing::Values(Pending{"an add", false},
+                                           Pending{"the final save", true}),
+                         CaseName());
+
 }  // namespace folianto

@@ -44,6 +44,7 @@ protected:
             ++calls;
             if (loop)
                 loop->quit();
+            return true;
         });
     }
 

@@ -14,6 +14,7 @@
 #include <libintl.h>
 
 #include "core/BookSet.h"
+#include "core/LinkRefusal.h"
 #include "core/Messages.h"
 #include "core/SearchFailure.h"
 #include "database/Search.h"
@@ -223,6 +224,19 @@ TEST_F(MessageTextTest, MemoryRunOutIsASentenceThatSaysNothingChanged) {
     speak("de_DE.UTF-8");
     EXPECT_EQ(messageText::translated(messageText::ofFailure(std::bad_alloc())),
               "kein Speicher mehr frei; nichts wurde ge\xC3\xA4ndert");
+}
+
+// A save refused at another user's planted link names the link, in the user's language.
+TEST_F(MessageTextTest, APlantedLinkIsNamedInTheRefusal) {
+    const LinkRefusal refusal("books.txt");
+    EXPECT_STREQ(refusal.what(), "unable to save database");
+    EXPECT_EQ(messageText::ofFailure(refusal),
+              "books.txt: is another user's link in a folder that others may write to: it is "
+              "not followed");
+    speak("de_DE.UTF-8");
+    EXPECT_EQ(messageText::ofFailure(refusal),
+              "books.txt: ist ein Link eines anderen Benutzers in einem Ordner, in den auch "
+              "andere schreiben d\xC3\xBCrfen: ihm wird nicht gefolgt");
 }
 
 } // namespace

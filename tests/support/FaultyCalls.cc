@@ -1,5 +1,7 @@
 #include "tests/support/FaultyCalls.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +12,33 @@ void FaultyCalls::failAt(Call call, int nth, int error, bool persistent) {
     faults[call] = Fault{count(call) + nth, error, persistent};
 }
 
+void FaultyCalls::refuse(Refusal what) {
+    refusals.insert(what);
+}
+
+void FaultyCalls::pretendShared(bool isShared) {
+    shared = isShared ? 1 : 0;
+}
+
+void FaultyCalls::keepStatus(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        kept[path] = status;
+}
+
 void FaultyCalls::reset() {
+    kept.clear();
     faults.clear();
     counts.clear();
+    refusals.clear();
+    shared = -1;
+}
+
+bool FaultyCalls::refused(Refusal what, int error) const {
+    if (refusals.count(what) == 0)
+        return false;
+    errno = error;
+    return true;
 }
 
 int FaultyCalls::count(Call call) const {
@@ -34,7 +60,16 @@ bool FaultyCalls::fails(Call call) {
 }
 
 int FaultyCalls::open(const std::string& path, int flags, mode_t mode) {
-    return fails(Open) ? -1 : SystemCalls::open(path, flags, mode);
+    if (fails(Open))
+        return -1;
+    struct stat status {};
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const bool wholeNew = (flags & O_TRUNC) && (flags & O_ACCMODE) == O_WRONLY;
+    if (writing && !wholeNew && !((flags & O_CREAT) && (flags & O_EXCL)) &&
+        ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        refused(Refusal::WritingOpen, EOPNOTSUPP))
+        return -1;
+    return SystemCalls::open(path, flags, mode);
 }
 
 int FaultyCalls::createTemporary(std::string& pathTemplate) {
@@ -68,7 +103,9 @@ int FaultyCalls::unlink(const std::string& path) {
 }
 
 int FaultyCalls::fchmod(int fd, mode_t mode) {
-    return fails(Fchmod) ? -1 : SystemCalls::fchmod(fd, mode);
+    if (fails(Fchmod) || refused(Refusal::ModeChange, EOPNOTSUPP))
+        return -1;
+    return SystemCalls::fchmod(fd, mode);
 }
 
 int FaultyCalls::fchown(int fd, uid_t owner, gid_t group) {
@@ -83,12 +120,24 @@ int FaultyCalls::ftruncate(int fd, off_t size) {
     return fails(Ftruncate) ? -1 : SystemCalls::ftruncate(fd, size);
 }
 
+bool FaultyCalls::keptFor(const std::string& path, struct stat& status) const {
+    auto found = kept.find(path);
+    if (found == kept.end())
+        return false;
+    status = found->second;
+    return true;
+}
+
 int FaultyCalls::stat(const std::string& path, struct stat& status) {
-    return fails(Stat) ? -1 : SystemCalls::stat(path, status);
+    if (fails(Stat))
+        return -1;
+    return keptFor(path, status) ? 0 : SystemCalls::stat(path, status);
 }
 
 int FaultyCalls::lstat(const std::string& path, struct stat& status) {
-    return fails(Lstat) ? -1 : SystemCalls::lstat(path, status);
+    if (fails(Lstat))
+        return -1;
+    return keptFor(path, status) ? 0 : SystemCalls::lstat(path, status);
 }
 
 ssize_t FaultyCalls::readlink(const std::string& path, std::string& target) {
@@ -96,7 +145,16 @@ ssize_t FaultyCalls::readlink(const std::string& path, std::string& target) {
 }
 
 int FaultyCalls::fstat(int fd, struct stat& status) {
-    return fails(Fstat) ? -1 : SystemCalls::fstat(fd, status);
+    if (fails(Fstat) || SystemCalls::fstat(fd, status) != 0)
+        return -1;
+    // A file opened by a name whose status is kept shows that status, as its name does.
+    for (const auto& [path, keptStatus] : kept) {
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && now.st_dev == status.st_dev &&
+            now.st_ino == status.st_ino)
+            status = keptStatus;
+    }
+    return 0;
 }
 
 ssize_t FaultyCalls::read(int fd, char* data, size_t size) {
@@ -117,6 +175,34 @@ int FaultyCalls::flock(int fd, int operation) {
 
 int FaultyCalls::listDirectory(const std::string& path, std::vector<std::string>& names) {
     return fails(ListDirectory) ? -1 : SystemCalls::listDirectory(path, names);
+}
+
+int FaultyCalls::renameNoReplace(const std::string& from, const std::string& to) {
+    if (refused(Refusal::NoReplaceRename, EPERM))
+        return -1;
+    return SystemCalls::renameNoReplace(from, to);
+}
+
+int FaultyCalls::listAttributes(int fd, std::vector<std::string>& names) {
+    if (refused(Refusal::Attributes, EOPNOTSUPP))
+        return -1;
+    return SystemCalls::listAttributes(fd, names);
+}
+
+int FaultyCalls::getAttribute(int fd, const std::string& name, std::string& value) {
+    if (refused(Refusal::Attributes, EOPNOTSUPP))
+        return -1;
+    return SystemCalls::getAttribute(fd, name, value);
+}
+
+int FaultyCalls::setAttribute(int fd, const std::string& name, const std::string& value) {
+    if (refused(Refusal::Attributes, EOPNOTSUPP))
+        return -1;
+    return SystemCalls::setAttribute(fd, name, value);
+}
+
+bool FaultyCalls::isShared(const std::string& folder) {
+    return shared < 0 ? SystemCalls::isShared(folder) : shared == 1;
 }
 
 }  // namespace folianto

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
 
 #include "database/SystemCalls.h"
 
@@ -16,7 +19,20 @@ public:
         Pread, Lseek
     };
 
+    // What a folder refuses for good, as gvfs's FUSE folders of SMB shares do: an open to
+    // write an existing file without O_TRUNC (O_RDWR, O_APPEND), fchmod and the extended
+    // attributes' calls with EOPNOTSUPP; a rename that keeps its target, as a hard link, with
+    // EPERM.
+    enum class Refusal { WritingOpen, ModeChange, Attributes, NoReplaceRename };
+
     void failAt(Call call, int nth, int error, bool persistent = false);
+    // Refused until reset().
+    void refuse(Refusal what);
+    // Makes isShared() answer shared (or not) for every folder, until reset().
+    void pretendShared(bool shared);
+    // From now on, until reset(), stat() and lstat() of path answer with its status as it is
+    // now, as sshfs answers from the status it keeps for 20 s.
+    void keepStatus(const std::string& path);
     void reset();
     // How often a call was made since the last reset.
     int count(Call call) const;
@@ -41,10 +57,19 @@ public:
     off_t lseek(int fd, off_t offset, int whence) override;
     int flock(int fd, int operation) override;
     int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+    int renameNoReplace(const std::string& from, const std::string& to) override;
+    int listAttributes(int fd, std::vector<std::string>& names) override;
+    int getAttribute(int fd, const std::string& name, std::string& value) override;
+    int setAttribute(int fd, const std::string& name, const std::string& value) override;
+    bool isShared(const std::string& folder) override;
 
 private:
     // True when this use of the call is to fail; errno is then set.
     bool fails(Call call);
+    // True, status set, when the status of path is kept (keepStatus).
+    bool keptFor(const std::string& path, struct stat& status) const;
+    // True, errno set to error, when the folder refuses what.
+    bool refused(Refusal what, int error) const;
 
     struct Fault {
         int nth = 0;
@@ -53,6 +78,9 @@ private:
     };
     std::map<Call, Fault> faults;
     std::map<Call, int> counts;
+    std::set<Refusal> refusals;
+    std::map<std::string, struct stat> kept;
+    int shared = -1; // -1: as the folder is
 };
 
 }  // namespace folianto

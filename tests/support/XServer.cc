@@ -115,6 +115,9 @@ void setToolkitEnvironment(const std::string& display) {
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    // With gvfs installed, GIO would look for its daemon on the session bus (and start one
+    // there): the tests' programs use the local file system, as gvfs is not their point.
+    ::setenv("GIO_USE_VFS", "local", 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

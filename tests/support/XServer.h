@@ -31,7 +31,7 @@ private:
 };
 
 // Settings every toolkit program under test gets: the X display, no accessibility bus, no
-// desktop settings store, no session bus.
+// desktop settings store, no session bus, and GIO on the local file system alone (no gvfs).
 void setToolkitEnvironment(const std::string& display);
 
 }  // namespace folianto
