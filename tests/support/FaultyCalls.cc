@@ -69,6 +69,9 @@ int FaultyCalls::open(const std::string& path, int flags, mode_t mode) {
         ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         refused(Refusal::WritingOpen, EOPNOTSUPP))
         return -1;
+    if ((flags & O_CREAT) && (flags & O_EXCL) && ::lstat(path.c_str(), &status) == 0 &&
+        refused(Refusal::ExclusiveCreation, EPERM))
+        return -1;
     return SystemCalls::open(path, flags, mode);
 }
 

@@ -23,7 +23,9 @@ public:
     // write an existing file without O_TRUNC (O_RDWR, O_APPEND), fchmod and the extended
     // attributes' calls with EOPNOTSUPP; a rename that keeps its target, as a hard link, with
     // EPERM.
-    enum class Refusal { WritingOpen, ModeChange, Attributes, NoReplaceRename };
+    // ExclusiveCreation: an exclusive creation of a name that is there fails with EPERM, as
+    // sshfs gives SFTP's generic failure when its kernel did not know the name.
+    enum class Refusal { WritingOpen, ModeChange, Attributes, NoReplaceRename, ExclusiveCreation };
 
     void failAt(Call call, int nth, int error, bool persistent = false);
     // Refused until reset().
