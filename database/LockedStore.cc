@@ -109,6 +109,7 @@ bool LockedStore::store(Arrival* arrival) {
                 return false;
             if (!leftovers.keepUntaken(target))
                 throw Database::Error(messages::saveFailed);
+            replacer.retryBusyUntil(deadline);
             if (write(shared))
                 break;
             // A file that cannot be written (this user may only read it) loses nothing of the

@@ -28,6 +28,8 @@ public:
     enum class Refusal { WritingOpen, ModeChange, Attributes, NoReplaceRename, ExclusiveCreation };
 
     void failAt(Call call, int nth, int error, bool persistent = false);
+    // Its uses from the nth to the last (counted from 1) fail.
+    void failFrom(Call call, int nth, int last, int error);
     // Refused until reset().
     void refuse(Refusal what);
     // Makes isShared() answer shared (or not) for every folder, until reset().
@@ -75,8 +77,8 @@ private:
 
     struct Fault {
         int nth = 0;
+        int last = 0;
         int error = 0;
-        bool persistent = false;
     };
     std::map<Call, Fault> faults;
     std::map<Call, int> counts;
