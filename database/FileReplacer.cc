@@ -237,7 +237,15 @@ int FileReplacer::renameOver(const std::string& from, const std::string& to,
     for (;;) {
         if (calls.rename(from, to) == 0)
             return 0;
-        if (errno != EBUSY || !calls.isShared(folder))
+        const int error = errno;
+        if (!calls.isShared(folder))
+            return -1;
+        // gvfs's SMB folders remove the old file before they rename the new one: a rename
+        // that failed after that leaves no file at all, and the new one must still go there.
+        struct stat status {};
+        const bool gone = calls.lstat(to, status) != 0 && errno == ENOENT;
+        errno = error;
+        if (error != EBUSY && !gone)
             return -1;
         // An SMB server refuses it while another client, of this machine or another, has the
         // file open (a reading, a window's look): that lasts milliseconds.
@@ -246,7 +254,7 @@ int FileReplacer::renameOver(const std::string& from, const std::string& to,
                               endingSignals::sleepUntil(std::min(busyUntil, now + busyPause)) &&
                               mayReplace();
         if (!tryAgain) {
-            errno = EBUSY;
+            errno = error;
             return -1;
         }
     }
