@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/EndingSignals.h"
 #include "core/PlantedNames.h"
 #include "database/DescriptorBuffer.h"
 #include "database/SignalHold.h"
@@ -20,6 +21,9 @@
 namespace folianto {
 
 namespace {
+
+// How long a rename that a shared folder's server refused as busy waits before its next try.
+constexpr std::chrono::milliseconds busyPause{10};
 
 std::string inDirectory(const std::string& directory, const std::string& name) {
     return (directory == "/" ? "" : directory) + "/" + name;
@@ -224,6 +228,38 @@ bool FileReplacer::overtaken() const {
     return stopped;
 }
 
+void FileReplacer::retryBusyUntil(Deadline until) {
+    busyUntil = until;
+}
+
+int FileReplacer::renameOver(const std::string& from, const std::string& to,
+                             const std::string& folder) {
+    for (;;) {
+        if (calls.rename(from, to) == 0)
+            return 0;
+        const int error = errno;
+        if (!calls.isShared(folder))
+            return -1;
+        // gvfs's SMB folders remove the old file before they rename the new one: a rename
+        // that failed after that leaves no file at all, and the new one must still go there.
+        struct stat status {};
+        const bool gone = calls.lstat(to, status) != 0 && errno == ENOENT;
+        errno = error;
+        if (error != EBUSY && !gone)
+            return -1;
+        // An SMB server refuses it while another client, of this machine or another, has the
+        // file open (a reading, a window's look): that lasts milliseconds.
+        const auto now = std::chrono::steady_clock::now();
+        const bool tryAgain = now < busyUntil &&
+                              endingSignals::sleepUntil(std::min(busyUntil, now + busyPause)) &&
+                              mayReplace();
+        if (!tryAgain) {
+            errno = error;
+            return -1;
+        }
+    }
+}
+
 bool FileReplacer::mayReplace() {
     if (beforeReplacing && !(*beforeReplacing)())
         stopped = true;
@@ -288,7 +324,7 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
     bool beforeKnown = ok && written && calls.fstat(fd, before) == 0;
     ok = calls.close(fd) == 0 && ok;
     ok = ok && mayReplace();
-    if (ok && calls.rename(temporary, target) != 0) {
+    if (ok && renameOver(temporary, target, folder) != 0) {
         ok = false;
         // Another user's file in a sticky folder (1777) takes no rename over it.
         inPlaceInstead = existing && (errno == EPERM || errno == EACCES);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -33,6 +34,7 @@ public:
     using Writer = std::function<void(std::ostream&)>;
     // Asked right before the new content takes the target's place; false stops the replace.
     using Check = std::function<bool()>;
+    using Deadline = std::chrono::steady_clock::time_point;
 
     explicit FileReplacer(SystemCalls& calls);
 
@@ -45,6 +47,11 @@ public:
                  bool* writtenKnown = nullptr, const Check& beforeReplacing = nullptr);
     // Whether the last replace was stopped by its check.
     bool overtaken() const;
+    // From now on, a rename over the file that a shared folder refuses as busy (an SMB server
+    // while another client has the file open) is tried again after a short pause until then,
+    // each time once the check has said yes again, and not past a signal that ends the run.
+    // By default it is not tried again.
+    void retryBusyUntil(Deadline until);
 
     // The file that path names, its symbolic links followed; empty when they cannot be
     // (a loop, a link that cannot be read, a link planted by another user: plantedLink()). A
@@ -91,6 +98,8 @@ private:
     // renameNoReplace, or where the folder offers neither it nor a hard link, the name
     // reserved by an exclusive creation and the file renamed over it.
     int moveNoReplace(const std::string& from, const std::string& to);
+    // Renames from over to, tried again while the shared folder says busy (retryBusyUntil).
+    int renameOver(const std::string& from, const std::string& to, const std::string& folder);
     // Runs the caller's check, if any; false (and overtaken) when it says no.
     bool mayReplace();
     bool rewriteInPlace(int fd, const std::string& target, const struct stat& existing,
@@ -114,6 +123,7 @@ private:
     bool* writtenKnown = nullptr;
     const Check* beforeReplacing = nullptr;
     bool stopped = false;
+    Deadline busyUntil = Deadline::min();
     std::string planted;
 };
 

@@ -158,8 +158,15 @@ LockFile::Attempt LockFile::create() {
     // one; O_NOFOLLOW says so again for file systems that would.
     const int fd =
         calls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0)
-        return errno == EEXIST ? Attempt::Exists : Attempt::Impossible;
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Attempt::Exists;
+        // A server may refuse the creation of a name that is there with another error (sshfs
+        // gives SFTP's generic failure as EPERM when the kernel did not know the name): only
+        // a folder where nothing is there takes no new file.
+        struct stat status {};
+        return calls.lstat(path, status) == 0 ? Attempt::Exists : Attempt::Impossible;
+    }
     bool written = true;
     for (std::size_t done = 0; written && done < content.size();) {
         const ssize_t count = calls.write(fd, content.data() + done, content.size() - done);

@@ -27,8 +27,23 @@ LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const 
       genreCounts(genreCounts), settledFile(fileName, calls, waits), replacer(calls),
       leftovers(calls, replacer) {}
 
+std::unique_ptr<LockFile> LockedStore::crossingForReading() {
+    // A shared folder's server may show no file for a moment while another machine's save
+    // puts its new one in place (gvfs's SMB folders remove the old file before the rename):
+    // read under the lock file, no save is under way.
+    std::string target = replacer.resolveLinks(fileName);
+    if (target.empty())
+        target = fileName;
+    if (!calls.isShared(FileReplacer::directoryOf(target)))
+        return nullptr;
+    return std::make_unique<LockFile>(calls, target,
+                                      std::chrono::steady_clock::now() + waits.bound);
+}
+
 void LockedStore::load() {
     genreCounts.forget();
+    // Held elsewhere for the whole bound, the file is read all the same, as it is.
+    const std::unique_ptr<LockFile> crossing = crossingForReading();
     // Another program may be writing the file: one cut off at its end, or held open for
     // writing, is waited for as a save waits for it; one that ends in whole records is taken
     // at once otherwise. Still unsettled at the bound, what could be read is the catalogue,
@@ -53,6 +68,9 @@ bool LockedStore::reload() {
     FolderLock lock(calls, target.empty() ? fileName : target,
                     std::chrono::steady_clock::now() + waits.bound);
     if (lock.busy())
+        throw Database::Error(messages::noDatabase);
+    const std::unique_ptr<LockFile> crossing = crossingForReading();
+    if (crossing && crossing->busy())
         throw Database::Error(messages::noDatabase);
     SettledFile::Reading reading =
         settledFile.readOnceSettled(std::chrono::steady_clock::now() + waits.bound);
@@ -109,6 +127,7 @@ bool LockedStore::store(Arrival* arrival) {
                 return false;
             if (!leftovers.keepUntaken(target))
                 throw Database::Error(messages::saveFailed);
+            replacer.retryBusyUntil(deadline);
             if (write(shared))
                 break;
             // A file that cannot be written (this user may only read it) loses nothing of the

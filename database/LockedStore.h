@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "core/Book.h"
@@ -17,6 +18,7 @@ namespace folianto {
 
 class Arrival;
 class GenreCounts;
+class LockFile;
 class SystemCalls;
 
 // The catalogue's file as a database keeps it, with other programs saving it too: read when
@@ -65,6 +67,9 @@ private:
     // The same, decided from the file's bytes rather than from its status, which a shared
     // folder's file system may keep from before; throws Database::Error when it cannot be read.
     bool bytesChanged();
+    // On a shared folder, the lock file taken for a reading outside a save (see LockFile);
+    // none elsewhere.
+    std::unique_ptr<LockFile> crossingForReading();
     // The reading, taken: makes the catalogue its merge; true when that changed it.
     bool takeIn(SettledFile::Reading& reading);
     // Remembers what the reading could not take of the file.

@@ -9,12 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,17 @@ int atspi(pid_t program, const std::string& action, const std::string& title) {
 
 // The user who plants a lock file in the shared folder.
 constexpr uid_t otherUser = 61001;
+
+// The titles of a catalogue file, in its order.
+std::vector<std::string> titlesOf(const std::string& content) {
+    std::vector<std::string> titles;
+    std::istringstream lines(content);
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i)
+        if (i % 4 == 0)
+            titles.push_back(line);
+    return titles;
+}
 
 } // namespace
 
@@ -176,6 +191,63 @@ TEST_P(NetworkFolderTest, TheOtherMachinesBookIsListedWithoutAClick) {
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_PRED_FORMAT2(sameBytes, servedFile(),
                         dune + emma + "Half\n\nPoetry\n\n" + "Zazie\nQueneau\nNovel\nmetro\n");
+}
+
+// Four importers, two on each machine, each importing fifteen books one at a time: every
+// import that says it imported its book has it in the file, and every other one says it was
+// refused and has not.
+TEST_P(NetworkFolderTest, FourImportersOnTwoMachinesLoseNoBook) {
+    writeFile(served, dune + emma);
+    constexpr int importers = 4, imports = 15;
+    std::vector<std::unique_ptr<StartedProcess>> running;
+    for (int importer = 0; importer < importers; ++importer) {
+        std::string script = "for i in $(seq -w 1 " + std::to_string(imports) +
+                             "); do "
+                             "printf 'title,author\\nBook " +
+                             std::to_string(importer) + "-%s,Importer\\n' $i > '" + outputs.path() +
+                             "/in" + std::to_string(importer) +
+                             ".csv'; " FOLIANTO_PROGRAM " --import '" + outputs.path() + "/in" +
+                             std::to_string(importer) + ".csv'; echo \"status $?\"; done";
+        running.push_back(std::make_unique<StartedProcess>(
+            std::vector<std::string>{"bash", "-c", script},
+            outputs.file("importer" + std::to_string(importer)), share->mount(importer % 2)));
+    }
+    for (auto& importer : running)
+        EXPECT_EQ(importer->exitStatus(), 0);
+    std::vector<std::string> titles = titlesOf(servedFile());
+    std::set<std::string> held(titles.begin(), titles.end());
+    int said = 0, refused = 0;
+    for (int importer = 0; importer < importers; ++importer) {
+        const std::string printed = readFile(outputs.file("importer" + std::to_string(importer)));
+        std::istringstream lines(printed);
+        std::string line;
+        for (int i = 1; std::getline(lines, line);) {
+            if (line.rfind("status ", 0) == 0) {
+                ++i;
+                continue;
+            }
+            char title[32];
+            std::snprintf(title, sizeof title, "Book %d-%02d", importer, i);
+            if (line.find("unable to save database") != std::string::npos) {
+                ++refused;
+                EXPECT_EQ(held.count(title), 0U) << title << " was refused, but is in the file";
+            }
+            if (line.rfind("Imported 1 book", 0) == 0) {
+                ++said;
+                EXPECT_EQ(held.count(title), 1U)
+                    << title << " said imported, but is not in the file";
+            }
+        }
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2 * imports) << printed;
+    }
+    std::cout << said << " of " << importers * imports << " imports said imported, " << refused
+              << " refused, " << held.size() - 2 << " in the file\n";
+    // A refusal ("unable to save database", nothing changed) loses nothing; on gvfs's SMB
+    // folder a save may still wait out its bound while the three others take the lock file
+    // in turn, so refusals are counted and shown rather than ruled out.
+    EXPECT_EQ(said + refused, importers * imports);
+    EXPECT_EQ(held.size(), static_cast<std::size_t>(said + 2));
+    EXPECT_EQ(held.count("Dune") + held.count("Emma"), 2U);
 }
 
 // An import killed in the middle of its save leaves what it had made on the server (its lock,

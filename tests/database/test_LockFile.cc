@@ -229,6 +229,74 @@ INSTANTIATE_TEST_SUITE_P(
              false}),
     CaseName());
 
+// Another machine holds the lock, and the server refuses this save's exclusive creation of
+// it with an error that is not EEXIST (sshfs: EPERM): the lock is there, so it is waited for,
+// and the save goes through once the holder has removed it.
+TEST_F(LockFileTest, AHeldLockWhoseCreationIsRefusedWithAnotherErrorIsWaitedFor) {
+    writeFile(path, "Dune\n\n\n\n");
+    const std::string lock = LockFile::nameFor(path);
+    OneMachine calls;
+    calls.refuse(FaultyCalls::Refusal::ExclusiveCreation);
+    TextDatabase database(path, calls, briefly);
+    const std::string held = lockNow("elsewhere", 1);
+    writeFile(lock, held);
+    try {
+        database.add(Book("Emma", "", "", ""));
+        ADD_FAILURE() << "saved while another machine held the lock";
+    } catch (const Database::Error& error) {
+        EXPECT_STREQ(error.what(), "unable to save database");
+    }
+    EXPECT_EQ(file(), "Dune\n\n\n\n");
+    EXPECT_EQ(readFile(lock), held);
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    // Gone: the creation succeeds, as the server allows it for a new name.
+    EXPECT_TRUE(database.add(Book("Emma", "", "", "")));
+    EXPECT_EQ(file(), "Dune\n\n\n\nEmma\n\n\n\n");
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+namespace {
+
+// A server that refuses the rename over the file as busy (an SMB server while another client
+// has the file open): for a few tries, or for good.
+struct Busy {
+    const char* name;
+    int refusals; // 0: for good
+};
+
+class BusyRenameTest : public ::testing::TestWithParam<Busy>, protected CatalogueFile {};
+
+} // namespace
+
+TEST_P(BusyRenameTest, IsTriedAgainWithinTheBound) {
+    const Busy& busy = GetParam();
+    writeFile(path, "Dune\n\n\n\n");
+    OneMachine calls;
+    TextDatabase database(path, calls, briefly);
+    if (busy.refusals > 0)
+        calls.failFrom(FaultyCalls::Rename, 1, busy.refusals, EBUSY);
+    else
+        calls.failAt(FaultyCalls::Rename, 1, EBUSY, true);
+    bool saved = false;
+    try {
+        saved = database.add(Book("Emma", "", "", ""));
+    } catch (const Database::Error& error) {
+        EXPECT_STREQ(error.what(), "unable to save database");
+    }
+    EXPECT_EQ(saved, busy.refusals > 0);
+    EXPECT_EQ(file(), saved ? "Dune\n\n\n\nEmma\n\n\n\n" : "Dune\n\n\n\n");
+    if (saved)
+        EXPECT_EQ(calls.count(FaultyCalls::Rename), busy.refusals + 1);
+    else
+        EXPECT_GT(calls.count(FaultyCalls::Rename), 2);
+    // Neither the new file nor the lock file is left.
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, BusyRenameTest,
+                         ::testing::Values(Busy{"a few times", 5}, Busy{"for good", 0}),
+                         CaseName());
+
 // Another user's lock file in a folder that every user may write to (1777), kept fresh, as
 // one planted to keep this user from saving: it is not gone by, and the save goes on under
 // the folder's lock, leaving that file as it is.

@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace folianto {
 
 void FaultyCalls::failAt(Call call, int nth, int error, bool persistent) {
-    faults[call] = Fault{count(call) + nth, error, persistent};
+    faults[call] = Fault{count(call) + nth, persistent ? INT_MAX : count(call) + nth, error};
+}
+
+void FaultyCalls::failFrom(Call call, int nth, int last, int error) {
+    faults[call] = Fault{count(call) + nth, count(call) + last, error};
 }
 
 void FaultyCalls::refuse(Refusal what) {
@@ -52,7 +57,7 @@ bool FaultyCalls::fails(Call call) {
     if (found == faults.end())
         return false;
     const Fault& fault = found->second;
-    if (use == fault.nth || (fault.persistent && use > fault.nth)) {
+    if (use >= fault.nth && use <= fault.last) {
         errno = fault.error;
         return true;
     }
@@ -68,6 +73,9 @@ int FaultyCalls::open(const std::string& path, int flags, mode_t mode) {
     if (writing && !wholeNew && !((flags & O_CREAT) && (flags & O_EXCL)) &&
         ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         refused(Refusal::WritingOpen, EOPNOTSUPP))
+        return -1;
+    if ((flags & O_CREAT) && (flags & O_EXCL) && ::lstat(path.c_str(), &status) == 0 &&
+        refused(Refusal::ExclusiveCreation, EPERM))
         return -1;
     return SystemCalls::open(path, flags, mode);
 }

@@ -23,9 +23,13 @@ public:
     // write an existing file without O_TRUNC (O_RDWR, O_APPEND), fchmod and the extended
     // attributes' calls with EOPNOTSUPP; a rename that keeps its target, as a hard link, with
     // EPERM.
-    enum class Refusal { WritingOpen, ModeChange, Attributes, NoReplaceRename };
+    // ExclusiveCreation: an exclusive creation of a name that is there fails with EPERM, as
+    // sshfs gives SFTP's generic failure when its kernel did not know the name.
+    enum class Refusal { WritingOpen, ModeChange, Attributes, NoReplaceRename, ExclusiveCreation };
 
     void failAt(Call call, int nth, int error, bool persistent = false);
+    // Its uses from the nth to the last (counted from 1) fail.
+    void failFrom(Call call, int nth, int last, int error);
     // Refused until reset().
     void refuse(Refusal what);
     // Makes isShared() answer shared (or not) for every folder, until reset().
@@ -73,8 +77,8 @@ private:
 
     struct Fault {
         int nth = 0;
+        int last = 0;
         int error = 0;
-        bool persistent = false;
     };
     std::map<Call, Fault> faults;
     std::map<Call, int> counts;
