@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "bench/GeneratedCatalogue.h"
+#include "bench/Timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using folianto::bench::Clock;
+using folianto::bench::median;
 
 struct Options {
     int processes = 600;
@@ -80,11 +82,6 @@ double exportSeconds(const std::string& folder) {
     ::waitpid(pid, &status, 0);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void report(const char* what, const std::string& folder, int runs) {

@@ -37,22 +37,16 @@
 #include <vector>
 
 #include "bench/GeneratedCatalogue.h"
+#include "bench/Timing.h"
 #include "database/TextDatabase.h"
 
 namespace folianto {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "folianto_start_bench: %s\n", what.c_str());

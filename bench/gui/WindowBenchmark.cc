@@ -31,6 +31,7 @@
 
 #include "bench/GeneratedCatalogue.h"
 #include "bench/Memory.h"
+#include "bench/Timing.h"
 #include "core/Controller.h"
 #include "database/TextDatabase.h"
 #include "gui/GenreChooser.h"
@@ -42,11 +43,8 @@ namespace folianto {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::millisecondsSince;
 
 // The window as a user works it: its fields, its buttons by label, its list.
 class Window {

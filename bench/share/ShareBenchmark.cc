@@ -22,6 +22,7 @@
 #include "core/PolledFile.h"
 #include "database/TextDatabase.h"
 #include "tests/app/NetworkShare.h"
+#include "bench/Timing.h"
 #include "tests/support/TempDir.h"
 
 namespace folianto {
@@ -29,17 +30,6 @@ namespace folianto {
 namespace bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 struct Options {
     int adds = 5;
