@@ -250,24 +250,30 @@ TEST_P(NetworkFolderTest, FourImportersOnTwoMachinesLoseNoBook) {
     EXPECT_EQ(held.count("Dune") + held.count("Emma"), 2U);
 }
 
-// An import killed in the middle of its save leaves what it had made on the server (its lock,
-// its temporary file); the other machine's next import takes over and saves, and leaves
-// nothing behind.
+// An import killed while it holds the lock file leaves it on the server; the other machine's
+// next import takes it over and saves, and leaves nothing behind. The import is held under
+// its lock by a writer of this machine that keeps books.txt open (the import waits for it
+// under the lock file), so that the kill comes while the lock is held, whatever the speed.
 TEST_P(NetworkFolderTest, WhatAKilledSaveLeftIsTakenOverByTheOtherMachine) {
     writeFile(served, dune + emma);
-    std::string many = "title,author\n";
-    for (int i = 0; i < 200000; ++i)
-        many += "Volume " + std::to_string(100000 + i) + ",Someone\n";
-    const std::string big = outputs.file("many.csv");
-    writeFile(big, many);
+    const std::string csv0 = outputs.file("volume.csv");
+    writeFile(csv0, "title,author\nVolume One,Someone\n");
+    const std::string onMount = share->mount(0) + "/books.txt";
+    const int writer = ::open(onMount.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0) << onMount;
     {
-        StartedProcess killed({FOLIANTO_PROGRAM, "--import", big}, outputs.file("killed"),
+        StartedProcess killed({FOLIANTO_PROGRAM, "--import", csv0}, outputs.file("killed"),
                               share->mount(0));
-        ASSERT_TRUE(waitUntil("the import's save to write its new file", [&] {
-            return leftOver().find(".books.txt.saving-") != std::string::npos || !killed.running();
-        }));
-        ASSERT_TRUE(killed.running()) << "the import ended before it could be killed";
-        killed.end(SIGKILL);
+        const bool locked = waitUntil("the import's save to take the lock file", [&] {
+            return leftOver().find("books.txt.lock") != std::string::npos || !killed.running();
+        });
+        const bool running = killed.running();
+        if (running)
+            killed.end(SIGKILL);
+        ::close(writer);
+        ASSERT_TRUE(locked);
+        ASSERT_TRUE(running) << "the import ended before it could be killed: "
+                             << readFile(outputs.file("killed"));
     }
     const std::string left = leftOver();
     RecordProperty("left_by_the_kill", left);
