@@ -52,7 +52,8 @@ protected:
             << state();
     }
     // Types a path into the chooser with this title, once it is up, then presses its button
-    // over the bus, the layout chosen first when given.
+    // over the bus once the field holds the path (a press over the bus keeps no order with keys
+    // typed through the X server), the layout chosen first when given.
     void choose(const std::string& title, const std::string& path, const std::string& button,
                 const std::string& layout = "") {
         std::string chooser;
@@ -62,9 +63,19 @@ protected:
             return static_cast<bool>(ids >> chooser);
         })) << state();
         xdotool("windowfocus --sync " + chooser);
+        // An open chooser reads its folder after it shows, and a name opened before that, at
+        // times, leaves the chooser up with nothing done: the file is waited for in its list,
+        // as a user sees it there.
+        if (button == "Open")
+            ASSERT_TRUE(listed(path)) << state();
         // The location field of an open chooser; a save chooser's name field takes a path too.
         xdotool(button == "Open" ? "key --clearmodifiers ctrl+l" : "key --clearmodifiers ctrl+a");
         xdotool("type --delay 2 '" + path + "'");
+        ASSERT_EQ(std::system((std::string(CLIENT) + " typed " + std::to_string(pid) + " '" + path +
+                               "'")
+                                  .c_str()),
+                  0)
+            << state();
         press(button, layout);
     }
     // Activates the button of the chooser or box shown now, as a screen reader does.

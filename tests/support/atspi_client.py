@@ -40,6 +40,8 @@
 #                                    (a combo box) that offers it and waits until the choice shows
 #                                    it, then activates the button named BUTTON (GTK runs a
 #                                    button's action after the call has returned)
+#   atspi_client.py typed PID TEXT   waits until a field of the chooser or box shown now holds
+#                                    TEXT, as typed into it with xdotool
 #   atspi_client.py said PID         prints what every window of the program shown now says
 #                                    besides its fields: each label's text ("label") and each
 #                                    description, which GTK makes from a tooltip ("tooltip")
@@ -348,6 +350,32 @@ def press(pid, button, option):
     target.queryAction().doAction(0)
 
 
+def typed(pid, text):
+    app = wait_for(lambda: application(pid), "the program does not come up on the accessibility bus")
+
+    def holds(node):
+        if node.getRole() not in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) or \
+                not node.getState().contains(pyatspi.STATE_SHOWING):
+            return False
+        return node.queryText().getText(0, -1) == text
+
+    def shown():
+        return [window for window in windows(app, [pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_DIALOG])
+                if window.getState().contains(pyatspi.STATE_SHOWING)]
+    end = time.monotonic() + 30  # only keeps a broken run from hanging
+    while time.monotonic() < end:
+        try:
+            if any(find(window, holds) is not None for window in shown()):
+                return
+        except GLib.GError:
+            pass
+        time.sleep(0.05)
+    held = [node.queryText().getText(0, -1) for window in shown() for node in find_all(
+        window, lambda node: node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) and
+        node.getState().contains(pyatspi.STATE_SHOWING), [])]
+    sys.exit("atspi_client.py typed: no field of a shown chooser holds %s: %s" % (text, held))
+
+
 def said(pid):
     app = wait_for(lambda: application(pid), "the program does not come up on the accessibility bus")
     for node in find_all(app, lambda node: node.getState().contains(pyatspi.STATE_SHOWING), []):
@@ -410,6 +438,8 @@ if __name__ == "__main__":
         said(int(sys.argv[2]))
     elif sys.argv[1] == "press":
         press(int(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
+    elif sys.argv[1] == "typed":
+        typed(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "window":
         drive(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     else:
