@@ -66,8 +66,9 @@ protected:
         // An open chooser reads its folder after it shows, and a name opened before that, at
         // times, leaves the chooser up with nothing done: the file is waited for in its list,
         // as a user sees it there.
-        if (button == "Open")
+        if (button == "Open") {
             ASSERT_TRUE(listed(path)) << state();
+        }
         // The location field of an open chooser; a save chooser's name field takes a path too.
         xdotool(button == "Open" ? "key --clearmodifiers ctrl+l" : "key --clearmodifiers ctrl+a");
         xdotool("type --delay 2 '" + path + "'");
