@@ -1,38 +1,80 @@
 #!/bin/sh
-# The includes between the program's folders go down only: app/ puts the program together,
-# gui/ is the window over core/, core/ holds the interfaces and the controller, database/
-# implements them. Prints every include that breaks that, with its file and line.
+# The rules of the program's folders that docs/DEVELOPING.md states and a script can check.
+# The includes go down only: app/ puts the program together, gui/ is the window over core/,
+# core/ holds the interfaces and the controller, database/ implements them; core/ and
+# database/ need no toolkit. Prints every line that breaks a rule, with its file and line, or
+# the file, under the rule it breaks.
 # Usage: check-layers.sh SOURCE_DIR
 set -eu
 cd "$1"
 found=0
-# breaks WHAT FILES PATTERN: the include lines of FILES that match PATTERN.
+
+# sources FOLDER...: the headers and sources of the folders, subfolders included.
+sources() {
+  find "$@" -type f \( -name '*.h' -o -name '*.cc' \) | LC_ALL=C sort
+}
+
+# breaks WHAT PATTERN FILES...: the lines of FILES that match the extended PATTERN.
 breaks() {
   what=$1
-  shift
-  pattern=$1
-  shift
-  lines=$(grep -Hn "^#include \"$pattern" "$@" 2>/dev/null || true)
+  pattern=$2
+  shift 2
+  [ $# -gt 0 ] || return 0
+  lines=$(grep -HnE "$pattern" "$@" || true)
   if [ -n "$lines" ]; then
     echo "$what:"
     echo "$lines"
     found=1
   fi
 }
-breaks "the window reaches the catalogue through the controller only" 'database/' gui/*.h gui/*.cc
-breaks "nothing below the program includes it" 'app/' core/* database/* gui/*
-breaks "the window is included by no layer below it" 'gui/' core/* database/*
-breaks "no header of core/ includes the database" 'database/' core/*.h
-cores=$(grep -l '^#include "database/' core/*.cc 2>/dev/null | grep -v '^core/Controller\.cc$' || true)
-if [ -n "$cores" ]; then
-  echo "only core/Controller.cc includes the database (to create it):"
-  grep -Hn '^#include "database/' $cores
-  found=1
-fi
-controller=$(grep '^#include "database/' core/Controller.cc | grep -v '"database/TextDatabase.h"' || true)
-if [ -n "$controller" ]; then
-  echo "core/Controller.cc includes database/TextDatabase.h alone of the database:"
-  echo "$controller"
-  found=1
-fi
+
+# fails WHAT LINES: the LINES that break the rule, each naming its file, when there are any.
+fails() {
+  if [ -n "$2" ]; then
+    echo "$1:"
+    echo "$2"
+    found=1
+  fi
+}
+
+core=$(sources core)
+database=$(sources database)
+gui=$(sources gui)
+program=$(sources core database gui app)
+
+# The folders, one above the other.
+breaks "the window reaches the catalogue through the controller only" \
+  '^#include "database/' $gui
+breaks "nothing below the program includes it" '^#include "app/' $core $database $gui
+breaks "the window is included by no layer below it" '^#include "gui/' $core $database
+breaks "no header of core/ includes the database" '^#include "database/' $(echo "$core" | grep '\.h$')
+breaks "only core/Controller.cc includes the database (to create it)" \
+  '^#include "database/' $(echo "$core" | grep -v '^core/Controller\.cc$')
+fails "core/Controller.cc includes database/TextDatabase.h alone of the database" \
+  "$(grep -HnE '^#include "database/' core/Controller.cc | grep -v ':#include "database/TextDatabase\.h"$' || true)"
+
+# What the catalogue's library is without.
+breaks "no toolkit in core/ or database/ (GTK, GLib, GIO, sigc++, Pango, Cairo, ATK, X11)" \
+  '^#include <(gtk|gdk|glib|gio|sigc\+\+|pango|cairo|atk|X11)[a-z0-9]*[/.-]' $core $database
+breaks "the program includes nothing of the tests, the benchmarks or the fuzz targets" \
+  '^#include ("(tests|bench|fuzz)/|<(gtest|gmock|benchmark)/)' $program
+
+# The house's rules for every file of the program.
+breaks "no friend classes: a test goes through a class's own operations" \
+  '(^|[^A-Za-z0-9_])(friend[[:space:]]+(class|struct)|FRIEND_TEST)([^A-Za-z0-9_]|$)' $program
+breaks "every include of the program's own files names its folder from the top of the tree" \
+  '^#include "[^/"]*"' $program $(sources tests bench fuzz)
+alone=""
+for file in $(echo "$program" | grep '\.cc$' | grep -v '^app/main\.cc$'); do
+  [ -f "${file%.cc}.h" ] || alone="$alone${alone:+
+}$file: no ${file%.cc}.h beside it"
+done
+fails "a source and its header make a pair, named alike" "$alone"
+outside=""
+for file in $(echo "$program" | grep -v '^app/main\.cc$'); do
+  grep -q '^namespace folianto {' "$file" || outside="$outside${outside:+
+}$file: no namespace folianto"
+done
+fails "every name of the program is in the namespace folianto" "$outside"
+
 exit $found
