@@ -79,9 +79,9 @@ private:
     // Brings the book deleted last back, and selects its row and scrolls it into view, so
     // that it shows what came back.
     void onUndo();
-    // The window's keys: Ctrl+Q and Ctrl+W quit, Ctrl+F goes to the book field, Delete in the
-    // list deletes the selected row's book, Ctrl+Z undoes the last delete, Ctrl+? lists the keys,
-    // Ctrl+O imports a file and Ctrl+Shift+E exports the catalogue (TransferChooser).
+    // The window's keys (windowKeys), before the focused widget: the list would take Ctrl+F for
+    // a search of its own. Delete deletes the selected row's book while the list has the focus;
+    // elsewhere it is the focused widget's. Import and export go to the TransferChooser.
     bool onKey(GdkEventKey* event);
     void deleteSelectedRow();
     void showShortcuts();
