@@ -41,6 +41,7 @@ public:
     ~GtkGui() override;
 
     void showBooks(const BookSet& books) override;
+    // The book as the list's last row (BookList::addBook).
     void addBookRow(const Book& book) override;
     // An empty set leaves the genre field as it is; another empties it, except in the
     // refresh of a request that keeps what the user typed (keepingFields).

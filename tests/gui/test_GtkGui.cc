@@ -1206,6 +1206,46 @@ void expectEveryColumnInView(Gtk::TreeView* list) {
     }
 }
 
+// A book appended as a row (Gui::addBookRow, which the controller does not call) comes last,
+// after the rows shown, whatever its title: the list says no more that it is empty, its columns
+// make room for the new texts, the row selects as the others do, and the next refill shows the
+// catalogue again, the appended book not in it.
+TEST_F(GtkGuiTest, AnAppendedBookComesLastAsARowOfItsOwn) {
+    writeFile(path, "");
+    open();
+    ASSERT_NE(std::string(list()->get_accessible()->get_description()), "");
+    window->addBookRow(Book("Dune", "Frank Herbert", "Science fiction", ""));
+    drainEvents();
+    EXPECT_EQ(rows(), Texts{wholeCatalogue[1]});
+    EXPECT_EQ(std::string(list()->get_accessible()->get_description()), "");
+    awaitLayout(list());
+    const int titleWidth = list()->get_column(0)->get_width();
+    const std::string longTitle = "Beowulf, " + std::string(60, 'w');
+    window->addBookRow(Book(longTitle, "", "", "anonymous"));
+    drainEvents();
+    EXPECT_EQ(rows(), (Texts{wholeCatalogue[1], longTitle + "|||anonymous"}));
+    awaitLayout(list());
+    EXPECT_GT(list()->get_column(0)->get_width(), titleWidth);
+    expectEveryColumnInView(list());
+    list()->set_cursor(Gtk::TreeModel::Path("1"));
+    drainEvents();
+    EXPECT_EQ(typed(), (Texts{longTitle, "", "", "anonymous"}));
+    type(noTexts);
+    click("search");
+    EXPECT_EQ(rows(), Texts{});
+    // A refill of a few rows after a row appended out of title order.
+    type({"Emma", "", "", ""});
+    click("add entry");
+    window->addBookRow(Book("Anathem", "", "", ""));
+    drainEvents();
+    EXPECT_EQ(rows(), (Texts{"Emma|||", "Anathem|||"}));
+    type({"Beowulf", "", "", ""});
+    click("add entry");
+    EXPECT_EQ(rows(), (Texts{"Beowulf|||", "Emma|||"}));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beowulf\n\n\n\nEmma\n\n\n\n");
+}
+
 class ColumnsTest : public GtkGuiTest, public ::testing::WithParamInterface<const char*> {};
 
 // A short first title, then long ones: the book column grows to them; then a catalogue of 200
