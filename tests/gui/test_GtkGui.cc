@@ -1545,7 +1545,30 @@ TEST_P(KeyTextsTest, TheTooltipsAndTheShortcutsWindowNameTheKeys) {
     pressKey(*window, GDK_KEY_question, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
     for (const auto& line : shortcutsSaid())
         said.push_back(line);
-    EXPECT_EQ(said, GetParam().said);
+    // The keys' names are GTK's, in the language that GTK's own translations had when it first
+    // named a key in this process.
+    const struct {
+        const char* token;
+        const char* accelerator;
+    } names[] = {{"{Ctrl+F}", "<Control>f"},
+                 {"{Ctrl+Z}", "<Control>z"},
+                 {"{Ctrl+Q}", "<Control>q"},
+                 {"{Ctrl+O}", "<Control>o"},
+                 {"{Shift+Ctrl+E}", "<Control><Shift>e"},
+                 {"{Alt+Down}", "<Alt>Down"},
+                 {"{Delete}", "Delete"}};
+    Texts expected = GetParam().said;
+    for (auto& text : expected)
+        for (const auto& name : names)
+            if (const auto at = text.find(name.token); at != std::string::npos) {
+                guint key = 0;
+                GdkModifierType modifiers = GdkModifierType(0);
+                gtk_accelerator_parse(name.accelerator, &key, &modifiers);
+                gchar* label = gtk_accelerator_get_label(key, modifiers);
+                text.replace(at, std::string(name.token).size(), label);
+                g_free(label);
+            }
+    EXPECT_EQ(said, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1554,9 +1577,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyTexts{"C.UTF-8",
                  {
                      "The book's title: the book that \"add entry\" adds and \"delete entry\" "
-                     "deletes, or a pattern that \"search\" looks for in the titles (Ctrl+F)",
+                     "deletes, or a pattern that \"search\" looks for in the titles ({Ctrl+F})",
                      "The author, or a pattern that \"search\" looks for in the authors",
-                     "The genre, typed or chosen from the genres in use (Alt+Down), or a pattern "
+                     "The genre, typed or chosen from the genres in use ({Alt+Down}), or a pattern "
                      "that \"search\" looks for in the genres",
                      "Anything else about the book, or a pattern that \"search\" looks for there",
                      "search: List the books that match the patterns in the fields; with every "
@@ -1565,12 +1588,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "title already",
                      "update entry: Changing a book is not available yet",
                      "delete entry: Delete the book whose title is in the book field; in the list, "
-                     "Delete deletes the selected book",
-                     "Undo: Bring the deleted book back (Ctrl+Z)",
+                     "{Delete} deletes the selected book",
+                     "Undo: Bring the deleted book back ({Ctrl+Z})",
                      "about...: What this program is, and where its manual is",
-                     "_Quit: Save the catalogue and quit (Ctrl+Q)",
-                     "Drop a CSV or TSV file here to import its books, or press Ctrl+O to choose "
-                     "one; Shift+Ctrl+E exports the catalogue",
+                     "_Quit: Save the catalogue and quit ({Ctrl+Q})",
+                     "Drop a CSV or TSV file here to import its books, or press {Ctrl+O} to choose "
+                     "one; {Shift+Ctrl+E} exports the catalogue",
                      "section keys|",
                      "group ",
                      "<Control>f|Put the cursor in the book field",
@@ -1587,9 +1610,10 @@ INSTANTIATE_TEST_SUITE_P(
             "de_DE.UTF-8",
             {
                 "Der Titel des Buchs: das Buch, das „Eintrag hinzufügen“ hinzufügt und „Eintrag "
-                "löschen“ löscht, oder ein Muster, nach dem „Suchen“ in den Titeln sucht (Ctrl+F)",
+                "löschen“ löscht, oder ein Muster, nach dem „Suchen“ in den Titeln sucht "
+                "({Ctrl+F})",
                 "Der Autor oder ein Muster, nach dem „Suchen“ in den Autoren sucht",
-                "Das Genre, getippt oder aus den vorhandenen Genres gewählt (Alt+Runter), oder ein "
+                "Das Genre, getippt oder aus den vorhandenen Genres gewählt ({Alt+Down}), oder ein "
                 "Muster, nach dem „Suchen“ in den Genres sucht",
                 "Alles Weitere zum Buch oder ein Muster, nach dem „Suchen“ dort sucht",
                 "Suchen: Die Bücher anzeigen, auf die die Muster in den Feldern passen; sind alle "
@@ -1598,12 +1622,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Titel dort noch fehlt",
                 "Eintrag ändern: Ein Buch zu ändern ist noch nicht möglich",
                 "Eintrag löschen: Das Buch löschen, dessen Titel im Feld „Buch“ steht; in der "
-                "Liste löscht Entf das ausgewählte Buch",
-                "Rückgängig: Das gelöschte Buch zurückholen (Ctrl+Z)",
+                "Liste löscht {Delete} das ausgewählte Buch",
+                "Rückgängig: Das gelöschte Buch zurückholen ({Ctrl+Z})",
                 "Über...: Was dieses Programm ist und wo seine Anleitung steht",
-                "_Beenden: Den Katalog speichern und beenden (Ctrl+Q)",
+                "_Beenden: Den Katalog speichern und beenden ({Ctrl+Q})",
                 "Eine CSV- oder TSV-Datei hierher ziehen, um ihre Bücher zu importieren, oder mit "
-                "Ctrl+O eine auswählen; Shift+Ctrl+E exportiert den Katalog",
+                "{Ctrl+O} eine auswählen; {Shift+Ctrl+E} exportiert den Katalog",
                 "section keys|",
                 "group ",
                 "<Control>f|Den Cursor ins Feld „Buch“ setzen",
