@@ -17,6 +17,8 @@ public:
     Gui() = default;
 
     virtual void showBooks(const BookSet& books) = 0;
+    // Appends one book to the list as its last row, whatever its title. The controller never
+    // calls it: it shows its books whole (showBooks).
     virtual void addBookRow(const Book& book) = 0;
     virtual void setGenres(GenreSet genres) = 0;
     // Shows the text and returns once the user has dismissed it.

@@ -36,7 +36,8 @@ public:
 
     // Shows exactly these books, with nothing selected.
     void showBooks(const BookSet& books);
-    // Appends one row to the list shown.
+    // Appends the book's row to the list shown, after the others, whatever its title; the
+    // columns make room for its texts.
     void addBook(const Book& book);
     // Selects the row of the book with this title, as a click would, and scrolls it into
     // view; nothing when the list shows no such book.

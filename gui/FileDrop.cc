@@ -20,6 +20,7 @@
 #include "core/TransferFailure.h"
 #include "gui/ImportSummary.h"
 #include "gui/MessageText.h"
+#include "gui/WindowKeys.h"
 
 namespace folianto {
 
@@ -34,13 +35,6 @@ bool isTable(const std::string& path) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return end == ".csv" || end == ".tsv";
-}
-
-// A key's name as GTK shows it in the user's language: "Ctrl+O" in English, "Strg+O" in German.
-std::string keyName(guint key, GdkModifierType modifiers) {
-    const std::unique_ptr<gchar, decltype(&g_free)> name(gtk_accelerator_get_label(key, modifiers),
-                                                         &g_free);
-    return name.get();
 }
 
 void tell(Gtk::Window& window, const std::string& text, Gtk::MessageType type) {
@@ -66,9 +60,9 @@ FileDrop::FileDrop(Gtk::Window& window, Gtk::Widget& list, Controller* controlle
     // the key that exports the catalogue.
     const char* const tip = _("Drop a CSV or TSV file here to import its books, or press %s to "
                               "choose one; %s exports the catalogue");
-    list.set_tooltip_text(messageText::printed(
-        tip, keyName(GDK_KEY_o, GDK_CONTROL_MASK).c_str(),
-        keyName(GDK_KEY_e, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)).c_str()));
+    list.set_tooltip_text(
+        messageText::printed(tip, windowKeys::keyName(windowKeys::Deed::importBooks).c_str(),
+                             windowKeys::keyName(windowKeys::Deed::exportCatalogue).c_str()));
 }
 
 // The tree view shown in the list, which draws the highlight; the list itself when it holds none.

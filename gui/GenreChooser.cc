@@ -13,6 +13,7 @@
 
 #include "core/DisplayText.h"
 #include "gui/BookListModel.h"
+#include "gui/WindowKeys.h"
 
 namespace folianto {
 
@@ -313,8 +314,8 @@ void GenreChooser::onChanged() {
 }
 
 bool GenreChooser::onFieldKey(GdkEventKey* event) {
-    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (event->keyval != GDK_KEY_F4 || modifiers != 0)
+    if (windowKeys::deedOf(*event, windowKeys::Where::genreField) !=
+        windowKeys::Deed::openGenreChoices)
         return false;
     popup();
     return true;

@@ -56,7 +56,7 @@ private:
     // The text the field takes for a chosen row: the row's shown text.
     Glib::ustring onFormatEntryText(const Gtk::TreeModel::Path& path);
     void onChanged();
-    // F4 in the field opens the choices, as Alt+Down does.
+    // The field's key of windowKeys, F4, opens the choices, as GTK's Alt+Down does.
     bool onFieldKey(GdkEventKey* event);
 
     // The text cell that GTK made for the combo box, out of use but still known to it.

@@ -33,6 +33,7 @@
 #include "gui/MainLoopWaiter.h"
 #include "gui/MessageText.h"
 #include "gui/WideEntryBuffer.h"
+#include "gui/WindowKeys.h"
 
 namespace folianto {
 
@@ -54,22 +55,18 @@ Gtk::Button* button(const char* text) {
     return Gtk::manage(new Gtk::Button(text));
 }
 
-// A translated text with a key's name put in, the name as GTK shows it in the user's language
-// (gtk_accelerator_get_label): "Ctrl+F" in English, "Strg+F" in German.
-std::string withKey(const char* format, guint key, GdkModifierType modifiers) {
-    const std::unique_ptr<gchar, decltype(&g_free)> name(
-        gtk_accelerator_get_label(key, modifiers), &g_free);
-    const std::unique_ptr<gchar, decltype(&g_free)> text(g_strdup_printf(format, name.get()),
-                                                         &g_free);
-    return text.get();
+// A translated text with the name of a deed's key put in, as GTK names it in the user's
+// language.
+std::string withKey(const char* format, windowKeys::Deed deed) {
+    return messageText::printed(format, windowKeys::keyName(deed).c_str());
 }
 
 // One key of the shortcuts window (GTK's GtkShortcutsShortcut).
-void addShortcut(GtkWidget* group, const char* keys, const std::string& title) {
-    gtk_container_add(GTK_CONTAINER(group),
-                      GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SHORTCUT, "visible", TRUE,
-                                              "accelerator", keys, "title", title.c_str(),
-                                              nullptr)));
+void addShortcut(GtkWidget* group, const std::string& keys, const char* title) {
+    gtk_container_add(
+        GTK_CONTAINER(group),
+        GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SHORTCUT, "visible", TRUE, "accelerator",
+                                keys.c_str(), "title", title, nullptr)));
 }
 
 } // namespace
@@ -121,11 +118,11 @@ Gtk::Widget* GtkGui::buildFieldRow() {
     fieldTips = {
         withKey(_("The book's title: the book that \"add entry\" adds and \"delete entry\" "
                   "deletes, or a pattern that \"search\" looks for in the titles (%s)"),
-                GDK_KEY_f, GDK_CONTROL_MASK),
+                windowKeys::Deed::focusBookField),
         _("The author, or a pattern that \"search\" looks for in the authors"),
         withKey(_("The genre, typed or chosen from the genres in use (%s), or a pattern that "
                   "\"search\" looks for in the genres"),
-                GDK_KEY_Down, GDK_MOD1_MASK),
+                windowKeys::Deed::openGenreChoices),
         _("Anything else about the book, or a pattern that \"search\" looks for there")};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         fields[i]->set_tooltip_text(fieldTips[i]);
@@ -167,7 +164,7 @@ Gtk::Widget* GtkGui::buildActionButtons() {
         {N_("delete entry"), &GtkGui::onDelete,
          withKey(_("Delete the book whose title is in the book field; in the list, %s deletes "
                    "the selected book"),
-                 GDK_KEY_Delete, GdkModifierType(0))}};
+                 windowKeys::Deed::deleteSelectedBook)}};
     for (const auto& [text, handler, tip] : actions) {
         auto actionButton = button(_(text));
         actionButton->set_tooltip_text(tip);
@@ -188,7 +185,7 @@ Gtk::Widget* GtkGui::buildBottomRow() {
     quitButton->set_always_show_image(true);
     quitButton->signal_clicked().connect(sigc::mem_fun(*this, &GtkGui::onQuit));
     quitButton->set_tooltip_text(
-        withKey(_("Save the catalogue and quit (%s)"), GDK_KEY_q, GDK_CONTROL_MASK));
+        withKey(_("Save the catalogue and quit (%s)"), windowKeys::Deed::quit));
     bottomRow->pack_start(*aboutButton, Gtk::PACK_SHRINK, 10);
     bottomRow->pack_start(*quitButton, Gtk::PACK_EXPAND_WIDGET, 0);
     return bottomRow;
@@ -206,8 +203,8 @@ void GtkGui::buildUndoBar() {
     undoText->signal_size_allocate().connect([this](Gtk::Allocation&) { fitUndoText(); });
     dynamic_cast<Gtk::Container*>(undoBar->get_content_area())->add(*undoText);
     undoBar->add_button(_("Undo"), Gtk::RESPONSE_ACCEPT)
-        ->set_tooltip_text(withKey(_("Bring the deleted book back (%s)"), GDK_KEY_z,
-                                   GDK_CONTROL_MASK));
+        ->set_tooltip_text(
+            withKey(_("Bring the deleted book back (%s)"), windowKeys::Deed::undoDelete));
     undoBar->set_show_close_button(true);
     // GTK's close button shows an icon alone: it is named for assistive technology and the
     // tooltip.
@@ -322,42 +319,42 @@ void GtkGui::onUndo() {
 }
 
 bool GtkGui::onKey(GdkEventKey* event) {
-    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    const guint key = gdk_keyval_to_lower(event->keyval);
-    if (modifiers == GDK_CONTROL_MASK && (key == GDK_KEY_q || key == GDK_KEY_w)) {
+    using windowKeys::Deed;
+    std::optional<Deed> deed = windowKeys::deedOf(*event, windowKeys::Where::window);
+    auto list = dynamic_cast<Gtk::TreeView*>(get_focus());
+    if (!deed && list && list->get_parent() == &bookList)
+        deed = windowKeys::deedOf(*event, windowKeys::Where::list);
+    if (!deed)
+        return false;
+    switch (*deed) {
+    case Deed::quit:
         onQuit();
-        return true;
-    }
-    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
+        break;
+    case Deed::focusBookField:
         bookEntry->grab_focus();
         bookEntry->select_region(0, -1);
-        return true;
-    }
-    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_z) {
+        break;
+    case Deed::undoDelete:
         onUndo();
-        return true;
-    }
-    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_o) {
+        break;
+    case Deed::importBooks:
         transferChooser->chooseImport();
-        return true;
-    }
-    if (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_e) {
+        break;
+    case Deed::exportCatalogue:
         transferChooser->chooseExport();
-        return true;
-    }
-    // "?" is a shifted key on most keyboards.
-    if ((modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK && event->keyval == GDK_KEY_question) {
+        break;
+    case Deed::showKeys:
         showShortcuts();
-        return true;
+        break;
+    case Deed::deleteSelectedBook:
+        deleteSelectedRow();
+        break;
+    // Keys of the genre field and of GTK itself.
+    case Deed::openGenreChoices:
+    case Deed::moveFocus:
+        return false;
     }
-    if (modifiers == 0 && (event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete)) {
-        auto list = dynamic_cast<Gtk::TreeView*>(get_focus());
-        if (list && list->get_parent() == &bookList) {
-            deleteSelectedRow();
-            return true;
-        }
-    }
-    return false;
+    return true;
 }
 
 void GtkGui::deleteSelectedRow() {
@@ -389,15 +386,8 @@ void GtkGui::showShortcuts() {
                                                      "section-name", "keys", nullptr));
         GtkWidget* keys =
             GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "visible", TRUE, nullptr));
-        addShortcut(keys, "<Control>f", _("Put the cursor in the book field"));
-        addShortcut(keys, "Delete", _("Delete the book selected in the list"));
-        addShortcut(keys, "<Control>z", _("Undo the last delete"));
-        addShortcut(keys, "<Alt>Down F4", _("Open the genre choices"));
-        addShortcut(keys, "Tab <Shift>Tab", _("Go to the next or the previous field or button"));
-        addShortcut(keys, "<Control>o", _("Import books from a CSV or TSV file"));
-        addShortcut(keys, "<Control><Shift>e", _("Export the catalogue as CSV"));
-        addShortcut(keys, "<Control>question", _("Show the keys"));
-        addShortcut(keys, "<Control>q <Control>w", _("Save the catalogue and quit"));
+        for (const auto& shortcut : windowKeys::shortcuts())
+            addShortcut(keys, windowKeys::namedKeys(shortcut), _(shortcut.title));
         gtk_container_add(GTK_CONTAINER(section), keys);
         gtk_container_add(GTK_CONTAINER(shortcuts->gobj()), section);
     }

@@ -41,6 +41,7 @@ public:
     ~GtkGui() override;
 
     void showBooks(const BookSet& books) override;
+    // The book as the list's last row (BookList::addBook).
     void addBookRow(const Book& book) override;
     // An empty set leaves the genre field as it is; another empties it, except in the
     // refresh of a request that keeps what the user typed (keepingFields).
@@ -79,9 +80,9 @@ private:
     // Brings the book deleted last back, and selects its row and scrolls it into view, so
     // that it shows what came back.
     void onUndo();
-    // The window's keys: Ctrl+Q and Ctrl+W quit, Ctrl+F goes to the book field, Delete in the
-    // list deletes the selected row's book, Ctrl+Z undoes the last delete, Ctrl+? lists the keys,
-    // Ctrl+O imports a file and Ctrl+Shift+E exports the catalogue (TransferChooser).
+    // The window's keys (windowKeys), before the focused widget: the list would take Ctrl+F for
+    // a search of its own. Delete deletes the selected row's book while the list has the focus;
+    // elsewhere it is the focused widget's. Import and export go to the TransferChooser.
     bool onKey(GdkEventKey* event);
     void deleteSelectedRow();
     void showShortcuts();

@@ -23,6 +23,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/shortcutswindow.h>
 #include <gtkmm/treeview.h>
 
 #include "core/Controller.h"
@@ -54,6 +55,29 @@ protected:
 const Texts wholeCatalogue = {"Beowulf|||anonymous", "Dune|Frank Herbert|Science fiction|",
                               "Emma|Jane Austen|Novel|1815"};
 const Texts noTexts = {"", "", "", ""};
+
+// A key pressed in the window, as the X server sends it to the window's GDK window: the window
+// sees it first, then the widget with the focus.
+void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
+    GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+    press->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    press->key.keyval = keyval;
+    press->key.state = state;
+    // The key's code as well: the widgets' key bindings find the key by it.
+    GdkKeymapKey* codes = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(window.get_display()->gobj()),
+                                          keyval, &codes, &count) &&
+        count > 0)
+        press->key.hardware_keycode = static_cast<guint16>(codes[0].keycode);
+    g_free(codes);
+    gdk_event_set_device(
+        press, gdk_seat_get_keyboard(gdk_display_get_default_seat(window.get_display()->gobj())));
+    press->key.send_event = TRUE;
+    gtk_widget_event(GTK_WIDGET(window.gobj()), press);
+    gdk_event_free(press);
+    drainEvents();
+}
 
 TEST_F(GtkGuiTest, WindowHoldsFieldsButtonsAndListInTheirPlaces) {
     build();
@@ -1182,6 +1206,46 @@ void expectEveryColumnInView(Gtk::TreeView* list) {
     }
 }
 
+// A book appended as a row (Gui::addBookRow, which the controller does not call) comes last,
+// after the rows shown, whatever its title: the list says no more that it is empty, its columns
+// make room for the new texts, the row selects as the others do, and the next refill shows the
+// catalogue again, the appended book not in it.
+TEST_F(GtkGuiTest, AnAppendedBookComesLastAsARowOfItsOwn) {
+    writeFile(path, "");
+    open();
+    ASSERT_NE(std::string(list()->get_accessible()->get_description()), "");
+    window->addBookRow(Book("Dune", "Frank Herbert", "Science fiction", ""));
+    drainEvents();
+    EXPECT_EQ(rows(), Texts{wholeCatalogue[1]});
+    EXPECT_EQ(std::string(list()->get_accessible()->get_description()), "");
+    awaitLayout(list());
+    const int titleWidth = list()->get_column(0)->get_width();
+    const std::string longTitle = "Beowulf, " + std::string(60, 'w');
+    window->addBookRow(Book(longTitle, "", "", "anonymous"));
+    drainEvents();
+    EXPECT_EQ(rows(), (Texts{wholeCatalogue[1], longTitle + "|||anonymous"}));
+    awaitLayout(list());
+    EXPECT_GT(list()->get_column(0)->get_width(), titleWidth);
+    expectEveryColumnInView(list());
+    list()->set_cursor(Gtk::TreeModel::Path("1"));
+    drainEvents();
+    EXPECT_EQ(typed(), (Texts{longTitle, "", "", "anonymous"}));
+    type(noTexts);
+    click("search");
+    EXPECT_EQ(rows(), Texts{});
+    // A refill of a few rows after a row appended out of title order.
+    type({"Emma", "", "", ""});
+    click("add entry");
+    window->addBookRow(Book("Anathem", "", "", ""));
+    drainEvents();
+    EXPECT_EQ(rows(), (Texts{"Emma|||", "Anathem|||"}));
+    type({"Beowulf", "", "", ""});
+    click("add entry");
+    EXPECT_EQ(rows(), (Texts{"Beowulf|||", "Emma|||"}));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beowulf\n\n\n\nEmma\n\n\n\n");
+}
+
 class ColumnsTest : public GtkGuiTest, public ::testing::WithParamInterface<const char*> {};
 
 // A short first title, then long ones: the book column grows to them; then a catalogue of 200
@@ -1339,15 +1403,8 @@ TEST_F(GtkGuiTest, AHeldDeleteKeyDeletesOneBook) {
     list()->set_cursor(Gtk::TreeModel::Path("1"));
     drainEvents();
     ASSERT_EQ(typed(), (Texts{"Dune", "Frank Herbert", "Science fiction", ""}));
-    for (int i = 0; i < 10; ++i) {
-        GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
-        press->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-        press->key.keyval = GDK_KEY_Delete;
-        press->key.send_event = TRUE;
-        gtk_widget_event(GTK_WIDGET(window->gobj()), press);
-        gdk_event_free(press);
-        drainEvents();
-    }
+    for (int i = 0; i < 10; ++i)
+        pressKey(*window, GDK_KEY_Delete);
     EXPECT_EQ(rows(), (Texts{wholeCatalogue[0], wholeCatalogue[2]}));
     EXPECT_EQ(list()->get_selection()->count_selected_rows(), 0);
     EXPECT_EQ(typed(), noTexts);
@@ -1425,6 +1482,264 @@ INSTANTIATE_TEST_SUITE_P(GtkGui, UndoBarTest, ::testing::Values("C.UTF-8", "de_D
                              return std::string(info.param).substr(0, 2) == "de" ? "German"
                                                                                  : "English";
                          });
+
+// A text property of a GTK object.
+std::string property(gpointer object, const char* name) {
+    gchar* value = nullptr;
+    g_object_get(object, name, &value, nullptr);
+    std::string text = value ? value : "";
+    g_free(value);
+    return text;
+}
+
+// The shortcuts window shown, as its user reads it, one line a section, a group and a key: the
+// section's name, the group's title, the key's accelerators and title.
+Texts shortcutsSaid() {
+    Texts lines;
+    for (auto toplevel : Gtk::Window::list_toplevels())
+        if (auto keys = dynamic_cast<Gtk::ShortcutsWindow*>(toplevel); keys && keys->get_visible())
+            for (auto part : widgetTree(*keys)) {
+                GObject* object = G_OBJECT(part->gobj());
+                if (GTK_IS_SHORTCUTS_SECTION(object))
+                    lines.push_back("section " + property(object, "section-name") + "|" +
+                                    property(object, "title"));
+                else if (GTK_IS_SHORTCUTS_GROUP(object))
+                    lines.push_back("group " + property(object, "title"));
+                else if (GTK_IS_SHORTCUTS_SHORTCUT(object))
+                    lines.push_back(property(object, "accelerator") + "|" +
+                                    property(object, "title"));
+            }
+    return lines;
+}
+
+// What the window says of its keys in one language.
+struct KeyTexts {
+    const char* locale;
+    Texts said;
+};
+
+void PrintTo(const KeyTexts& texts, std::ostream* out) {
+    *out << texts.locale;
+}
+
+class KeyTextsTest : public GtkGuiTest, public ::testing::WithParamInterface<KeyTexts> {};
+
+// The keys as the window names them, in the tooltips and in the shortcuts window (Ctrl+?), in
+// the user's language: each field's tooltip, each button's with its label, the list's, then the
+// shortcuts window's section, group and keys in their order.
+TEST_P(KeyTextsTest, TheTooltipsAndTheShortcutsWindowNameTheKeys) {
+    InLocale locale(GetParam().locale);
+    ASSERT_TRUE(locale.set) << GetParam().locale << " is not installed";
+    open();
+    // The undo bar's button is in the window after a delete.
+    type({"Dune", "", "", ""});
+    click(translated("delete entry"));
+    awaitBar(*window);
+    Texts said;
+    for (auto field : fields)
+        said.push_back(field->get_tooltip_text());
+    for (auto shownButton : all<Gtk::Button>(*window))
+        if (!shownButton->get_tooltip_text().empty())
+            said.push_back(shownButton->get_label() + ": " + shownButton->get_tooltip_text());
+    said.push_back(all<Gtk::ScrolledWindow>(*window).at(0)->get_tooltip_text());
+    pressKey(*window, GDK_KEY_question, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    for (const auto& line : shortcutsSaid())
+        said.push_back(line);
+    // The keys' names are GTK's, in the language that GTK's own translations had when it first
+    // named a key in this process.
+    const struct {
+        const char* token;
+        const char* accelerator;
+    } names[] = {{"{Ctrl+F}", "<Control>f"},
+                 {"{Ctrl+Z}", "<Control>z"},
+                 {"{Ctrl+Q}", "<Control>q"},
+                 {"{Ctrl+O}", "<Control>o"},
+                 {"{Shift+Ctrl+E}", "<Control><Shift>e"},
+                 {"{Alt+Down}", "<Alt>Down"},
+                 {"{Delete}", "Delete"}};
+    Texts expected = GetParam().said;
+    for (auto& text : expected)
+        for (const auto& name : names)
+            if (const auto at = text.find(name.token); at != std::string::npos) {
+                guint key = 0;
+                GdkModifierType modifiers = GdkModifierType(0);
+                gtk_accelerator_parse(name.accelerator, &key, &modifiers);
+                gchar* label = gtk_accelerator_get_label(key, modifiers);
+                text.replace(at, std::string(name.token).size(), label);
+                g_free(label);
+            }
+    EXPECT_EQ(said, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GtkGui, KeyTextsTest,
+    ::testing::Values(
+        KeyTexts{"C.UTF-8",
+                 {
+                     "The book's title: the book that \"add entry\" adds and \"delete entry\" "
+                     "deletes, or a pattern that \"search\" looks for in the titles ({Ctrl+F})",
+                     "The author, or a pattern that \"search\" looks for in the authors",
+                     "The genre, typed or chosen from the genres in use ({Alt+Down}), or a pattern "
+                     "that \"search\" looks for in the genres",
+                     "Anything else about the book, or a pattern that \"search\" looks for there",
+                     "search: List the books that match the patterns in the fields; with every "
+                     "field empty, the whole catalogue",
+                     "add entry: Add the book in the fields to the catalogue, unless it holds the "
+                     "title already",
+                     "update entry: Changing a book is not available yet",
+                     "delete entry: Delete the book whose title is in the book field; in the list, "
+                     "{Delete} deletes the selected book",
+                     "Undo: Bring the deleted book back ({Ctrl+Z})",
+                     "about...: What this program is, and where its manual is",
+                     "_Quit: Save the catalogue and quit ({Ctrl+Q})",
+                     "Drop a CSV or TSV file here to import its books, or press {Ctrl+O} to choose "
+                     "one; {Shift+Ctrl+E} exports the catalogue",
+                     "section keys|",
+                     "group ",
+                     "<Control>f|Put the cursor in the book field",
+                     "Delete|Delete the book selected in the list",
+                     "<Control>z|Undo the last delete",
+                     "<Alt>Down F4|Open the genre choices",
+                     "Tab <Shift>Tab|Go to the next or the previous field or button",
+                     "<Control>o|Import books from a CSV or TSV file",
+                     "<Control><Shift>e|Export the catalogue as CSV",
+                     "<Control>question|Show the keys",
+                     "<Control>q <Control>w|Save the catalogue and quit",
+                 }},
+        KeyTexts{
+            "de_DE.UTF-8",
+            {
+                "Der Titel des Buchs: das Buch, das „Eintrag hinzufügen“ hinzufügt und „Eintrag "
+                "löschen“ löscht, oder ein Muster, nach dem „Suchen“ in den Titeln sucht "
+                "({Ctrl+F})",
+                "Der Autor oder ein Muster, nach dem „Suchen“ in den Autoren sucht",
+                "Das Genre, getippt oder aus den vorhandenen Genres gewählt ({Alt+Down}), oder ein "
+                "Muster, nach dem „Suchen“ in den Genres sucht",
+                "Alles Weitere zum Buch oder ein Muster, nach dem „Suchen“ dort sucht",
+                "Suchen: Die Bücher anzeigen, auf die die Muster in den Feldern passen; sind alle "
+                "Felder leer, den ganzen Katalog",
+                "Eintrag hinzufügen: Das Buch aus den Feldern in den Katalog aufnehmen, sofern der "
+                "Titel dort noch fehlt",
+                "Eintrag ändern: Ein Buch zu ändern ist noch nicht möglich",
+                "Eintrag löschen: Das Buch löschen, dessen Titel im Feld „Buch“ steht; in der "
+                "Liste löscht {Delete} das ausgewählte Buch",
+                "Rückgängig: Das gelöschte Buch zurückholen ({Ctrl+Z})",
+                "Über...: Was dieses Programm ist und wo seine Anleitung steht",
+                "_Beenden: Den Katalog speichern und beenden ({Ctrl+Q})",
+                "Eine CSV- oder TSV-Datei hierher ziehen, um ihre Bücher zu importieren, oder mit "
+                "{Ctrl+O} eine auswählen; {Shift+Ctrl+E} exportiert den Katalog",
+                "section keys|",
+                "group ",
+                "<Control>f|Den Cursor ins Feld „Buch“ setzen",
+                "Delete|Das in der Liste ausgewählte Buch löschen",
+                "<Control>z|Das letzte Löschen rückgängig machen",
+                "<Alt>Down F4|Die Genre-Auswahl öffnen",
+                "Tab <Shift>Tab|Zum nächsten oder vorigen Feld oder Knopf gehen",
+                "<Control>o|Bücher aus einer CSV- oder TSV-Datei importieren",
+                "<Control><Shift>e|Den Katalog als CSV exportieren",
+                "<Control>question|Die Tasten anzeigen",
+                "<Control>q <Control>w|Den Katalog speichern und beenden",
+            }}),
+    [](const auto& info) {
+        return std::string(info.param.locale).substr(0, 2) == "de" ? "German" : "English";
+    });
+
+// A key pressed with the focus in one widget of the window, and what the window does with it.
+struct KeyCase {
+    const char* name;
+    // Where the focus is: "list" (on Dune's row), "book" (its cursor before the title typed,
+    // "Dune"), "genre".
+    const char* focus;
+    guint keyval;
+    guint state;
+    // What the window shows after the key: the rows, the focus, the book field's text, whether
+    // the genre choices, the shortcuts window and the window itself are up.
+    std::size_t rows;
+    const char* focusAfter;
+    const char* bookText;
+    bool choicesUp;
+    bool keysUp;
+    bool windowUp;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyTest : public GtkGuiTest, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    // Where the focus is, named as the cases name it.
+    std::string focused() const {
+        Gtk::Widget* focus = window->get_focus();
+        const char* names[] = {"book", "author", "genre", "misc"};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (focus == fields[i])
+                return names[i];
+        return focus && focus == list() ? "list" : "elsewhere";
+    }
+};
+
+// Each key does its deed where it is meant to, and leaves the others' keys to the focused
+// widget: Delete deletes a book in the list only, F4 opens the choices in the genre field only,
+// the window's own keys work wherever the focus is, and with other modifiers they do nothing.
+TEST_P(KeyTest, EachKeyWorksWhereItIsMeantTo) {
+    const KeyCase& c = GetParam();
+    open();
+    const std::string focus = c.focus;
+    if (focus == "list") {
+        list()->grab_focus();
+        list()->set_cursor(Gtk::TreeModel::Path("1"));
+    } else {
+        type({"Dune", "", "", ""});
+        Gtk::Entry* field = fields[focus == "book" ? 0 : 2];
+        field->grab_focus();
+        field->set_position(0);
+    }
+    drainEvents();
+    pressKey(*window, c.keyval, c.state);
+    bool choicesUp = false;
+    g_object_get(combo->gobj(), "popup-shown", &choicesUp, nullptr);
+    combo->popdown();
+    EXPECT_EQ(rows().size(), c.rows);
+    EXPECT_EQ(focused(), c.focusAfter);
+    EXPECT_EQ(fields[0]->get_text(), c.bookText);
+    EXPECT_EQ(choicesUp, c.choicesUp);
+    EXPECT_EQ(!shortcutsSaid().empty(), c.keysUp);
+    EXPECT_EQ(window->get_visible(), c.windowUp);
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{});
+}
+
+constexpr guint ctrl = GDK_CONTROL_MASK, shift = GDK_SHIFT_MASK;
+
+INSTANTIATE_TEST_SUITE_P(
+    GtkGui, KeyTest,
+    ::testing::Values(
+        KeyCase{"CtrlFFromTheList", "list", GDK_KEY_f, ctrl, 3, "book", "Dune", false, false, true},
+        KeyCase{"CtrlShiftFInAField", "genre", GDK_KEY_F, ctrl | shift, 3, "genre", "Dune", false,
+                false, true},
+        KeyCase{"DeleteInTheList", "list", GDK_KEY_Delete, 0, 2, "list", "", false, false, true},
+        KeyCase{"KeypadDeleteInTheList", "list", GDK_KEY_KP_Delete, 0, 2, "list", "", false, false,
+                true},
+        KeyCase{"ShiftDeleteInTheList", "list", GDK_KEY_Delete, shift, 3, "list", "Dune", false,
+                false, true},
+        KeyCase{"DeleteInTheBookField", "book", GDK_KEY_Delete, 0, 3, "book", "une", false, false,
+                true},
+        KeyCase{"F4InTheGenreField", "genre", GDK_KEY_F4, 0, 3, "genre", "Dune", true, false, true},
+        KeyCase{"ShiftF4InTheGenreField", "genre", GDK_KEY_F4, shift, 3, "genre", "Dune", false,
+                false, true},
+        KeyCase{"F4InTheBookField", "book", GDK_KEY_F4, 0, 3, "book", "Dune", false, false, true},
+        KeyCase{"CtrlQuestionAsShifted", "book", GDK_KEY_question, ctrl | shift, 3, "book", "Dune",
+                false, true, true},
+        KeyCase{"CtrlQuestionUnshifted", "list", GDK_KEY_question, ctrl, 3, "list", "Dune", false,
+                true, true},
+        KeyCase{"CtrlQ", "book", GDK_KEY_q, ctrl, 3, "book", "Dune", false, false, false},
+        KeyCase{"CtrlWFromTheList", "list", GDK_KEY_w, ctrl, 3, "list", "Dune", false, false,
+                false},
+        KeyCase{"CtrlQWithCapsLock", "book", GDK_KEY_Q, ctrl | GDK_LOCK_MASK, 3, "book", "Dune",
+                false, false, false},
+        KeyCase{"CtrlShiftQ", "book", GDK_KEY_Q, ctrl | shift, 3, "book", "Dune", false, false,
+                true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
