@@ -26,6 +26,7 @@
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WithoutThreads.h"
 
 namespace folianto {
 
@@ -310,6 +311,23 @@ TEST(CsvExportTarget, AHardLinkOfTheCatalogueIsRefused) {
     }
     EXPECT_GE(calls.count(FaultyCalls::Stat), 2);
     EXPECT_PRED_FORMAT2(sameBytes, readFile(catalogue), "Dune\nFrank Herbert\nSF\n\n");
+}
+
+// Where the system gives no thread, the rows are all read first and then made books: the same
+// books as with the reading thread.
+TEST(CsvImportWithoutThreads, GivesTheBooksOfAReadingThread) {
+    std::string content = "title,author\n";
+    for (int i = 0; i < 5000; ++i)
+        content += "Book " + std::to_string(i) + ",Author " + std::to_string(i % 97) + "\n";
+    const CsvImport threaded("books.csv", content);
+    ASSERT_EQ(threaded.books().size(), 5000u);
+    const int end = runWithoutThreads([&] {
+        const CsvImport file("books.csv", content);
+        return SameBooks()(file.books(), threaded.books()) && file.rows() == threaded.rows() ? 0
+                                                                                             : 1;
+    });
+    ASSERT_NE(end, threadsStarted) << "the system gave a thread to a user out of processes";
+    EXPECT_EQ(end, 0);
 }
 
 // Thousands of rows: they cross from the reading thread in many batches, in their order.

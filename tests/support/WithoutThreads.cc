@@ -1,11 +1,14 @@
 #include "tests/support/WithoutThreads.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <system_error>
 #include <thread>
+
+#include "tests/support/WaitUntil.h"
 
 namespace folianto {
 
@@ -38,8 +41,14 @@ int runWithoutThreads(const std::function<int()>& body) {
     if (pid == 0)
         serve(body);
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) == (childFailed & 0xff))
+    const bool ended = waitUntil("the child without threads to end",
+                                 [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return childFailed;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == (childFailed & 0xff))
         return childFailed;
     return WEXITSTATUS(status);
 }

@@ -8,7 +8,8 @@ namespace folianto {
 enum WithoutThreadsEnd {
     // The system started a thread all the same (a user it does not limit): nothing was run.
     threadsStarted = 77,
-    // The child did not end by itself (a signal, or no child to be had).
+    // The child did not end by itself (a signal, no child to be had, or still running after
+    // waitUntil's limit, when it is killed).
     childFailed = -1,
 };
 
