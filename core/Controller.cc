@@ -1,9 +1,7 @@
 #include "core/Controller.h"
 
 #include <exception>
-#include <future>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "core/Database.h"
@@ -206,26 +204,24 @@ void Controller::refresh() {
     // The first count of the genres after a load goes through every book, as the display's
     // refill does: the two run side by side, both only reading the books, and the display
     // hears of the genres once both are done, also when the refill fails.
-    std::future<GenreSet> genres;
-    if (books.size() >= countedBeside) {
-        try {
-            genres = std::async(std::launch::async, [&catalogue] { return catalogue.genres(); });
-        } catch (const std::system_error&) {
-            // No room for a thread: they are counted first instead.
-        }
-    }
-    if (!genres.valid()) {
-        refreshGenres();
+    GenreSet genres;
+    JoinedThread counting([&genres, &catalogue] { genres = catalogue.genres(); },
+                          books.size() >= countedBeside);
+    if (!counting.threaded()) {
+        // Counted here, first: a small catalogue, or no room for a thread.
+        gui->setGenres(std::move(genres));
         gui->showBooks(books);
         return;
     }
     try {
         gui->showBooks(books);
     } catch (...) {
-        gui->setGenres(genres.get());
+        counting.join();
+        gui->setGenres(std::move(genres));
         throw;
     }
-    gui->setGenres(genres.get());
+    counting.join();
+    gui->setGenres(std::move(genres));
 }
 
 void Controller::refreshGenres() {
@@ -234,18 +230,18 @@ void Controller::refreshGenres() {
 }
 
 void Controller::awaitDisposal() {
-    if (disposal.joinable())
-        disposal.join();
+    disposal.reset();
 }
 
 void Controller::dispose(BookSet& books) {
     awaitDisposal();
     try {
         auto doomed = std::make_unique<BookSet>(std::move(books));
-        disposal = std::thread([copy = doomed.get()] { delete copy; });
+        // Without a thread, the copy goes here instead, as it would have anyway.
+        disposal.emplace([copy = doomed.get()] { delete copy; });
         doomed.release();
     } catch (const std::exception&) {
-        // No room for a thread: the copy goes here instead, as it would have anyway.
+        // No room for the thread's state: the copy goes here.
     }
 }
 

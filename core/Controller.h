@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/Book.h"
 #include "core/BookSet.h"
+#include "core/JoinedThread.h"
 
 namespace folianto {
 
@@ -115,7 +115,7 @@ private:
     // The text database the controller creates; none when it could not be opened, or after
     // close.
     std::unique_ptr<Database> database;
-    std::thread disposal;
+    std::optional<JoinedThread> disposal;
     // The query of the search the display shows; none while it shows the whole catalogue.
     std::optional<Book> shownQuery;
     // The books deleted since the last add or import, the last one last.

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
+
+#include "core/JoinedThread.h"
 
 namespace folianto {
 
@@ -20,18 +20,6 @@ constexpr std::size_t smallestBlock = 4096;
 constexpr std::size_t largestBlock = 1 << 20;
 // From how many books on the packing takes two threads.
 constexpr std::size_t threadedCount = 4096;
-
-// Starts thread running run; false when the system gives no thread (std::thread's
-// constructor then throws std::system_error).
-template <typename Run>
-bool startThread(std::thread& thread, Run run) {
-    try {
-        thread = std::thread(std::move(run));
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -132,22 +120,16 @@ void PackedRows::packHalves(const BookSet& books, const std::function<void()>& m
     Half front, back;
     auto packFront = [&books, half, &front] { packForwards(books, half, front); };
     auto packBack = [&books, half, &back] { packBackwards(books, half, back); };
-    std::thread frontThread, backThread;
     // A small set is packed sooner than two threads start. Without a thread, its half is
     // packed here, before anything reads it.
-    bool threaded = count >= threadedCount && startThread(frontThread, packFront);
-    if (!threaded)
-        packFront();
-    if (!threaded || !startThread(backThread, packBack))
-        packBack();
+    JoinedThread frontThread(packFront, count >= threadedCount);
+    JoinedThread backThread(packBack, frontThread.threaded());
     // Always called before this function returns, so that everything it refers to lives.
     bool failed = false;
     packingCount = count;
     packing = [&] {
-        if (frontThread.joinable())
-            frontThread.join();
-        if (backThread.joinable())
-            backThread.join();
+        frontThread.join();
+        backThread.join();
         failed = front.failed || back.failed;
         if (!failed)
             takeHalves(front, back);

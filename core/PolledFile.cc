@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <utility>
+
+#include "core/ContentDigest.h"
 
 namespace folianto {
 
@@ -23,22 +24,20 @@ constexpr std::time_t recentSeconds = 5;
 // at each look.
 constexpr off_t endBytes = 1 << 16;
 
-// FNV-1a over the bytes from offset up to end (or the file's end); false when they cannot be
-// read.
-bool digestRange(int fd, off_t offset, off_t end, std::uint64_t& digest) {
-    std::array<unsigned char, 1 << 16> buffer;
+// Appends the bytes from offset up to end (or the file's end) to bytes; false when they cannot
+// be read.
+bool readRange(int fd, off_t offset, off_t end, std::string& bytes) {
     while (offset < end) {
-        const auto wanted = static_cast<std::size_t>(
-            std::min<off_t>(end - offset, static_cast<off_t>(buffer.size())));
-        ssize_t got = ::pread(fd, buffer.data(), wanted, offset);
+        const std::size_t had = bytes.size(), wanted = static_cast<std::size_t>(end - offset);
+        bytes.resize(had + wanted);
+        ssize_t got = ::pread(fd, &bytes[had], wanted, offset);
+        bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        for (ssize_t i = 0; i < got; ++i)
-            digest = (digest ^ buffer[static_cast<std::size_t>(i)]) * 0x100000001b3ULL;
         offset += got;
     }
     return true;
@@ -47,12 +46,11 @@ bool digestRange(int fd, off_t offset, off_t end, std::uint64_t& digest) {
 // The digest of the file's first and last endBytes (the whole of a smaller one); zero when it
 // cannot be read.
 std::uint64_t digestOf(int fd, off_t size) {
-    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    std::string ends;
     const off_t tail = std::max(std::min(size, endBytes), size - endBytes);
-    if (!digestRange(fd, 0, std::min(size, endBytes), digest) ||
-        !digestRange(fd, tail, size, digest))
+    if (!readRange(fd, 0, std::min(size, endBytes), ends) || !readRange(fd, tail, size, ends))
         return 0;
-    return digest | 1; // never zero, which means no digest
+    return contentDigest::of(ends) | 1; // never zero, which means no digest
 }
 
 // A byte read at offset: a FUSE mount asks its server for the file's attributes again when a

@@ -48,10 +48,10 @@ void writeIn(const CsvLayout& layout, const BookSet& books, std::ostream& out) {
     }
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
+bool sameFile(SystemCalls& calls, const std::string& a, const std::string& b) {
     struct stat first {
     }, second{};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+    return calls.stat(a, first) == 0 && calls.stat(b, second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
@@ -75,7 +75,7 @@ void writeFile(const BookSet& books, const std::string& format, const std::strin
     if (!replacer.plantedLink().empty())
         throw TransferFailure(TransferFailure::Kind::plantedLink, replacer.plantedLink(), 0);
     std::string catalogue = replacer.resolveLinks(catalogueFile);
-    if (sameFile(path, catalogueFile) || (!target.empty() && target == catalogue))
+    if (sameFile(calls, path, catalogueFile) || (!target.empty() && target == catalogue))
         throw TransferFailure(TransferFailure::Kind::overCatalogue, path, 0);
     if (!replacer.replace(path, [&](std::ostream& out) { writeIn(layout, books, out); }))
         throw TransferFailure(TransferFailure::Kind::cannotWrite, path, 0);

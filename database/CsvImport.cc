@@ -10,10 +10,9 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "core/JoinedThread.h"
 #include "core/ReadProgress.h"
 #include "core/TransferFailure.h"
 #include "database/CsvLayout.h"
@@ -172,14 +171,11 @@ void CsvImport::read(const std::string& name, const std::string& content,
         }
         queue.finish(failure);
     };
-    std::thread reader;
-    try {
-        reader = std::thread(readRows);
-    } catch (const std::system_error&) {
+    JoinedThread reader(readRows, [&] {
         // No room for a thread: the rows are all read first, then made books.
         queue.unbound();
         readRows();
-    }
+    });
     try {
         std::optional<CsvLayout> layout;
         Batch batch;
@@ -217,13 +213,10 @@ void CsvImport::read(const std::string& name, const std::string& content,
         if (!layout)
             throw TransferFailure(TransferFailure::Kind::noHeader, name, 1);
     } catch (...) {
+        // The reading stops, and is waited for as reader goes.
         queue.stop();
-        if (reader.joinable())
-            reader.join();
         throw;
     }
-    if (reader.joinable())
-        reader.join();
 }
 
 }  // namespace folianto

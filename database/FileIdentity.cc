@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <functional>
+#include "core/ContentDigest.h"
 
 namespace folianto {
 
@@ -18,8 +18,7 @@ FileIdentity FileIdentity::of(const struct stat& status) {
 }
 
 std::uint64_t FileIdentity::digestOf(const std::string& bytes) {
-    // 64 bits: two different contents of one catalogue meet by chance once in 2^64 saves.
-    return static_cast<std::uint64_t>(std::hash<std::string>()(bytes));
+    return contentDigest::of(bytes);
 }
 
 bool FileIdentity::same(const FileIdentity& other) const {

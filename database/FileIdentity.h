@@ -23,8 +23,9 @@ struct FileIdentity {
 
     // The identity of the file with this status.
     static FileIdentity of(const struct stat& status);
-    // A digest of a file's bytes: where the status a file system shows may be an old one it
-    // keeps (sshfs keeps a file's for 20 s), what the file holds tells whether it changed.
+    // A digest of a file's bytes (contentDigest::of): where the status a file system shows may
+    // be an old one it keeps (sshfs keeps a file's for 20 s), what the file holds tells whether
+    // it changed.
     static std::uint64_t digestOf(const std::string& bytes);
     // Both known and alike.
     bool same(const FileIdentity& other) const;

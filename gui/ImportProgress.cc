@@ -1,6 +1,5 @@
 #include "gui/ImportProgress.h"
 
-#include <system_error>
 #include <utility>
 
 #include <glib/gi18n-lib.h>
@@ -50,11 +49,10 @@ bool ImportProgress::start(const std::string& name, Reading reading, Finished wh
         ended = true;
         done.emit();
     };
-    try {
-        thread = std::thread(read);
-    } catch (const std::system_error&) {
-        // No room for a thread: the reading runs here, the window waiting for it.
-        read();
+    thread.emplace(read);
+    if (!thread->threaded()) {
+        // No room for a thread: the reading ran here, the window waiting for it.
+        thread.reset();
         return true;
     }
     showTimer = Glib::signal_timeout().connect(
@@ -67,14 +65,13 @@ bool ImportProgress::start(const std::string& name, Reading reading, Finished wh
 }
 
 bool ImportProgress::running() const {
-    return thread.joinable() || static_cast<bool>(finished);
+    return thread || static_cast<bool>(finished);
 }
 
 void ImportProgress::stop() {
     if (progress)
         progress->cancel();
-    if (thread.joinable())
-        thread.join();
+    thread.reset();
     hideBox();
     books.reset();
     failure = nullptr;
@@ -86,8 +83,7 @@ void ImportProgress::onDone() {
     // A stopped reading, or one whose word came after it was stopped, says nothing.
     if (!ended || !finished)
         return;
-    if (thread.joinable())
-        thread.join();
+    thread.reset();
     hideBox();
     Finished whenFinished = std::exchange(finished, nullptr);
     Failed whenFailed = std::exchange(failed, nullptr);
@@ -111,7 +107,7 @@ void ImportProgress::onDone() {
 }
 
 void ImportProgress::showBox() {
-    if (!thread.joinable() || progress->cancelled())
+    if (!thread || progress->cancelled())
         return;
     // TRANSLATORS: in the box that shows the reading of a file to import, the file's name.
     box = std::make_unique<Gtk::MessageDialog>(

@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <glibmm/dispatcher.h>
 #include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
 #include "core/ImportedBooks.h"
+#include "core/JoinedThread.h"
 #include "core/ReadProgress.h"
 
 namespace Gtk {
@@ -60,7 +60,8 @@ private:
 
     Gtk::Window& window;
     Glib::Dispatcher done;
-    std::thread thread;
+    // The reading's thread, from start until it is joined.
+    std::optional<JoinedThread> thread;
     std::unique_ptr<ReadProgress> progress;
     // Set by the reading's thread once it has left what it gave below.
     std::atomic<bool> ended{false};

@@ -5,14 +5,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
 #include "core/Controller.h"
+#include "core/JoinedThread.h"
 #include "gui/GtkGui.h"
 #include "gui/SessionEnd.h"
 
@@ -97,21 +96,8 @@ void runGui(Controller* controller, int argc, char** argv) {
 }
 
 void endRun(Controller& controller, const std::function<void()>& destroyWindow) {
-    std::thread closing;
-    try {
-        closing = std::thread([&controller] { controller.close(); });
-    } catch (const std::system_error&) {
-        controller.close();
-    }
-    try {
-        destroyWindow();
-    } catch (...) {
-        if (closing.joinable())
-            closing.join();
-        throw;
-    }
-    if (closing.joinable())
-        closing.join();
+    JoinedThread closing([&controller] { controller.close(); });
+    destroyWindow();
 }
 
 }  // namespace folianto

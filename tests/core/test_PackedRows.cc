@@ -11,6 +11,7 @@
 #include "core/BookSet.h"
 #include "core/PackedRows.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/WithoutThreads.h"
 
 namespace folianto {
 
@@ -168,6 +169,22 @@ TEST(PackedRowsTest, TextsReadWhilePackingWaitForThem) {
         }
         EXPECT_EQ(lines(rows), lines(set)) << count << " books";
     }
+}
+
+// Where the system gives no thread, a set large enough for two threads is packed here, to the
+// same rows.
+TEST(PackedRowsTest, ALargeSetIsPackedWithoutThreadsToo) {
+    BookSet set;
+    for (std::size_t i = 0; i < 10001; ++i)
+        set.insert(Book("title " + std::to_string(i), std::to_string(i * 7), "", "note"));
+    const int end = runWithoutThreads([&set] {
+        PackedRows rows;
+        std::size_t counted = 0;
+        rows.assign(set, [&] { counted = rows.size(); });
+        return counted == set.size() && lines(rows) == lines(set) ? 0 : 1;
+    });
+    ASSERT_NE(end, threadsStarted) << "the system gave a thread to a user out of processes";
+    EXPECT_EQ(end, 0);
 }
 
 TEST(PackedRowsTest, AFailureMeanwhileLeavesNoRows) {

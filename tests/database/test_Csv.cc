@@ -4,6 +4,8 @@
 // refused, an import merged with another program's save and undone when its save fails.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "tests/support/FaultyCalls.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WithoutThreads.h"
 
 namespace folianto {
 
@@ -289,6 +292,42 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
             });
         EXPECT_EQ(firstRow, (std::vector<std::string>{"", "the empty title", "", ""}));
     }
+}
+
+// An export to another name of the catalogue, a hard link, is refused: the two names are
+// asked for their status through the system calls given, and books.txt stays as it was.
+TEST(CsvExportTarget, AHardLinkOfTheCatalogueIsRefused) {
+    TempDir dir;
+    const std::string catalogue = dir.file("books.txt"), link = dir.file("export.csv");
+    writeFile(catalogue, "Dune\nFrank Herbert\nSF\n\n");
+    ASSERT_EQ(::link(catalogue.c_str(), link.c_str()), 0);
+    FaultyCalls calls;
+    try {
+        csvExport::writeFile(TextDatabase::readCatalogue(catalogue), "folianto", link, catalogue,
+                             calls);
+        ADD_FAILURE() << "the export went over the catalogue";
+    } catch (const TransferFailure& failure) {
+        EXPECT_EQ(failure.kind(), TransferFailure::Kind::overCatalogue);
+    }
+    EXPECT_GE(calls.count(FaultyCalls::Stat), 2);
+    EXPECT_PRED_FORMAT2(sameBytes, readFile(catalogue), "Dune\nFrank Herbert\nSF\n\n");
+}
+
+// Where the system gives no thread, the rows are all read first and then made books: the same
+// books as with the reading thread.
+TEST(CsvImportWithoutThreads, GivesTheBooksOfAReadingThread) {
+    std::string content = "title,author\n";
+    for (int i = 0; i < 5000; ++i)
+        content += "Book " + std::to_string(i) + ",Author " + std::to_string(i % 97) + "\n";
+    const CsvImport threaded("books.csv", content);
+    ASSERT_EQ(threaded.books().size(), 5000u);
+    const int end = runWithoutThreads([&] {
+        const CsvImport file("books.csv", content);
+        return SameBooks()(file.books(), threaded.books()) && file.rows() == threaded.rows() ? 0
+                                                                                             : 1;
+    });
+    ASSERT_NE(end, threadsStarted) << "the system gave a thread to a user out of processes";
+    EXPECT_EQ(end, 0);
 }
 
 // Thousands of rows: they cross from the reading thread in many batches, in their order.

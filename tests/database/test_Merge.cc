@@ -25,8 +25,10 @@
 #include "tests/support/CatalogueFileTest.h"
 #include "tests/support/Catalogues.h"
 #include "tests/support/FaultyCalls.h"
+#include "tests/support/FlockAwaited.h"
 #include "tests/support/SameBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace folianto {
 
@@ -333,21 +335,9 @@ TEST_F(MergeTest, ASaveWaitsForAnotherWindowsSaveInProgress) {
 
     bool added = false;
     std::thread saving([&] { added = database.add(Book("Beloved", "", "", "")); });
-    // Wait until the save is blocked on the lock: /proc/locks lists it as a waiter ("->").
-    struct stat status {};
-    ASSERT_EQ(::fstat(directory, &status), 0);
-    std::string inode = ":" + std::to_string(status.st_ino) + " ";
-    bool waiting = false;
-    for (int tries = 0; tries < 60000 && !waiting; ++tries) {
-        std::ifstream locks("/proc/locks");
-        std::string line;
-        while (std::getline(locks, line))
-            waiting |=
-                line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos;
-        if (!waiting)
-            std::this_thread::yield();
-    }
-    EXPECT_TRUE(waiting) << "the save never waited for the lock";
+    // Wait until the save is blocked on the lock: /proc/locks lists it as a waiter.
+    EXPECT_TRUE(
+        waitUntil("the save to wait for the lock", [&] { return flockAwaited(directory); }));
     EXPECT_EQ(readFile(temporary), duneEmma + record("From the other window"));
     EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
     // The other window's save ends: its file renamed over books.txt, the lock released.

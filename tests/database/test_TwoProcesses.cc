@@ -27,9 +27,12 @@
 
 #include "database/TextDatabase.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FlockAwaited.h"
 #include "tests/support/InPlaceWriter.h"
+#include "tests/support/PipedChild.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TurnTakingCalls.h"
+#include "tests/support/WaitUntil.h"
 
 namespace folianto {
 
@@ -47,72 +50,35 @@ const TextDatabase::Waits soon{std::chrono::milliseconds(1), std::chrono::millis
 // When a writer is given, it takes a turn at each look of the database at the file.
 class ChildDatabase {
 public:
-    ChildDatabase(const std::string& path, InPlaceWriter* writer) {
-        int requests[2], answers[2];
-        if (::pipe(requests) != 0 || ::pipe(answers) != 0)
-            throw std::runtime_error("no pipe");
-        pid = ::fork();
-        if (pid < 0)
-            throw std::runtime_error("no fork");
-        if (pid == 0) {
-            ::close(requests[1]);
-            ::close(answers[0]);
-            serve(path, writer, requests[0], answers[1]);
-        }
-        ::close(requests[0]);
-        ::close(answers[1]);
-        toChild = requests[1];
-        fromChild = ::fdopen(answers[0], "r");
-    }
-
-    ~ChildDatabase() {
-        if (pid > 0) {
-            ::close(toChild);
-            std::fclose(fromChild);
-            int status;
-            ::waitpid(pid, &status, 0);
-        }
-    }
-
-    ChildDatabase(const ChildDatabase&) = delete;
-    ChildDatabase& operator=(const ChildDatabase&) = delete;
+    ChildDatabase(const std::string& path, InPlaceWriter* writer)
+        : child([&path, writer](int requests, int answers) {
+              serve(path, writer, requests, answers);
+          }) {}
 
     std::string ask(const std::string& request) {
         return send(request) ? receive() : "E no child";
     }
     // A request sent, its answer to be received later.
     bool send(const std::string& request) {
-        std::string line = request + "\n";
-        return ::write(toChild, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        return child.send(request);
     }
     std::string receive() {
-        char answer[4096];
-        if (!std::fgets(answer, sizeof answer, fromChild))
-            return "E no answer";
-        std::string text = answer;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
+        std::string answer;
+        return child.receive(answer) ? answer : "E no answer";
     }
 
     // Quits and waits for the process: true when it ended normally, with status 0.
     bool quit() {
         bool answered = ask("q") == "1";
-        ::close(toChild);
-        std::fclose(fromChild);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
+        int status = child.end();
         return answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
     [[noreturn]] static void serve(const std::string& path, InPlaceWriter* writer, int in,
                                    int out) {
-        std::FILE* requests = ::fdopen(in, "r");
         auto answer = [out](const std::string& text) {
-            std::string line = text + "\n";
-            if (::write(out, line.data(), line.size()) < 0)
+            if (!PipedChild::writeLine(out, text))
                 ::_exit(3);
         };
         TurnTakingCalls calls([writer](TurnTakingCalls::Moment moment) {
@@ -121,10 +87,7 @@ private:
         });
         try {
             auto database = std::make_unique<TextDatabase>(path, calls, soon);
-            char line[4096];
-            while (std::fgets(line, sizeof line, requests)) {
-                std::string request = line;
-                request.pop_back();
+            for (std::string request; PipedChild::readLine(in, request);) {
                 std::string title = request.size() > 2 ? request.substr(2) : "";
                 try {
                     switch (request[0]) {
@@ -166,9 +129,7 @@ private:
         ::_exit(1);
     }
 
-    pid_t pid = -1;
-    int toChild = -1;
-    std::FILE* fromChild = nullptr;
+    PipedChild child;
 };
 
 // The folder's lock as every save takes it (flock on the folder), taken by this process, the
@@ -185,22 +146,10 @@ public:
     HeldLock(const HeldLock&) = delete;
     HeldLock& operator=(const HeldLock&) = delete;
 
-    // Waits until another process waits for the lock in the kernel's queue (a "->" line of
-    // /proc/locks on the folder's inode).
-    bool waitedFor() const {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0)
-            return false;
-        const std::string inode = ":" + std::to_string(status.st_ino) + " ";
-        for (int tries = 0; tries < 600000; ++tries) {
-            std::ifstream locks("/proc/locks");
-            for (std::string line; std::getline(locks, line);)
-                if (line.find("-> FLOCK") != std::string::npos &&
-                    line.find(inode) != std::string::npos)
-                    return true;
-            std::this_thread::yield();
-        }
-        return false;
+    // Waits until another process waits for the lock in the kernel's queue.
+    ::testing::AssertionResult waitedFor() const {
+        return waitUntil("another process to wait for the folder's lock",
+                         [this] { return flockAwaited(fd); });
     }
 
 private:

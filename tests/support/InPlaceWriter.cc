@@ -1,7 +1,6 @@
 #include "tests/support/InPlaceWriter.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,60 +10,8 @@
 
 namespace folianto {
 
-namespace {
-
-bool writeAll(int fd, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-        if (count <= 0)
-            return false;
-        done += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// One line of a request or an answer; the text escapes nothing, so it holds no line break.
-bool readLine(int fd, std::string& line) {
-    line.clear();
-    for (char c;;) {
-        if (::read(fd, &c, 1) != 1)
-            return false;
-        if (c == '\n')
-            return true;
-        line += c;
-    }
-}
-
-} // namespace
-
-InPlaceWriter::InPlaceWriter(const std::string& path) : path(path) {
-    int requests[2], answers[2];
-    if (::pipe(requests) != 0 || ::pipe(answers) != 0)
-        throw std::runtime_error("no pipe");
-    pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("no fork");
-    if (pid == 0) {
-        ::close(requests[1]);
-        ::close(answers[0]);
-        toWriter = answers[1];
-        fromWriter = requests[0];
-        serve();
-    }
-    ::close(requests[0]);
-    ::close(answers[1]);
-    toWriter = requests[1];
-    fromWriter = answers[0];
-}
-
-InPlaceWriter::~InPlaceWriter() {
-    if (pid <= 0)
-        return;
-    ::close(toWriter);
-    ::close(fromWriter);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
+InPlaceWriter::InPlaceWriter(const std::string& path)
+    : path(path), child([this](int requests, int answers) { serve(requests, answers); }) {}
 
 void InPlaceWriter::rewrite(const std::string& title, const std::string& author, int turns) {
     ask("r" + std::to_string(turns) + "\t" + title + "\t" + author);
@@ -92,12 +39,12 @@ std::string InPlaceWriter::written() {
 
 std::string InPlaceWriter::ask(const std::string& request) {
     std::string answer;
-    if (!writeAll(toWriter, request + "\n") || !readLine(fromWriter, answer))
+    if (!child.send(request) || !child.receive(answer))
         throw std::runtime_error("the writer is gone");
     return answer;
 }
 
-void InPlaceWriter::serve() {
+void InPlaceWriter::serve(int requests, int answers) {
     int fd = -1;
     std::string text;     // what is to be written, line by line
     std::size_t done = 0; // how much of it is written
@@ -118,7 +65,7 @@ void InPlaceWriter::serve() {
             end = text.find('\n', end);
             end = end == std::string::npos ? text.size() : end + 1;
         }
-        if (!writeAll(fd, text.substr(done, end - done)))
+        if (!PipedChild::writeAll(fd, text.substr(done, end - done)))
             ::_exit(3);
         done = end;
         if (!forever && done >= text.size()) { // done: the file is let go, as a writer does
@@ -127,7 +74,7 @@ void InPlaceWriter::serve() {
         }
         return true;
     };
-    for (std::string request; readLine(fromWriter, request);) {
+    for (std::string request; PipedChild::readLine(requests, request);) {
         std::string answer = "1";
         switch (request[0]) {
         case 'r':
@@ -170,7 +117,7 @@ void InPlaceWriter::serve() {
                 done = text.find('\n', done) + 1;
             pausing = std::stol(request.substr(tab + 1));
             fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0 || !writeAll(fd, text.substr(0, done)))
+            if (fd < 0 || !PipedChild::writeAll(fd, text.substr(0, done)))
                 ::_exit(2);
             break;
         }
@@ -193,10 +140,10 @@ void InPlaceWriter::serve() {
         default:
             answer = "?";
         }
-        if (!writeAll(toWriter, answer + "\n"))
+        if (!PipedChild::writeLine(answers, answer))
             ::_exit(3);
     }
     ::_exit(0);
 }
 
-}  // namespace folianto
+} // namespace folianto

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
+
+#include "tests/support/PipedChild.h"
 
 namespace folianto {
 
@@ -13,7 +14,6 @@ namespace folianto {
 class InPlaceWriter {
 public:
     explicit InPlaceWriter(const std::string& path);
-    ~InPlaceWriter();
     InPlaceWriter(const InPlaceWriter&) = delete;
     InPlaceWriter& operator=(const InPlaceWriter&) = delete;
 
@@ -38,12 +38,10 @@ public:
 
 private:
     std::string ask(const std::string& request);
-    [[noreturn]] void serve();
+    [[noreturn]] void serve(int requests, int answers);
 
     std::string path;
-    pid_t pid = -1;
-    int toWriter = -1;
-    int fromWriter = -1;
+    PipedChild child;
 };
 
-}  // namespace folianto
+} // namespace folianto
