@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/CatalogueFailure.h"
 #include "core/Database.h"
 #include "core/Gui.h"
 #include "core/ImportedBooks.h"
@@ -251,7 +252,7 @@ void Controller::dispose(BookSet& books) {
 
 Database& Controller::requireDatabase() {
     if (!database)
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     return *database;
 }
 

@@ -41,7 +41,7 @@ public:
     void setGui(Gui* gui);
 
     // The operations below let every failure of the database through to the caller. Without a
-    // database, search, add and remove throw Database::Error("unable to open database").
+    // database, search, add and remove throw CatalogueFailure (cannotOpen).
     // A search with at least one field filled in is run again whenever a reload changes the
     // catalogue, until the display shows the whole catalogue again.
     void search(const Book& query);
@@ -99,7 +99,7 @@ public:
     void refreshGenres();
 
 private:
-    // The database; Database::Error("unable to open database") when there is none.
+    // The database; CatalogueFailure (cannotOpen) when there is none.
     Database& requireDatabase();
     // Adds the book as add does, refreshing the display when the save fails.
     void store(const Book& book);

@@ -20,6 +20,7 @@ breaks() {
   fi
 }
 breaks "the window reaches the catalogue through the controller only" 'database/' gui/*.h gui/*.cc
+breaks "the window reaches the catalogue through the controller and the failure types, never the database's interface" 'core/Database\.h' gui/*.h gui/*.cc
 breaks "nothing below the program includes it" 'app/' core/* database/* gui/*
 breaks "the window is included by no layer below it" 'gui/' core/* database/*
 breaks "no header of core/ includes the database" 'database/' core/*.h
