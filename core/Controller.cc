@@ -9,9 +9,12 @@
 #include "core/CatalogueFailure.h"
 #include "core/Database.h"
 #include "core/Gui.h"
+#include "core/ImportReader.h"
 #include "core/ImportedBooks.h"
 #include "core/Messages.h"
-// The one database the program has; everything else of it is reached through Database.
+// The one database the program has and its import's reader; everything else of them is
+// reached through Database and ImportReader.
+#include "database/CsvImportReader.h"
 #include "database/TextDatabase.h"
 
 namespace folianto {
@@ -27,7 +30,8 @@ constexpr std::size_t countedBeside = 4096;
 
 Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
 
-Controller::Controller(std::chrono::milliseconds searchTimeLimit) : gui(nullptr) {
+Controller::Controller(std::chrono::milliseconds searchTimeLimit)
+    : gui(nullptr), importReader(std::make_unique<CsvImportReader>()) {
     try {
         database = std::make_unique<TextDatabase>(catalogueFile(), SystemCalls::real(),
                                                   TextDatabase::Waits(), searchTimeLimit);
@@ -261,7 +265,8 @@ std::string Controller::catalogueSavedTo() {
 }
 
 ImportedBooks Controller::readImport(const std::string& path, ReadProgress* progress) {
-    return requireDatabase().readImport(path, progress);
+    requireDatabase();
+    return importReader->read(path, progress);
 }
 
 std::size_t Controller::exportBooks(const std::string& path, const std::string& format) {

@@ -11,7 +11,6 @@
 #include "database/BooksImported.h"
 #include "database/OneBookAdded.h"
 #include "database/CsvExport.h"
-#include "database/CsvImport.h"
 #include "database/FileReplacer.h"
 #include "database/Search.h"
 
@@ -167,10 +166,6 @@ void TextDatabase::setSearchWaiter(SearchWaiter* waiter) {
 
 std::string TextDatabase::fileSavedTo() {
     return file.savedTo();
-}
-
-ImportedBooks TextDatabase::readImport(const std::string& path, ReadProgress* progress) {
-    return CsvImport(path, progress);
 }
 
 std::size_t TextDatabase::exportBooks(const std::string& path, const std::string& format) {

@@ -30,9 +30,10 @@ if [ -n "$cores" ]; then
   grep -Hn '^#include "database/' $cores
   found=1
 fi
-controller=$(grep '^#include "database/' core/Controller.cc | grep -v '"database/TextDatabase.h"' || true)
+controller=$(grep '^#include "database/' core/Controller.cc |
+  grep -v '"database/TextDatabase.h"\|"database/CsvImportReader.h"' || true)
 if [ -n "$controller" ]; then
-  echo "core/Controller.cc includes database/TextDatabase.h alone of the database:"
+  echo "core/Controller.cc includes database/TextDatabase.h and database/CsvImportReader.h alone of the database:"
   echo "$controller"
   found=1
 fi
