@@ -63,13 +63,10 @@ void Controller::setGui(Gui* gui) {
 void Controller::search(const Book& query) {
     awaitDisposal();
     Database& catalogue = requireDatabase();
-    bool everyFieldEmpty = true;
-    for (const auto& key : Book::keys())
-        everyFieldEmpty = everyFieldEmpty && query.at(key).empty();
     // Known to the display while it shows the result (showsSearch).
     std::optional<Book> before = shownQuery;
     try {
-        if (everyFieldEmpty) {
+        if (query.empty()) {
             // Every book matches: the display takes its own copy of what it shows, so it reads
             // the catalogue's books in place, sparing a copy of the whole catalogue.
             shownQuery.reset();

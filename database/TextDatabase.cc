@@ -114,9 +114,9 @@ BookSet TextDatabase::search(const Book& query) {
 }
 
 BookSet TextDatabase::search(const Book& query, SearchWaiter& waiter) {
-    const Search search(query);
-    if (search.empty())
+    if (query.empty())
         return catalogue;
+    const Search search(query);
     results.clear();
     results = searchProcess.run(search, catalogue, waiter);
     return results;
