@@ -16,6 +16,8 @@ class SearchWaiter;
 // The catalogue as the controller sees it.
 class Database {
 public:
+    // A file the database cannot use. The database throws it with its kind and values, as
+    // CatalogueFailure (core/CatalogueFailure.h).
     class Error : public std::runtime_error {
     public:
         explicit Error(const std::string& message) noexcept;
