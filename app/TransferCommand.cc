@@ -7,10 +7,9 @@
 #include <glib/gi18n-lib.h>
 
 #include "app/CommandLine.h"
+#include "core/CatalogueFailure.h"
 #include "core/Controller.h"
-#include "core/LinkRefusal.h"
 #include "core/Database.h"
-#include "core/Messages.h"
 #include "core/TransferFailure.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
@@ -128,12 +127,16 @@ int transferCommand::run(const CommandLine& commandLine) {
         return exportBooks(commandLine.exportFile(), commandLine.exportFormat());
     } catch (const TransferFailure& error) {
         return failure(messageText::ofTransferFailure(error));
-    } catch (const LinkRefusal& error) {
-        return failure(messageText::ofFailure(error));
+    } catch (const CatalogueFailure& error) {
+        // A planted link names the link; any other failure is the catalogue file's.
+        if (error.kind() == CatalogueFailure::Kind::plantedLink)
+            return failure(messageText::ofCatalogueFailure(error));
+        return failure(Controller::catalogueFile() + ": " + messageText::ofCatalogueFailure(error));
     } catch (const Database::Error& error) {
-        return failure(Controller::catalogueFile() + ": " + messageText::translated(error.what()));
-    } catch (const std::bad_alloc&) {
-        return failure(Controller::catalogueFile() + ": " + _(messages::outOfMemory));
+        // Of no kind known here: its own message, as it stands.
+        return failure(Controller::catalogueFile() + ": " + error.what());
+    } catch (const std::bad_alloc& error) {
+        return failure(Controller::catalogueFile() + ": " + messageText::ofFailure(error));
     } catch (const std::exception& error) {
         // TRANSLATORS: the system's description of an error that ended an import or an export.
         return failure(Controller::catalogueFile() + ": " +

@@ -45,6 +45,13 @@ bool Book::sameValues(const Book& other) const {
     return true;
 }
 
+bool Book::empty() const {
+    for (const auto& key : keys())
+        if (!at(key).empty())
+            return false;
+    return true;
+}
+
 std::string Book::get(const std::string& key) const {
     return at(key);
 }

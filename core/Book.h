@@ -45,6 +45,10 @@ public:
     // Whether both hold the same four values (a set of books tells them apart by title only).
     bool sameValues(const Book& other) const;
 
+    // Whether all four values are empty: as a search's query, such a book lists the whole
+    // catalogue.
+    bool empty() const;
+
     // Reads one record of the catalogue file (four lines) into an existing book; defined
     // with the file's writer.
     friend std::istream& operator>>(std::istream& in, Book& book);

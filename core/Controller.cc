@@ -4,11 +4,15 @@
 #include <memory>
 #include <utility>
 
+#include "core/CatalogueFailure.h"
 #include "core/Database.h"
 #include "core/Gui.h"
+#include "core/ImportReader.h"
 #include "core/ImportedBooks.h"
 #include "core/Messages.h"
-// The one database the program has; everything else of it is reached through Database.
+// The one database the program has and its import's reader; everything else of them is
+// reached through Database and ImportReader.
+#include "database/CsvImportReader.h"
 #include "database/TextDatabase.h"
 
 namespace folianto {
@@ -24,7 +28,8 @@ constexpr std::size_t countedBeside = 4096;
 
 Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
 
-Controller::Controller(std::chrono::milliseconds searchTimeLimit) : gui(nullptr) {
+Controller::Controller(std::chrono::milliseconds searchTimeLimit)
+    : gui(nullptr), importReader(std::make_unique<CsvImportReader>()) {
     try {
         database = std::make_unique<TextDatabase>(catalogueFile(), SystemCalls::real(),
                                                   TextDatabase::Waits(), searchTimeLimit);
@@ -56,13 +61,10 @@ void Controller::setGui(Gui* gui) {
 void Controller::search(const Book& query) {
     awaitDisposal();
     Database& catalogue = requireDatabase();
-    bool everyFieldEmpty = true;
-    for (const auto& key : Book::keys())
-        everyFieldEmpty = everyFieldEmpty && query.at(key).empty();
     // Known to the display while it shows the result (showsSearch).
     std::optional<Book> before = shownQuery;
     try {
-        if (everyFieldEmpty) {
+        if (query.empty()) {
             // Every book matches: the display takes its own copy of what it shows, so it reads
             // the catalogue's books in place, sparing a copy of the whole catalogue.
             shownQuery.reset();
@@ -247,7 +249,7 @@ void Controller::dispose(BookSet& books) {
 
 Database& Controller::requireDatabase() {
     if (!database)
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     return *database;
 }
 
@@ -256,7 +258,8 @@ std::string Controller::catalogueSavedTo() {
 }
 
 ImportedBooks Controller::readImport(const std::string& path, ReadProgress* progress) {
-    return requireDatabase().readImport(path, progress);
+    requireDatabase();
+    return importReader->read(path, progress);
 }
 
 std::size_t Controller::exportBooks(const std::string& path, const std::string& format) {

@@ -14,6 +14,7 @@ namespace folianto {
 
 class Database;
 class Gui;
+class ImportReader;
 class ImportedBooks;
 class ReadProgress;
 
@@ -41,7 +42,7 @@ public:
     void setGui(Gui* gui);
 
     // The operations below let every failure of the database through to the caller. Without a
-    // database, search, add and remove throw Database::Error("unable to open database").
+    // database, search, add and remove throw CatalogueFailure (cannotOpen).
     // A search with at least one field filled in is run again whenever a reload changes the
     // catalogue, until the display shows the whole catalogue again.
     void search(const Book& query);
@@ -86,9 +87,10 @@ public:
     // The file that the catalogue's saves write to now (Database::fileSavedTo): what to
     // watch for another program's saves. Empty without a database.
     std::string catalogueSavedTo();
-    // The books of a CSV or TSV file, read whole for importBooks; the catalogue is left as it
-    // is (Database::readImport). Without a database, Database::Error as search's. With
-    // progress, it may run in a thread of its own while the display goes on, until close.
+    // The books of a CSV or TSV file, read whole for importBooks by the import's reader; the
+    // catalogue is left as it is (ImportReader::read). Without a database, Database::Error as
+    // search's. With progress, it may run in a thread of its own while the display goes on,
+    // until close.
     ImportedBooks readImport(const std::string& path, ReadProgress* progress = nullptr);
     // Writes the catalogue to a CSV file as `--export` does, in the layout named format
     // ("folianto" or "goodreads"); returns how many books went out (Database::exportBooks).
@@ -99,7 +101,7 @@ public:
     void refreshGenres();
 
 private:
-    // The database; Database::Error("unable to open database") when there is none.
+    // The database; CatalogueFailure (cannotOpen) when there is none.
     Database& requireDatabase();
     // Adds the book as add does, refreshing the display when the save fails.
     void store(const Book& book);
@@ -115,6 +117,8 @@ private:
     // The text database the controller creates; none when it could not be opened, or after
     // close.
     std::unique_ptr<Database> database;
+    // The reader of the files to import, which the controller creates with the database.
+    std::unique_ptr<ImportReader> importReader;
     std::optional<JoinedThread> disposal;
     // The query of the search the display shows; none while it shows the whole catalogue.
     std::optional<Book> shownQuery;

@@ -8,16 +8,16 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 #include "core/GenreSet.h"
-#include "core/ImportedBooks.h"
 
 namespace folianto {
 
-class ReadProgress;
 class SearchWaiter;
 
 // The catalogue as the controller sees it.
 class Database {
 public:
+    // A file the database cannot use. The database throws it with its kind and values, as
+    // CatalogueFailure (core/CatalogueFailure.h).
     class Error : public std::runtime_error {
     public:
         explicit Error(const std::string& message) noexcept;
@@ -57,11 +57,6 @@ public:
     // The file that a save writes to now: the catalogue file with its symbolic links followed
     // as a save follows them; empty when they cannot be followed.
     virtual std::string fileSavedTo() = 0;
-    // The books of a CSV or TSV file to import, read whole; the catalogue is left as it is.
-    // Throws TransferFailure ("PATH:LINE: reason") when the file cannot be imported, and
-    // ReadProgress::Cancelled once progress, when given, is cancelled. Touches nothing of the
-    // database, so that it may run in a thread of its own beside the other calls.
-    virtual ImportedBooks readImport(const std::string& path, ReadProgress* progress) = 0;
     // Writes the books held to a CSV file at path in the layout named format ("folianto" or
     // "goodreads", as `--format` names them; Folianto's own for any other name), crash-safe;
     // returns how many. Throws TransferFailure when the file cannot be written or is the

@@ -9,9 +9,7 @@
 #include <sstream>
 #include <utility>
 
-#include "core/Database.h"
-#include "core/LinkRefusal.h"
-#include "core/Messages.h"
+#include "core/CatalogueFailure.h"
 #include "database/Arrival.h"
 #include "database/BookFile.h"
 #include "database/FolderLock.h"
@@ -52,7 +50,7 @@ void LockedStore::load() {
     SettledFile::Reading reading =
         settledFile.readAtOpening(std::chrono::steady_clock::now() + waits.bound);
     if (reading.outcome == SettledFile::Outcome::Unreadable)
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     catalogue.swap(reading.books);
     identity = reading.identity;
     digest = reading.digest;
@@ -62,20 +60,20 @@ void LockedStore::load() {
 }
 
 bool LockedStore::reload() {
-    if (!changedOnDisk(messages::noDatabase))
+    if (!changedOnDisk(CatalogueFailure::Kind::cannotOpen))
         return false;
     std::string target = replacer.resolveLinks(fileName);
     FolderLock lock(calls, target.empty() ? fileName : target,
                     std::chrono::steady_clock::now() + waits.bound);
     if (lock.busy())
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     const std::unique_ptr<LockFile> crossing = crossingForReading();
     if (crossing && crossing->busy())
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     SettledFile::Reading reading =
         settledFile.readOnceSettled(std::chrono::steady_clock::now() + waits.bound);
     if (reading.outcome != SettledFile::Outcome::Taken)
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     noteUntaken(reading);
     return takeIn(reading);
 }
@@ -83,15 +81,15 @@ bool LockedStore::reload() {
 bool LockedStore::store(Arrival* arrival) {
     std::string target = replacer.resolveLinks(fileName);
     if (target.empty() && !replacer.plantedLink().empty())
-        throw LinkRefusal(replacer.plantedLink());
+        throw CatalogueFailure::plantedLink(replacer.plantedLink());
     if (target.empty())
-        throw Database::Error(messages::saveFailed); // as the replacer would find it
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotSave); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
     // this one, and this one's leftovers check cannot meet that save's temporary file.
     const auto lockDeadline = std::chrono::steady_clock::now() + waits.bound;
     FolderLock lock(calls, target, lockDeadline);
     if (lock.busy())
-        throw Database::Error(messages::saveFailed);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
     // The folder's lock stays on this machine where other machines write the folder too: there
     // the saves of every machine take turns under a lock file beside the catalogue as well.
     const bool shared = calls.isShared(FileReplacer::directoryOf(target));
@@ -99,7 +97,7 @@ bool LockedStore::store(Arrival* arrival) {
     if (shared) {
         crossing = std::make_unique<LockFile>(calls, target, lockDeadline);
         if (crossing->busy())
-            throw Database::Error(messages::saveFailed);
+            throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
     }
     SettledFile::Deadline deadline = std::chrono::steady_clock::now() + waits.bound;
     try {
@@ -111,22 +109,22 @@ bool LockedStore::store(Arrival* arrival) {
             // a new file renamed over it would leave its books in the old one. Asked of the
             // kernel in one call for a file of this user's (otherWriters).
             if (!settledFile.writersDone(deadline))
-                throw Database::Error(messages::saveFailed);
+                throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
             // Under the lock file, no other machine's save writes: what the file holds now is
             // what this save merges with.
-            if (shared ? bytesChanged() : changedOnDisk(messages::saveFailed)) {
+            if (shared ? bytesChanged() : changedOnDisk(CatalogueFailure::Kind::cannotSave)) {
                 // Never write over what another program saved without having read it, nor
                 // over a file that another program is still writing.
                 SettledFile::Reading reading = settledFile.readOnceSettled(deadline);
                 if (reading.outcome != SettledFile::Outcome::Taken)
-                    throw Database::Error(messages::saveFailed);
+                    throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
                 noteUntaken(reading);
                 takeIn(reading);
             }
             if (arrival && !arrival->put())
                 return false;
             if (!leftovers.keepUntaken(target))
-                throw Database::Error(messages::saveFailed);
+                throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
             replacer.retryBusyUntil(deadline);
             if (write(shared))
                 break;
@@ -135,7 +133,7 @@ bool LockedStore::store(Arrival* arrival) {
             if (!replacer.overtaken() && !arrival && holdsCatalogue())
                 return true;
             if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
-                throw Database::Error(messages::saveFailed);
+                throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
             // Changed since it was read: read again and merge again.
             if (arrival)
                 arrival->takeBack();
@@ -174,7 +172,8 @@ bool LockedStore::write(bool shared) {
         // shared folder shows from before is confirmed by the bytes.
         [this, shared] {
             try {
-                return !changedOnDisk(messages::saveFailed) || (shared && !bytesChanged());
+                return !changedOnDisk(CatalogueFailure::Kind::cannotSave) ||
+                       (shared && !bytesChanged());
             } catch (const Database::Error&) {
                 return false; // the next round reports it
             }
@@ -195,7 +194,7 @@ bool LockedStore::bytesChanged() {
     if (!CatalogueReader(calls).read(fileName, content, status, after)) {
         if (errno == ENOENT)
             return false; // vanished: nothing to take in, the next save simply writes it
-        throw Database::Error(messages::saveFailed);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
     }
     return !digestKnown || FileIdentity::digestOf(content) != digest;
 }
@@ -206,7 +205,8 @@ void LockedStore::writeCatalogue(std::ostream& out) const {
 }
 
 bool LockedStore::upToDate() {
-    return identity.written && merge.nothingRemoved() && !changedOnDisk(messages::saveFailed);
+    return identity.written && merge.nothingRemoved() &&
+           !changedOnDisk(CatalogueFailure::Kind::cannotSave);
 }
 
 bool LockedStore::holdsCatalogue() {
@@ -238,12 +238,12 @@ const CatalogueReader::Untaken& LockedStore::untaken() const {
     return untakenCounts;
 }
 
-bool LockedStore::changedOnDisk(const std::string& failure) {
+bool LockedStore::changedOnDisk(CatalogueFailure::Kind failure) {
     struct stat status {};
     if (calls.stat(fileName, status) != 0) {
         if (errno == ENOENT)
             return false; // vanished: nothing to take in, the next save simply writes it
-        throw Database::Error(failure);
+        throw CatalogueFailure(failure);
     }
     return !FileIdentity::of(status).same(identity);
 }

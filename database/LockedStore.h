@@ -7,6 +7,7 @@
 
 #include "core/Book.h"
 #include "core/BookSet.h"
+#include "core/CatalogueFailure.h"
 #include "database/CatalogueReader.h"
 #include "database/FileIdentity.h"
 #include "database/FileReplacer.h"
@@ -62,8 +63,8 @@ public:
 
 private:
     // Whether the file on disk is no longer the one last read or written; throws
-    // Database::Error(failure) when its status cannot be had.
-    bool changedOnDisk(const std::string& failure);
+    // CatalogueFailure(failure) when its status cannot be had.
+    bool changedOnDisk(CatalogueFailure::Kind failure);
     // The same, decided from the file's bytes rather than from its status, which a shared
     // folder's file system may keep from before; throws Database::Error when it cannot be read.
     bool bytesChanged();

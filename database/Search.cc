@@ -111,13 +111,6 @@ Search::Search(const Book& query) {
         patterns[i] = query.at(keys[i]);
 }
 
-bool Search::empty() const {
-    for (const auto& pattern : patterns)
-        if (!pattern.empty())
-            return false;
-    return true;
-}
-
 bool Search::needsEngine() const {
     for (const auto& pattern : patterns)
         if (!isLiteral(pattern))

@@ -17,8 +17,6 @@ class Search {
 public:
     explicit Search(const Book& query);
 
-    // True when every field is empty: such a query lists the whole catalogue.
-    bool empty() const;
     // True when some pattern needs Boost.Regex, false when every non-empty one is
     // plain text, found by a plain text search.
     bool needsEngine() const;

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "core/Database.h"
-#include "core/Messages.h"
+#include "core/CatalogueFailure.h"
 #include "core/EndingSignals.h"
 #include "database/OtherWriters.h"
 #include "database/SystemCalls.h"
@@ -49,7 +48,7 @@ bool SettledFile::writersDone(const Deadline& deadline) {
         if (calls.stat(fileName, status) != 0) {
             if (errno == ENOENT)
                 return true; // vanished: no writer
-            throw Database::Error(messages::saveFailed);
+            throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
         }
         if (!S_ISREG(status.st_mode) || !otherWriters::holdOpen(calls, fileName, status))
             return true;

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <iostream>
 
+#include "core/CatalogueFailure.h"
 #include "core/Messages.h"
 #include "database/BooksImported.h"
 #include "database/OneBookAdded.h"
 #include "database/CsvExport.h"
-#include "database/CsvImport.h"
 #include "database/FileReplacer.h"
 #include "database/Search.h"
 
@@ -18,11 +18,13 @@ namespace folianto {
 
 namespace {
 
-bool holdsLineBreak(const Book& book) {
-    for (const auto& key : Book::keys())
-        if (book.at(key).find('\n') != std::string::npos)
-            return true;
-    return false;
+// Throws CatalogueFailure (lineBreak) for the first field of book whose value holds a line
+// break, which the file cannot hold.
+void refuseLineBreaks(const Book& book) {
+    const auto& keys = Book::keys();
+    for (std::size_t field = 0; field < keys.size(); ++field)
+        if (book.at(keys[field]).find('\n') != std::string::npos)
+            throw CatalogueFailure::lineBreak(field);
 }
 
 } // namespace
@@ -64,8 +66,7 @@ TextDatabase::~TextDatabase() {
 }
 
 bool TextDatabase::add(const Book& book) {
-    if (holdsLineBreak(book))
-        throw Database::Error(messages::lineBreak);
+    refuseLineBreaks(book);
     if (catalogue.count(book) != 0)
         return false;
     OneBookAdded arrival(book, catalogue, genreCounts);
@@ -102,8 +103,7 @@ bool TextDatabase::reload() {
 
 std::size_t TextDatabase::addAll(BookSet& books) {
     for (const auto& book : books)
-        if (holdsLineBreak(book))
-            throw Database::Error(messages::lineBreak);
+        refuseLineBreaks(book);
     BooksImported arrival(books, catalogue, genreCounts);
     file.store(&arrival);
     return arrival.added();
@@ -114,9 +114,9 @@ BookSet TextDatabase::search(const Book& query) {
 }
 
 BookSet TextDatabase::search(const Book& query, SearchWaiter& waiter) {
-    const Search search(query);
-    if (search.empty())
+    if (query.empty())
         return catalogue;
+    const Search search(query);
     results.clear();
     results = searchProcess.run(search, catalogue, waiter);
     return results;
@@ -146,7 +146,7 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName,
     if (calls.stat(fileName, status) != 0) {
         if (errno == ENOENT)
             return books;
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     }
     // Read as the database reads it at its start, a pipe, a device or a socket never opened,
     // a writer waited for; a file still being written at the bound is not the catalogue.
@@ -154,7 +154,7 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName,
     LockedStore file(fileName, calls, Waits(), books, genreCounts);
     file.load();
     if (!file.known())
-        throw Database::Error(messages::noDatabase);
+        throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     if (untaken)
         *untaken = file.untaken();
     return books;
@@ -166,10 +166,6 @@ void TextDatabase::setSearchWaiter(SearchWaiter* waiter) {
 
 std::string TextDatabase::fileSavedTo() {
     return file.savedTo();
-}
-
-ImportedBooks TextDatabase::readImport(const std::string& path, ReadProgress* progress) {
-    return CsvImport(path, progress);
 }
 
 std::size_t TextDatabase::exportBooks(const std::string& path, const std::string& format) {

@@ -185,9 +185,9 @@ void check(const std::string& bytes) {
         return;
     const Book query = parseQuery(bytes);
     const BookSet& books = catalogue();
-    const Search search(query);
-    if (search.empty())
+    if (query.empty())
         return; // the database answers an empty query with its catalogue, without a search
+    const Search search(query);
     Outcome outcome;
     try {
         // The search refuses unsupported patterns itself, before it matches any book.

@@ -174,7 +174,7 @@ void FileDrop::tellFailure(std::exception_ptr failure) {
     } catch (const TransferFailure& error) {
         tell(window, messageText::ofTransferFailure(error), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& error) {
-        tell(window, messageText::translated(messageText::ofFailure(error)), Gtk::MESSAGE_ERROR);
+        tell(window, messageText::ofFailure(error), Gtk::MESSAGE_ERROR);
     }
 }
 

@@ -21,8 +21,8 @@
 #include <gtkmm/shortcutswindow.h>
 #include <gtkmm/treeview.h>
 
+#include "core/CatalogueFailure.h"
 #include "core/Controller.h"
-#include "core/Database.h"
 #include "core/DisplayText.h"
 #include "core/SearchFailure.h"
 #include "gui/BookListModel.h"
@@ -435,8 +435,9 @@ void GtkGui::setGenres(GenreSet genres) {
 }
 
 void GtkGui::showMessage(const std::string& text) {
-    // The catalogue's texts come in English, as the program writes them elsewhere; they are
-    // put in the user's language here (a text without a translation stays as it is).
+    // The controller's texts are message ids, in English as the program writes them
+    // elsewhere; they are put in the user's language here, once (a text without a
+    // translation stays as it is). A failure is worded by showFailure instead.
     showMessageBox(messageText::translated(text), std::string());
 }
 
@@ -560,7 +561,7 @@ bool GtkGui::onFileChanged() {
     waitedRequest([this, &taken] {
         try {
             keepingFields([this] { controller->reload(); });
-        } catch (const Database::Error&) {
+        } catch (const CatalogueFailure&) {
             // A file that cannot be read now is the next save's to report.
             taken = false;
         }

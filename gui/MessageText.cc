@@ -12,9 +12,9 @@
 
 #include <glib/gi18n-lib.h>
 
+#include "core/CatalogueFailure.h"
 #include "core/Messages.h"
 #include "core/SearchFailure.h"
-#include "core/LinkRefusal.h"
 #include "core/TransferFailure.h"
 
 namespace folianto {
@@ -217,14 +217,20 @@ std::string ofSearchFailure(const SearchFailure& failure) {
     return _(messages::searchUnknown);
 }
 
+std::string ofCatalogueFailure(const CatalogueFailure& failure) {
+    if (failure.kind() == CatalogueFailure::Kind::plantedLink)
+        return ofTransferFailure(
+            TransferFailure(TransferFailure::Kind::plantedLink, failure.link(), 0));
+    return _(CatalogueFailure::textOf(failure.kind()));
+}
+
 std::string ofFailure(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const SearchFailure*>(&error))
         return ofSearchFailure(*failure);
+    if (const auto* failure = dynamic_cast<const CatalogueFailure*>(&error))
+        return ofCatalogueFailure(*failure);
     if (dynamic_cast<const std::bad_alloc*>(&error))
-        return messages::outOfMemory;
-    if (const auto* refusal = dynamic_cast<const LinkRefusal*>(&error))
-        return ofTransferFailure(
-            TransferFailure(TransferFailure::Kind::plantedLink, refusal->link(), 0));
+        return _(messages::outOfMemory);
     return error.what();
 }
 

@@ -7,6 +7,7 @@
 
 namespace folianto {
 
+class CatalogueFailure;
 class SearchFailure;
 class TransferFailure;
 
@@ -20,7 +21,8 @@ namespace messageText {
 // against its values where the format is a literal.
 std::string printed(const char* format, ...) G_GNUC_PRINTF(1, 2);
 
-// A message id as it stands: the texts of core/Messages.h.
+// A message id as it stands, such as a text of core/Messages.h that the controller shows;
+// a text already in the user's language must not come here.
 std::string translated(const std::string& text);
 
 // Why a search gave no books. An invalid pattern whose field is known gets a sentence that
@@ -28,9 +30,14 @@ std::string translated(const std::string& text);
 // its description of the error code and the place in the pattern its message points at.
 std::string ofSearchFailure(const SearchFailure& failure);
 
-// The text of a failure that reaches the user: a search's failure as ofSearchFailure words
-// it; for memory run out (std::bad_alloc, whose message is the C++ library's) the English
-// sentence that says so; any other its English message.
+// Why the catalogue could not be read or saved, or a book not taken: a planted link as
+// ofTransferFailure words it, naming the link; any other kind its sentence.
+std::string ofCatalogueFailure(const CatalogueFailure& failure);
+
+// The text of a failure that reaches the user, in the user's language: a search's failure as
+// ofSearchFailure words it, the catalogue's as ofCatalogueFailure does; for memory run out
+// (std::bad_alloc, whose message is the C++ library's) the sentence that says so; any other,
+// of no kind known here, its own message as it stands.
 std::string ofFailure(const std::exception& error);
 
 // A failure's message box in two parts: the headline, and the detail below it, in normal

@@ -107,7 +107,7 @@ void TransferChooser::chooseExport() {
     } catch (const TransferFailure& error) {
         tell(window, messageText::ofTransferFailure(error), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& error) {
-        tell(window, messageText::translated(messageText::ofFailure(error)), Gtk::MESSAGE_ERROR);
+        tell(window, messageText::ofFailure(error), Gtk::MESSAGE_ERROR);
     }
 }
 

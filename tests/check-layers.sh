@@ -45,13 +45,16 @@ program=$(sources core database gui app)
 # The folders, one above the other.
 breaks "the window reaches the catalogue through the controller only" \
   '^#include "database/' $gui
+breaks "the window reaches the catalogue through the controller and the failure types, never the database's interface" \
+  '^#include "core/Database\.h"' $gui
 breaks "nothing below the program includes it" '^#include "app/' $core $database $gui
 breaks "the window is included by no layer below it" '^#include "gui/' $core $database
 breaks "no header of core/ includes the database" '^#include "database/' $(echo "$core" | grep '\.h$')
 breaks "only core/Controller.cc includes the database (to create it)" \
   '^#include "database/' $(echo "$core" | grep -v '^core/Controller\.cc$')
-fails "core/Controller.cc includes database/TextDatabase.h alone of the database" \
-  "$(grep -HnE '^#include "database/' core/Controller.cc | grep -v ':#include "database/TextDatabase\.h"$' || true)"
+fails "core/Controller.cc includes database/TextDatabase.h and database/CsvImportReader.h alone of the database" \
+  "$(grep -HnE '^#include "database/' core/Controller.cc |
+    grep -vE ':#include "database/(TextDatabase|CsvImportReader)\.h"$' || true)"
 
 # What the catalogue's library is without.
 breaks "no toolkit in core/ or database/ (GTK, GLib, GIO, sigc++, Pango, Cairo, ATK, X11)" \

@@ -41,6 +41,19 @@ INSTANTIATE_TEST_SUITE_P(Books, BookFieldsTest,
                                                   "Dune", "Herbert", "SF", "1965"}),
                          CaseName());
 
+// A book with all four values empty, which as a query lists the whole catalogue; any one value
+// filled in, even a single space, makes a query of it.
+TEST(Book, IsEmptyOnlyWithAllFourValuesEmpty) {
+    EXPECT_TRUE(Book().empty());
+    EXPECT_TRUE(Book("", "", "", "").empty());
+    for (std::size_t field = 0; field < Book::keys().size(); ++field) {
+        std::string values[4];
+        values[field] = " ";
+        EXPECT_FALSE(Book(values[0], values[1], values[2], values[3]).empty())
+            << Book::keys()[field];
+    }
+}
+
 namespace {
 
 // A key that names no field, and the error's text.

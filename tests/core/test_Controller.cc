@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/CatalogueFailure.h"
 #include "core/Controller.h"
 #include "core/Database.h"
 #include "core/Gui.h"
@@ -416,6 +417,9 @@ TEST_P(ControllerRequestWithoutADatabaseTest, TheRequestSaysSoAndNothingIsWritte
         ADD_FAILURE() << "a request went through without a database";
     } catch (const Database::Error& error) {
         EXPECT_STREQ(error.what(), "unable to open database");
+        const auto* failure = dynamic_cast<const CatalogueFailure*>(&error);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->kind(), CatalogueFailure::Kind::cannotOpen);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/TransferFailure.h"
 #include "database/CsvExport.h"
 #include "database/CsvImport.h"
+#include "database/CsvImportReader.h"
 #include "database/CsvReader.h"
 #include "database/GoodreadsNote.h"
 #include "database/HtmlText.h"
@@ -783,6 +784,35 @@ TEST(CsvImportProgress, ReachesTheWholeFileAndStopsWhenCancelled) {
         cancelled.cancel();
         EXPECT_THROW(CsvImport(dir.file(name), &cancelled), ReadProgress::Cancelled) << name;
         EXPECT_LT(cancelled.fraction(), 1.0) << name;
+    }
+}
+
+// The controller's reader of the files to import: the books, the layout, the progress, the
+// cancel and the failures of CsvImport's reading, through the reader's interface.
+TEST(CsvImportReaderTest, ReadsAsTheImportDoes) {
+    TempDir dir;
+    writeFile(dir.file("few.csv"), "title,author\nDune,Frank Herbert\nEmma,Jane Austen\n");
+    writeFile(dir.file("empty.csv"), "");
+    const CsvImportReader csv;
+    const ImportReader& reader = csv;
+
+    ReadProgress progress;
+    const ImportedBooks read = reader.read(dir.file("few.csv"), &progress);
+    const CsvImport import(dir.file("few.csv"));
+    EXPECT_EQ(progress.fraction(), 1.0);
+    EXPECT_TRUE(SameBooks()(read.books(), import.books()));
+    EXPECT_EQ(read.rows(), 2u);
+    EXPECT_STREQ(read.layout(), import.layout());
+
+    ReadProgress cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(reader.read(dir.file("few.csv"), &cancelled), ReadProgress::Cancelled);
+    try {
+        reader.read(dir.file("empty.csv"), nullptr);
+        ADD_FAILURE() << "a file without a header row was read";
+    } catch (const TransferFailure& failure) {
+        EXPECT_EQ(failure.kind(), TransferFailure::Kind::noHeader);
+        EXPECT_EQ(failure.file(), dir.file("empty.csv"));
     }
 }
 

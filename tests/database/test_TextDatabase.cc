@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
+#include "core/CatalogueFailure.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
@@ -54,13 +56,19 @@ TEST_F(TextDatabaseTest, EmptyTitleIsAnOrdinaryTitle) {
 
 TEST_F(TextDatabaseTest, AddRefusesLineBreaksInAnyValue) {
     auto database = open(duneEmma);
-    for (const Book& book : {Book("Two\nlines", "", "", ""), Book("a", "x\n", "", ""),
-                             Book("b", "", "\n", ""), Book("c", "", "", "note\nmore")}) {
+    // In book order: the failure names the field whose value holds the line break.
+    const Book books[] = {Book("Two\nlines", "", "", ""), Book("a", "x\n", "", ""),
+                          Book("b", "", "\n", ""), Book("c", "", "", "note\nmore")};
+    for (std::size_t field = 0; field < std::size(books); ++field) {
         try {
-            database->add(book);
+            database->add(books[field]);
             ADD_FAILURE() << "took a line break";
         } catch (const Database::Error& error) {
             EXPECT_STREQ(error.what(), "a book's texts cannot hold line breaks");
+            const auto* failure = dynamic_cast<const CatalogueFailure*>(&error);
+            ASSERT_NE(failure, nullptr);
+            EXPECT_EQ(failure->kind(), CatalogueFailure::Kind::lineBreak);
+            EXPECT_EQ(failure->field(), field);
         }
     }
     EXPECT_EQ(titles(database->books()), "Dune,Emma");
@@ -75,6 +83,9 @@ TEST_F(TextDatabaseTest, FailedSaveTakesTheBookOutAgain) {
         FAIL() << "a failed save was reported as success";
     } catch (const Database::Error& error) {
         EXPECT_STREQ(error.what(), "unable to save database");
+        const auto* failure = dynamic_cast<const CatalogueFailure*>(&error);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->kind(), CatalogueFailure::Kind::cannotSave);
     }
     EXPECT_EQ(titles(database->books()), "Dune,Emma");
     EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);

@@ -1155,6 +1155,27 @@ private:
     std::string usual;
 };
 
+// The catalogue's failures as the window shows them, worded by their kind in the user's
+// language, each translated once.
+TEST_F(GtkGuiTest, AFailedAddIsShownInTheUsersLanguage) {
+    InLocale locale("de_DE.UTF-8");
+    ASSERT_TRUE(locale.set) << "de_DE.UTF-8 is not installed";
+    open();
+    type({"Lines", "one\ntwo", "", ""});
+    click(translated("add entry"));
+    EXPECT_EQ(dialogs.take(), std::vector<Dialog>{error(
+                                  "Die Texte eines Buchs d\xC3\xBCrfen keine Zeilenumbr\xC3\xBC"
+                                  "che enthalten")});
+    type({"Anathem", "Neal Stephenson", "Science fiction", "2008"});
+    {
+        FileSizeLimit limit(std::string(beowulfDuneEmma).size() + 4);
+        click(translated("add entry"));
+    }
+    EXPECT_EQ(dialogs.take(),
+              std::vector<Dialog>{error("Die Datenbank kann nicht gespeichert werden")});
+    EXPECT_PRED_FORMAT2(sameBytes, file(), beowulfDuneEmma);
+}
+
 // A long value, the same in every book but for its number.
 std::string longValue(const std::string& start, int number) {
     return start + " " + std::string(120, 'w') + " " + std::to_string(number);

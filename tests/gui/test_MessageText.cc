@@ -14,7 +14,8 @@
 #include <libintl.h>
 
 #include "core/BookSet.h"
-#include "core/LinkRefusal.h"
+#include "core/CatalogueFailure.h"
+#include "core/Database.h"
 #include "core/Messages.h"
 #include "core/SearchFailure.h"
 #include "database/Search.h"
@@ -216,19 +217,75 @@ TEST_F(MessageTextTest, TheEnginesLimitsAreKnownByTheEnginesOwnText) {
 }
 
 // Memory run out reaches the user as the sentence that says nothing changed, never as the C++
-// library's "std::bad_alloc"; any other failure as its own text.
+// library's "std::bad_alloc"; a failure of no kind known as its own text, as it stands, even
+// where it reads as a message id.
 TEST_F(MessageTextTest, MemoryRunOutIsASentenceThatSaysNothingChanged) {
     EXPECT_EQ(messageText::ofFailure(std::bad_alloc()), "out of memory; nothing was changed");
     EXPECT_EQ(messageText::ofFailure(std::runtime_error("unable to save database")),
               "unable to save database");
     speak("de_DE.UTF-8");
-    EXPECT_EQ(messageText::translated(messageText::ofFailure(std::bad_alloc())),
+    EXPECT_EQ(messageText::ofFailure(std::bad_alloc()),
               "kein Speicher mehr frei; nichts wurde ge\xC3\xA4ndert");
+    EXPECT_EQ(messageText::ofFailure(std::runtime_error("unable to save database")),
+              "unable to save database");
+    EXPECT_EQ(messageText::ofFailure(Database::Error("unable to save database")),
+              "unable to save database");
 }
+
+// The catalogue's failures as the database throws them: English for the log and standard
+// output, worded by kind in the user's language for the window, translated once.
+struct CatalogueCase {
+    const char* name;
+    CatalogueFailure failure;
+    std::string english;
+    std::string german;
+};
+
+std::ostream& operator<<(std::ostream& out, const CatalogueCase& c) {
+    return out << c.name;
+}
+
+const CatalogueCase catalogueFailures[] = {
+    {"CannotOpen", CatalogueFailure(CatalogueFailure::Kind::cannotOpen), "unable to open database",
+     "Die Datenbank kann nicht geöffnet werden"},
+    {"CannotSave", CatalogueFailure(CatalogueFailure::Kind::cannotSave), "unable to save database",
+     "Die Datenbank kann nicht gespeichert werden"},
+    {"LineBreak", CatalogueFailure::lineBreak(Book::note), "a book's texts cannot hold line breaks",
+     "Die Texte eines Buchs dürfen keine Zeilenumbrüche enthalten"},
+};
+
+class CatalogueFailureTextTest : public ::testing::TestWithParam<CatalogueCase> {
+protected:
+    static void SetUpTestSuite() {
+        bindTranslations();
+    }
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");
+    }
+};
+
+TEST_P(CatalogueFailureTextTest, InGermanByItsKindOnce) {
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    const CatalogueFailure& failure = GetParam().failure;
+    EXPECT_EQ(messageText::ofCatalogueFailure(failure), GetParam().german);
+    EXPECT_EQ(messageText::ofFailure(failure), GetParam().german);
+    EXPECT_EQ(messageText::headlineOf(failure), GetParam().german);
+    EXPECT_EQ(messageText::detailOf(failure), "");
+    EXPECT_EQ(failure.what(), GetParam().english);
+}
+
+TEST_P(CatalogueFailureTextTest, UnderTheCLocaleAsTheProgramWritesIt) {
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    EXPECT_EQ(messageText::ofFailure(GetParam().failure), GetParam().english);
+    EXPECT_EQ(GetParam().failure.what(), GetParam().english);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, CatalogueFailureTextTest, ::testing::ValuesIn(catalogueFailures),
+                         CaseName());
 
 // A save refused at another user's planted link names the link, in the user's language.
 TEST_F(MessageTextTest, APlantedLinkIsNamedInTheRefusal) {
-    const LinkRefusal refusal("books.txt");
+    const CatalogueFailure refusal = CatalogueFailure::plantedLink("books.txt");
     EXPECT_STREQ(refusal.what(), "unable to save database");
     EXPECT_EQ(messageText::ofFailure(refusal),
               "books.txt: is another user's link in a folder that others may write to: it is "

@@ -1,0 +1,7 @@
+#include "core/ImportReader.h"
+
+namespace folianto {
+
+ImportReader::~ImportReader() = default;
+
+} // namespace folianto

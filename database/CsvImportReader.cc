@@ -1,0 +1,11 @@
+#include "database/CsvImportReader.h"
+
+#include "database/CsvImport.h"
+
+namespace folianto {
+
+ImportedBooks CsvImportReader::read(const std::string& path, ReadProgress* progress) const {
+    return CsvImport(path, progress);
+}
+
+} // namespace folianto
