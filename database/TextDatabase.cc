@@ -110,16 +110,10 @@ std::size_t TextDatabase::addAll(BookSet& books) {
 }
 
 BookSet TextDatabase::search(const Book& query) {
-    return search(query, *searchWaiter);
-}
-
-BookSet TextDatabase::search(const Book& query, SearchWaiter& waiter) {
     const Search search(query);
     if (search.empty())
         return catalogue;
-    results.clear();
-    results = searchProcess.run(search, catalogue, waiter);
-    return results;
+    return searchProcess.run(search, catalogue, *searchWaiter);
 }
 
 BookSet TextDatabase::books() {

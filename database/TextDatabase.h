@@ -68,8 +68,6 @@ public:
     // Waits through the waiter told last (setSearchWaiter), by default by polling
     // (PollingWaiter) with nothing else running; see SearchProcess for what it throws.
     BookSet search(const Book& query) override;
-    // The same, waiting through waiter.
-    BookSet search(const Book& query, SearchWaiter& waiter);
     BookSet books() override;
     const BookSet& heldBooks() const override;
     GenreSet genres() override;
@@ -98,7 +96,6 @@ private:
     BookSet catalogue;
     GenreCounts genreCounts;
     LockedStore file;
-    BookSet results;
     SearchProcess searchProcess;
     PollingWaiter polling;
     const std::string catalogueName;
