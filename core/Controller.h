@@ -14,7 +14,7 @@ namespace folianto {
 
 class Database;
 class Gui;
-class ImportedBooks;
+struct ImportedBooks;
 class ReadProgress;
 
 // Stands between the window and the catalogue: turns the window's requests into calls on the

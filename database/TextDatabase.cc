@@ -163,7 +163,7 @@ std::string TextDatabase::fileSavedTo() {
 }
 
 ImportedBooks TextDatabase::readImport(const std::string& path, ReadProgress* progress) {
-    return CsvImport(path, progress);
+    return csvImport::readFile(path, progress);
 }
 
 std::size_t TextDatabase::exportBooks(const std::string& path, const std::string& format) {

@@ -87,7 +87,7 @@ public:
     void setSearchWaiter(SearchWaiter* waiter) override;
     // FileReplacer's resolveLinks of the file name.
     std::string fileSavedTo() override;
-    // CsvImport's reading.
+    // csvImport::readFile.
     ImportedBooks readImport(const std::string& path, ReadProgress* progress) override;
     // csvExport's writing of the books held, through the database's system calls.
     std::size_t exportBooks(const std::string& path, const std::string& format) override;
