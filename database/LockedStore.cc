@@ -81,9 +81,10 @@ bool LockedStore::reload() {
 }
 
 bool LockedStore::store(Arrival* arrival) {
-    std::string target = replacer.resolveLinks(fileName);
-    if (target.empty() && !replacer.plantedLink().empty())
-        throw LinkRefusal(replacer.plantedLink());
+    std::string planted;
+    std::string target = replacer.resolveLinks(fileName, &planted);
+    if (target.empty() && !planted.empty())
+        throw LinkRefusal(planted);
     if (target.empty())
         throw Database::Error(messages::saveFailed); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
@@ -127,14 +128,14 @@ bool LockedStore::store(Arrival* arrival) {
                 return false;
             if (!leftovers.keepUntaken(target))
                 throw Database::Error(messages::saveFailed);
-            replacer.retryBusyUntil(deadline);
-            if (write(shared))
+            const FileReplacer::Outcome written = write(shared, deadline);
+            if (written.saved)
                 break;
             // A file that cannot be written (this user may only read it) loses nothing of the
             // user's when it already holds what this save would write: no failure.
-            if (!replacer.overtaken() && !arrival && holdsCatalogue())
+            if (!written.overtaken && !arrival && holdsCatalogue())
                 return true;
-            if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
+            if (!written.overtaken || std::chrono::steady_clock::now() >= deadline)
                 throw Database::Error(messages::saveFailed);
             // Changed since it was read: read again and merge again.
             if (arrival)
@@ -151,9 +152,7 @@ bool LockedStore::store(Arrival* arrival) {
     return true;
 }
 
-bool LockedStore::write(bool shared) {
-    struct stat written {};
-    bool writtenKnown = false;
+FileReplacer::Outcome LockedStore::write(bool shared, FileReplacer::Deadline busyUntil) {
     // On a shared folder the bytes written are kept as a digest, for the next save to compare.
     std::string rendered;
     if (shared) {
@@ -161,7 +160,19 @@ bool LockedStore::write(bool shared) {
         writeCatalogue(out);
         rendered = out.str();
     }
-    bool saved = replacer.replace(
+    FileReplacer::Options options;
+    // Programs that take no lock may have written the file meanwhile. A status that a shared
+    // folder shows from before is confirmed by the bytes.
+    options.beforeReplacing = [this, shared] {
+        try {
+            return !changedOnDisk(messages::saveFailed) || (shared && !bytesChanged());
+        } catch (const Database::Error&) {
+            return false; // the next round reports it
+        }
+    };
+    options.retryBusyUntil = busyUntil;
+    options.takeWrittenStatus = true;
+    FileReplacer::Outcome outcome = replacer.replace(
         fileName,
         [this, shared, &rendered](std::ostream& out) {
             if (shared)
@@ -169,24 +180,15 @@ bool LockedStore::write(bool shared) {
             else
                 writeCatalogue(out);
         },
-        &written, &writtenKnown,
-        // Programs that take no lock may have written the file meanwhile. A status that a
-        // shared folder shows from before is confirmed by the bytes.
-        [this, shared] {
-            try {
-                return !changedOnDisk(messages::saveFailed) || (shared && !bytesChanged());
-            } catch (const Database::Error&) {
-                return false; // the next round reports it
-            }
-        });
-    if (!saved)
-        return false;
+        options);
+    if (!outcome.saved)
+        return outcome;
     // Unknown, the next save reads the file again: no harm but the time.
-    identity = writtenKnown ? FileIdentity::of(written) : FileIdentity{};
+    identity = outcome.written ? FileIdentity::of(*outcome.written) : FileIdentity{};
     identity.written = true;
     digest = FileIdentity::digestOf(rendered);
     digestKnown = shared;
-    return true;
+    return outcome;
 }
 
 bool LockedStore::bytesChanged() {

@@ -79,9 +79,10 @@ private:
     bool holdsCatalogue();
     // The catalogue as the file holds it.
     void writeCatalogue(std::ostream& out) const;
-    // Writes the catalogue over the file; false when that failed or another program wrote
-    // the file meanwhile (FileReplacer::overtaken tells which).
-    bool write(bool shared);
+    // Writes the catalogue over the file, a rename that a shared folder refuses as busy tried
+    // again until busyUntil; what the replace did: it failed, or another program wrote the
+    // file meanwhile (overtaken).
+    FileReplacer::Outcome write(bool shared, FileReplacer::Deadline busyUntil);
 
     std::string fileName;
     SystemCalls& calls;
