@@ -15,17 +15,25 @@
 #include "database/Arrival.h"
 #include "database/BookFile.h"
 #include "database/FolderLock.h"
+#include "database/HeldCatalogue.h"
 #include "database/LockFile.h"
-#include "database/GenreCounts.h"
 #include "database/SystemCalls.h"
 
 namespace folianto {
 
-LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits,
-                         BookSet& catalogue, GenreCounts& genreCounts)
-    : fileName(fileName), calls(calls), waits(waits), catalogue(catalogue),
-      genreCounts(genreCounts), settledFile(fileName, calls, waits), replacer(calls),
-      leftovers(calls, replacer) {}
+namespace {
+
+// The books as the file holds them.
+void writeBooks(const BookSet& books, std::ostream& out) {
+    for (const auto& book : books)
+        out << book << '\n';
+}
+
+} // namespace
+
+LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits)
+    : fileName(fileName), calls(calls), waits(waits), settledFile(fileName, calls, waits),
+      replacer(calls), leftovers(calls, replacer) {}
 
 std::unique_ptr<LockFile> LockedStore::crossingForReading() {
     // A shared folder's server may show no file for a moment while another machine's save
@@ -40,8 +48,8 @@ std::unique_ptr<LockFile> LockedStore::crossingForReading() {
                                       std::chrono::steady_clock::now() + waits.bound);
 }
 
-void LockedStore::load() {
-    genreCounts.forget();
+void LockedStore::load(HeldCatalogue& catalogue) {
+    catalogue.genreCounts.forget();
     // Held elsewhere for the whole bound, the file is read all the same, as it is.
     const std::unique_ptr<LockFile> crossing = crossingForReading();
     // Another program may be writing the file: one cut off at its end, or held open for
@@ -53,7 +61,7 @@ void LockedStore::load() {
         settledFile.readAtOpening(std::chrono::steady_clock::now() + waits.bound);
     if (reading.outcome == SettledFile::Outcome::Unreadable)
         throw Database::Error(messages::noDatabase);
-    catalogue.swap(reading.books);
+    catalogue.books.swap(reading.books);
     identity = reading.identity;
     digest = reading.digest;
     digestKnown = reading.identity.known;
@@ -61,7 +69,7 @@ void LockedStore::load() {
         noteUntaken(reading);
 }
 
-bool LockedStore::reload() {
+bool LockedStore::reload(HeldCatalogue& catalogue) {
     if (!changedOnDisk(messages::noDatabase))
         return false;
     std::string target = replacer.resolveLinks(fileName);
@@ -77,10 +85,10 @@ bool LockedStore::reload() {
     if (reading.outcome != SettledFile::Outcome::Taken)
         throw Database::Error(messages::noDatabase);
     noteUntaken(reading);
-    return takeIn(reading);
+    return takeIn(catalogue, reading);
 }
 
-bool LockedStore::store(Arrival* arrival) {
+bool LockedStore::store(HeldCatalogue& catalogue, Arrival* arrival) {
     std::string planted;
     std::string target = replacer.resolveLinks(fileName, &planted);
     if (target.empty() && !planted.empty())
@@ -122,42 +130,43 @@ bool LockedStore::store(Arrival* arrival) {
                 if (reading.outcome != SettledFile::Outcome::Taken)
                     throw Database::Error(messages::saveFailed);
                 noteUntaken(reading);
-                takeIn(reading);
+                takeIn(catalogue, reading);
             }
-            if (arrival && !arrival->put())
+            if (arrival && !arrival->put(catalogue))
                 return false;
             if (!leftovers.keepUntaken(target))
                 throw Database::Error(messages::saveFailed);
-            const FileReplacer::Outcome written = write(shared, deadline);
+            const FileReplacer::Outcome written = write(catalogue.books, shared, deadline);
             if (written.saved)
                 break;
             // A file that cannot be written (this user may only read it) loses nothing of the
             // user's when it already holds what this save would write: no failure.
-            if (!written.overtaken && !arrival && holdsCatalogue())
+            if (!written.overtaken && !arrival && holdsCatalogue(catalogue.books))
                 return true;
             if (!written.overtaken || std::chrono::steady_clock::now() >= deadline)
                 throw Database::Error(messages::saveFailed);
             // Changed since it was read: read again and merge again.
             if (arrival)
-                arrival->takeBack();
+                arrival->takeBack(catalogue);
         }
         merge.written();
         leftovers.forget();
     } catch (...) {
         // The user is told the books were not saved, so they are not kept either.
         if (arrival)
-            arrival->takeBack();
+            arrival->takeBack(catalogue);
         throw;
     }
     return true;
 }
 
-FileReplacer::Outcome LockedStore::write(bool shared, FileReplacer::Deadline busyUntil) {
+FileReplacer::Outcome LockedStore::write(const BookSet& books, bool shared,
+                                         FileReplacer::Deadline busyUntil) {
     // On a shared folder the bytes written are kept as a digest, for the next save to compare.
     std::string rendered;
     if (shared) {
         std::ostringstream out;
-        writeCatalogue(out);
+        writeBooks(books, out);
         rendered = out.str();
     }
     FileReplacer::Options options;
@@ -174,11 +183,11 @@ FileReplacer::Outcome LockedStore::write(bool shared, FileReplacer::Deadline bus
     options.takeWrittenStatus = true;
     FileReplacer::Outcome outcome = replacer.replace(
         fileName,
-        [this, shared, &rendered](std::ostream& out) {
+        [&books, shared, &rendered](std::ostream& out) {
             if (shared)
                 out << rendered;
             else
-                writeCatalogue(out);
+                writeBooks(books, out);
         },
         options);
     if (!outcome.saved)
@@ -202,16 +211,11 @@ bool LockedStore::bytesChanged() {
     return !digestKnown || FileIdentity::digestOf(content) != digest;
 }
 
-void LockedStore::writeCatalogue(std::ostream& out) const {
-    for (const auto& book : catalogue)
-        out << book << '\n';
-}
-
 bool LockedStore::upToDate() {
     return identity.written && merge.nothingRemoved() && !changedOnDisk(messages::saveFailed);
 }
 
-bool LockedStore::holdsCatalogue() {
+bool LockedStore::holdsCatalogue(const BookSet& books) {
     if (!merge.nothingRemoved())
         return false;
     std::string content;
@@ -220,7 +224,7 @@ bool LockedStore::holdsCatalogue() {
     if (!CatalogueReader(calls).read(fileName, content, status, after))
         return false;
     std::ostringstream out;
-    writeCatalogue(out);
+    writeBooks(books, out);
     return out && out.str() == content;
 }
 
@@ -250,9 +254,9 @@ bool LockedStore::changedOnDisk(const std::string& failure) {
     return !FileIdentity::of(status).same(identity);
 }
 
-bool LockedStore::takeIn(SettledFile::Reading& reading) {
-    bool changed = merge.takeIn(catalogue, reading.books);
-    genreCounts.forget();
+bool LockedStore::takeIn(HeldCatalogue& catalogue, SettledFile::Reading& reading) {
+    bool changed = merge.takeIn(catalogue.books, reading.books);
+    catalogue.genreCounts.forget();
     identity = reading.identity;
     digest = reading.digest;
     digestKnown = reading.identity.known;
