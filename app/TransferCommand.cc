@@ -63,7 +63,7 @@ void tellLeftOut(const CatalogueReader::Untaken& untaken) {
 }
 
 // Names on standard error every title that the import left out, as the summary names only
-// the first few: those the catalogue held already (the books that stay in file.books()),
+// the first few: those the catalogue held already (the books that stay in file.books),
 // then the rows that repeated an earlier row's title.
 void tellLeftOut(const ImportedBooks& file, const std::string& path) {
     // TRANSLATORS: after an import, on standard error, after "folianto: FILE: ": a title in
@@ -76,20 +76,20 @@ void tellLeftOut(const ImportedBooks& file, const std::string& path) {
         std::cerr << "folianto: " << path << ": "
                   << messageText::printed(format, quotedTitle(title).c_str()) << '\n';
     };
-    for (const Book& book : file.books())
+    for (const Book& book : file.books)
         tell(held, book.at(Book::keys()[Book::title]));
-    for (const std::string& title : file.repeatedTitles())
+    for (const std::string& title : file.repeatedTitles)
         tell(repeated, title);
     std::cerr.flush();
 }
 
 int importBooks(const std::string& path) {
     // The whole file is read before the catalogue is opened: a file refused changes nothing.
-    CsvImport file(path);
+    ImportedBooks file = csvImport::readFile(path);
     TextDatabase database(Controller::catalogueFile());
     // The import's save is the one save of this run.
     database.leaveFileAtEnd();
-    std::size_t added = database.addAll(file.books());
+    std::size_t added = database.addAll(file.books);
     std::cout << importSummary(file, path, added) << std::endl;
     if (!std::cout)
         return failure(standardOutputFailure());

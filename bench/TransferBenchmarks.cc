@@ -163,10 +163,10 @@ void importFile(benchmark::State& state, const std::string& file) {
         fs::create_directories(folder);
         Run run = inChild([&] {
             auto start = Clock::now();
-            CsvImport books(file);
+            ImportedBooks books = csvImport::readFile(file);
             TextDatabase database(folder + "/books.txt");
             database.leaveFileAtEnd();
-            database.addAll(books.books());
+            database.addAll(books.books);
             return secondsSince(start);
         });
         report(state, run, fs::file_size(file));

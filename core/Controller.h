@@ -15,7 +15,7 @@ namespace folianto {
 class Database;
 class Gui;
 class ImportReader;
-class ImportedBooks;
+struct ImportedBooks;
 class ReadProgress;
 
 // Stands between the window and the catalogue: turns the window's requests into calls on the

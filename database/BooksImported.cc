@@ -2,49 +2,49 @@
 
 #include <iterator>
 
-#include "database/GenreCounts.h"
+#include "database/HeldCatalogue.h"
 
 namespace folianto {
 
-BooksImported::BooksImported(BookSet& books, BookSet& catalogue, GenreCounts& genreCounts)
-    : books(books), catalogue(catalogue), genreCounts(genreCounts) {}
+BooksImported::BooksImported(BookSet& books) : books(books) {}
 
-bool BooksImported::put() {
-    before = catalogue.size();
-    if (catalogue.empty()) {
-        catalogue.swap(books);
+bool BooksImported::put(HeldCatalogue& catalogue) {
+    if (catalogue.books.empty()) {
+        catalogue.books.swap(books);
         swapped = true;
+        count = catalogue.books.size();
     } else {
         // Node by node, both in title order: each goes in beside the books it follows.
-        auto place = catalogue.begin();
+        auto place = catalogue.books.begin();
         for (auto book = books.begin(); book != books.end();) {
-            while (place != catalogue.end() && BookLess()(*place, *book))
+            while (place != catalogue.books.end() && BookLess()(*place, *book))
                 ++place;
-            if (place != catalogue.end() && !BookLess()(*book, *place)) {
+            if (place != catalogue.books.end() && !BookLess()(*book, *place)) {
                 ++book;
                 continue;
             }
             auto next = std::next(book);
-            arrived.push_back(catalogue.insert(place, books.extract(book)));
+            arrived.push_back(catalogue.books.insert(place, books.extract(book)));
             book = next;
         }
+        count = arrived.size();
     }
-    genreCounts.forget();
+    catalogue.genreCounts.forget();
     return true;
 }
 
-void BooksImported::takeBack() {
+void BooksImported::takeBack(HeldCatalogue& catalogue) {
     if (swapped)
-        catalogue.swap(books);
+        catalogue.books.swap(books);
     for (auto book : arrived)
-        books.insert(catalogue.extract(book));
+        books.insert(catalogue.books.extract(book));
     swapped = false;
     arrived.clear();
-    genreCounts.forget();
+    catalogue.genreCounts.forget();
 }
 
 std::size_t BooksImported::added() const {
-    return catalogue.size() - before;
+    return count;
 }
 
 }  // namespace folianto

@@ -71,13 +71,14 @@ void writeFile(const BookSet& books, const std::string& format, const std::strin
                const std::string& catalogueFile, SystemCalls& calls) {
     const CsvLayout layout = CsvLayout::exported(format);
     FileReplacer replacer(calls);
-    std::string target = replacer.resolveLinks(path);
-    if (!replacer.plantedLink().empty())
-        throw TransferFailure(TransferFailure::Kind::plantedLink, replacer.plantedLink(), 0);
+    std::string planted;
+    std::string target = replacer.resolveLinks(path, &planted);
+    if (!planted.empty())
+        throw TransferFailure(TransferFailure::Kind::plantedLink, planted, 0);
     std::string catalogue = replacer.resolveLinks(catalogueFile);
     if (sameFile(calls, path, catalogueFile) || (!target.empty() && target == catalogue))
         throw TransferFailure(TransferFailure::Kind::overCatalogue, path, 0);
-    if (!replacer.replace(path, [&](std::ostream& out) { writeIn(layout, books, out); }))
+    if (!replacer.replace(path, [&](std::ostream& out) { writeIn(layout, books, out); }).saved)
         throw TransferFailure(TransferFailure::Kind::cannotWrite, path, 0);
 }
 

@@ -11,7 +11,7 @@ class SystemCalls;
 
 // Writes a catalogue as CSV (RFC 4180: values in double quotes, quotes doubled, rows ended by
 // CRLF), a header row first, then one row per book in title order. Values go out byte for
-// byte, with no formula escaping: the file is data, and CsvImport reads it back to the same
+// byte, with no formula escaping: the file is data, and csvImport reads it back to the same
 // books.
 namespace csvExport {
 

@@ -133,16 +133,14 @@ private:
 
 } // namespace
 
-CsvImport::CsvImport(const std::string& path, ReadProgress* progress) {
-    read(path, contentOf(path, progress), progress);
+namespace csvImport {
+
+ImportedBooks readFile(const std::string& path, ReadProgress* progress) {
+    return read(path, contentOf(path, progress), progress);
 }
 
-CsvImport::CsvImport(const std::string& name, const std::string& content) {
-    read(name, content, nullptr);
-}
-
-void CsvImport::read(const std::string& name, const std::string& content,
-                     ReadProgress* progress) {
+ImportedBooks read(const std::string& name, const std::string& content, ReadProgress* progress) {
+    ImportedBooks imported;
     // libcsv reads the rows in a thread of its own while this one makes them books: the two
     // halves take about as long each.
     RowQueue queue;
@@ -150,19 +148,19 @@ void CsvImport::read(const std::string& name, const std::string& content,
         Batch batch;
         std::exception_ptr failure;
         try {
-            blanks = CsvReader::read(name, content,
-                            [&](std::vector<std::string>& values, std::size_t count,
-                                std::size_t) {
-                                for (std::size_t i = 0; i < count; ++i)
-                                    batch.values.push_back(std::move(values[i]));
-                                batch.counts.push_back(count);
-                                if (batch.counts.size() == Batch::rows) {
-                                    if (!queue.push(std::move(batch)))
-                                        throw RowQueue::Stopped();
-                                    batch = Batch();
-                                }
-                            },
-                            progress);
+            imported.blankRows = CsvReader::read(
+                name, content,
+                [&](std::vector<std::string>& values, std::size_t count, std::size_t) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        batch.values.push_back(std::move(values[i]));
+                    batch.counts.push_back(count);
+                    if (batch.counts.size() == Batch::rows) {
+                        if (!queue.push(std::move(batch)))
+                            throw RowQueue::Stopped();
+                        batch = Batch();
+                    }
+                },
+                progress);
             queue.push(std::move(batch));
         } catch (const RowQueue::Stopped&) {
             // This side failed and is no longer taking rows.
@@ -189,7 +187,7 @@ void CsvImport::read(const std::string& name, const std::string& content,
                 if (!layout) {
                     layout.emplace(std::vector<std::string>(values, values + count), count, name,
                                    CsvReader::lineOfFirstRow(content));
-                    layoutName = layout->name();
+                    imported.layout = layout->name();
                 } else {
                     const std::size_t fixed = layout->fixedCount();
                     if (fixed != 0 && count != fixed)
@@ -197,14 +195,14 @@ void CsvImport::read(const std::string& name, const std::string& content,
                         // one: the rows after it cannot be trusted either.
                         throw TransferFailure::valueCount(
                             name, CsvReader::lineOfRow(content, row), count, fixed);
-                    ++rowCount;
-                    std::size_t size = found.size();
+                    ++imported.rows;
+                    std::size_t size = imported.books.size();
                     // Rows in title order, as an export leaves them, go in at the end.
-                    const auto book =
-                        found.emplace_hint(found.end(), layout->bookOf(values, count, joins));
-                    if (found.size() == size) {
-                        ++repeats;
-                        repeatTitles.push_back(book->at(Book::keys()[Book::title]));
+                    const auto book = imported.books.emplace_hint(
+                        imported.books.end(), layout->bookOf(values, count, imported.joined));
+                    if (imported.books.size() == size) {
+                        ++imported.repeated;
+                        imported.repeatedTitles.push_back(book->at(Book::keys()[Book::title]));
                     }
                 }
                 values += count;
@@ -217,6 +215,10 @@ void CsvImport::read(const std::string& name, const std::string& content,
         queue.stop();
         throw;
     }
+    reader.join();
+    return imported;
 }
+
+} // namespace csvImport
 
 }  // namespace folianto

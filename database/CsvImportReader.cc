@@ -5,7 +5,7 @@
 namespace folianto {
 
 ImportedBooks CsvImportReader::read(const std::string& path, ReadProgress* progress) const {
-    return CsvImport(path, progress);
+    return csvImport::readFile(path, progress);
 }
 
 } // namespace folianto

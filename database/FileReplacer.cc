@@ -65,24 +65,23 @@ std::string FileReplacer::temporaryPrefix(const std::string& path) {
     return inDirectory(directoryOf(path), "." + baseNameOf(path) + ".saving-");
 }
 
-bool FileReplacer::replace(const std::string& path, const Writer& write, struct stat* status,
-                           bool* statusKnown, const Check& check) {
-    written = status;
-    writtenKnown = statusKnown;
-    beforeReplacing = check ? &check : nullptr;
-    stopped = false;
-    if (writtenKnown)
-        *writtenKnown = false;
+FileReplacer::Outcome FileReplacer::replace(const std::string& path, const Writer& write) {
+    return replace(path, write, Options());
+}
+
+FileReplacer::Outcome FileReplacer::replace(const std::string& path, const Writer& write,
+                                            const Options& options) {
+    Call call{options, Outcome()};
     std::string target = resolveLinks(path);
     if (target.empty())
-        return false;
+        return call.outcome;
 
     struct stat existing {};
     bool exists = calls.stat(target, existing) == 0;
     if (!exists && errno != ENOENT)
-        return false;
+        return call.outcome;
     if (exists && !S_ISREG(existing.st_mode))
-        return false;
+        return call.outcome;
 
     // A file the user may not write keeps its content: a rename would ignore its permissions.
     int writable = -1;
@@ -93,27 +92,29 @@ bool FileReplacer::replace(const std::string& path, const Writer& write, struct 
         // shares) still takes a new file renamed over the old one: the permission is asked
         // instead, and the old file is opened to read its attributes alone.
         if (writable < 0 && (!notSupported(errno) || calls.access(target, W_OK) != 0))
-            return false;
+            return call.outcome;
         if (writable < 0) {
             readable = calls.open(target, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
             if (readable < 0)
-                return false;
+                return call.outcome;
         }
     }
 
     bool inPlaceInstead = false;
-    bool saved = replaceByRename(target, exists ? &existing : nullptr,
+    bool saved = replaceByRename(call, target, exists ? &existing : nullptr,
                                  writable >= 0 ? writable : readable, write, inPlaceInstead);
     if (!saved && inPlaceInstead && writable >= 0) {
-        saved = rewriteInPlace(writable, target, existing, write);
+        saved = rewriteInPlace(call, writable, target, existing, write);
         writable = -1;
     }
     if (writable >= 0)
         calls.close(writable);
     if (readable >= 0)
         calls.close(readable);
-    beforeReplacing = nullptr;
-    return saved;
+    call.outcome.saved = saved;
+    if (!saved)
+        call.outcome.written.reset();
+    return call.outcome;
 }
 
 bool FileReplacer::notSupported(int error) {
@@ -224,15 +225,7 @@ bool FileReplacer::placeKeepingOlder(const std::string& temporary, const std::st
     return syncDirectory(directory);
 }
 
-bool FileReplacer::overtaken() const {
-    return stopped;
-}
-
-void FileReplacer::retryBusyUntil(Deadline until) {
-    busyUntil = until;
-}
-
-int FileReplacer::renameOver(const std::string& from, const std::string& to,
+int FileReplacer::renameOver(Call& call, const std::string& from, const std::string& to,
                              const std::string& folder) {
     for (;;) {
         if (calls.rename(from, to) == 0)
@@ -249,10 +242,11 @@ int FileReplacer::renameOver(const std::string& from, const std::string& to,
             return -1;
         // An SMB server refuses it while another client, of this machine or another, has the
         // file open (a reading, a window's look): that lasts milliseconds.
+        const Deadline busyUntil = call.options.retryBusyUntil;
         const auto now = std::chrono::steady_clock::now();
         const bool tryAgain = now < busyUntil &&
                               endingSignals::sleepUntil(std::min(busyUntil, now + busyPause)) &&
-                              mayReplace();
+                              mayReplace(call);
         if (!tryAgain) {
             errno = error;
             return -1;
@@ -260,18 +254,15 @@ int FileReplacer::renameOver(const std::string& from, const std::string& to,
     }
 }
 
-bool FileReplacer::mayReplace() {
-    if (beforeReplacing && !(*beforeReplacing)())
-        stopped = true;
-    return !stopped;
+bool FileReplacer::mayReplace(Call& call) {
+    if (call.options.beforeReplacing && !call.options.beforeReplacing())
+        call.outcome.overtaken = true;
+    return !call.outcome.overtaken;
 }
 
-const std::string& FileReplacer::plantedLink() const {
-    return planted;
-}
-
-std::string FileReplacer::resolveLinks(const std::string& path) {
-    planted.clear();
+std::string FileReplacer::resolveLinks(const std::string& path, std::string* plantedLink) {
+    if (plantedLink)
+        plantedLink->clear();
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat status {};
@@ -285,7 +276,8 @@ std::string FileReplacer::resolveLinks(const std::string& path) {
         if (calls.stat(directoryOf(current), folder) != 0)
             return std::string();
         if (!plantedNames::trusted(status.st_uid, folder)) {
-            planted = current;
+            if (plantedLink)
+                *plantedLink = current;
             return std::string();
         }
         std::string target;
@@ -296,8 +288,9 @@ std::string FileReplacer::resolveLinks(const std::string& path) {
     return std::string(); // a loop of links
 }
 
-bool FileReplacer::replaceByRename(const std::string& target, const struct stat* existing,
-                                   int existingFd, const Writer& write, bool& inPlaceInstead) {
+bool FileReplacer::replaceByRename(Call& call, const std::string& target,
+                                   const struct stat* existing, int existingFd, const Writer& write,
+                                   bool& inPlaceInstead) {
     std::string temporary = temporaryPrefix(target) + "XXXXXX";
     int fd = calls.createTemporary(temporary);
     if (fd < 0) {
@@ -321,10 +314,10 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
     }
     ok = ok && writeContent(fd, write) && calls.fsync(fd) == 0;
     struct stat before {};
-    bool beforeKnown = ok && written && calls.fstat(fd, before) == 0;
+    bool beforeKnown = ok && call.options.takeWrittenStatus && calls.fstat(fd, before) == 0;
     ok = calls.close(fd) == 0 && ok;
-    ok = ok && mayReplace();
-    if (ok && renameOver(temporary, target, folder) != 0) {
+    ok = ok && mayReplace(call);
+    if (ok && renameOver(call, temporary, target, folder) != 0) {
         ok = false;
         // Another user's file in a sticky folder (1777) takes no rename over it.
         inPlaceInstead = existing && (errno == EPERM || errno == EACCES);
@@ -339,10 +332,8 @@ bool FileReplacer::replaceByRename(const std::string& target, const struct stat*
     if (beforeKnown && calls.stat(target, after) == 0 && after.st_dev == before.st_dev &&
         after.st_ino == before.st_ino && after.st_size == before.st_size &&
         after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-        after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && writtenKnown) {
-        *written = after;
-        *writtenKnown = true;
-    }
+        after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+        call.outcome.written = after;
     return syncDirectory(directoryOf(target));
 }
 
@@ -371,8 +362,8 @@ bool FileReplacer::carriesAttributes(int fd, const struct stat& existing, int ex
     return true;
 }
 
-bool FileReplacer::rewriteInPlace(int fd, const std::string& target, const struct stat& existing,
-                                  const Writer& write) {
+bool FileReplacer::rewriteInPlace(Call& call, int fd, const std::string& target,
+                                  const struct stat& existing, const Writer& write) {
     // From the reservation to the end the file is not whole: no signal ends the process
     // meanwhile. A whole copy of the old content, kept until the file is whole again,
     // outlives a kill or a power cut.
@@ -385,7 +376,7 @@ bool FileReplacer::rewriteInPlace(int fd, const std::string& target, const struc
     const std::string& replacement = content.str();
     bool ok = readAll(fd, old) && withinSizeLimit(replacement.size());
     // Asked before the reservation, which may change the file's time itself.
-    if (ok && !mayReplace()) {
+    if (ok && !mayReplace(call)) {
         calls.close(fd);
         return false;
     }
@@ -401,7 +392,7 @@ bool FileReplacer::rewriteInPlace(int fd, const std::string& target, const struc
     // The file is cut only where the new content is the shorter.
     ok = overwrite(fd, replacement, old.size()) && calls.fsync(fd) == 0;
     if (ok)
-        noteWritten(fd);
+        noteWritten(call, fd);
     bool whole = ok || (overwrite(fd, old, replacement.size()) && calls.fsync(fd) == 0);
     if (whole && !copy.empty() && calls.unlink(copy) == 0)
         syncDirectory(directoryOf(copy));
@@ -481,9 +472,10 @@ bool FileReplacer::writeContent(int fd, const Writer& write) {
     return static_cast<bool>(out);
 }
 
-void FileReplacer::noteWritten(int fd) {
-    if (written && writtenKnown)
-        *writtenKnown = calls.fstat(fd, *written) == 0;
+void FileReplacer::noteWritten(Call& call, int fd) {
+    struct stat status {};
+    if (call.options.takeWrittenStatus && calls.fstat(fd, status) == 0)
+        call.outcome.written = status;
 }
 
 bool FileReplacer::syncDirectory(const std::string& directory) {

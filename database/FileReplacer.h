@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -36,30 +37,40 @@ public:
     using Check = std::function<bool()>;
     using Deadline = std::chrono::steady_clock::time_point;
 
+    // What a replace is asked besides the new content.
+    struct Options {
+        // When given and it says no, the replace stops there, changing nothing (overtaken).
+        Check beforeReplacing;
+        // A rename over the file that a shared folder refuses as busy (an SMB server while
+        // another client has the file open) is tried again after a short pause until then,
+        // each time once the check has said yes again, and not past a signal that ends the
+        // run. By default it is not tried again.
+        Deadline retryBusyUntil = Deadline::min();
+        // The status of the file as written is taken (Outcome::written).
+        bool takeWrittenStatus = false;
+    };
+    // What a replace did.
+    struct Outcome {
+        // The file holds the new content; else the file and its directory are as they were.
+        bool saved = false;
+        // The check of Options::beforeReplacing said no.
+        bool overtaken = false;
+        // Saved, with Options::takeWrittenStatus: the status of the file as written, unless
+        // that is unknown.
+        std::optional<struct stat> written;
+    };
+
     explicit FileReplacer(SystemCalls& calls);
 
-    // Writes what write produces as the file's new content; false when it failed,
-    // in which case the file and its directory are as they were. On success, written (when
-    // given) receives the status of the file as written, or is left alone when that is unknown
-    // (writtenKnown then says false). When beforeReplacing is given and says no, the replace
-    // stops there, changing nothing, and overtaken() says so.
-    bool replace(const std::string& path, const Writer& write, struct stat* written = nullptr,
-                 bool* writtenKnown = nullptr, const Check& beforeReplacing = nullptr);
-    // Whether the last replace was stopped by its check.
-    bool overtaken() const;
-    // From now on, a rename over the file that a shared folder refuses as busy (an SMB server
-    // while another client has the file open) is tried again after a short pause until then,
-    // each time once the check has said yes again, and not past a signal that ends the run.
-    // By default it is not tried again.
-    void retryBusyUntil(Deadline until);
+    // Writes what write produces as the file's new content, and says how that went.
+    Outcome replace(const std::string& path, const Writer& write);
+    Outcome replace(const std::string& path, const Writer& write, const Options& options);
 
     // The file that path names, its symbolic links followed; empty when they cannot be
-    // (a loop, a link that cannot be read, a link planted by another user: plantedLink()). A
-    // missing file is its own path.
-    std::string resolveLinks(const std::string& path);
-    // The link that the last resolveLinks did not follow because another user planted it in a
-    // folder that others may write to (plantedNames::trusted); empty when there was none.
-    const std::string& plantedLink() const;
+    // (a loop, a link that cannot be read, a link planted by another user). A missing file is
+    // its own path. A link that another user planted in a folder that others may write to
+    // (plantedNames::trusted) goes into plantedLink, when given, else that is left empty.
+    std::string resolveLinks(const std::string& path, std::string* plantedLink = nullptr);
 
     // The folder that holds path: "." for a bare name, "/" for a name in the root. The
     // temporary files, the lock and the sweep of leftovers all go there.
@@ -83,8 +94,14 @@ public:
     static std::string temporaryPrefix(const std::string& path);
 
 private:
-    bool replaceByRename(const std::string& target, const struct stat* existing, int existingFd,
-                         const Writer& write, bool& inPlaceInstead);
+    // One replace: what it was asked and what it did so far.
+    struct Call {
+        const Options& options;
+        Outcome outcome;
+    };
+
+    bool replaceByRename(Call& call, const std::string& target, const struct stat* existing,
+                         int existingFd, const Writer& write, bool& inPlaceInstead);
     // Gives the new file fd the owner, group and extended attributes of the existing one
     // (open as existingFd); false when any of them cannot be given. An attribute that the
     // file system of folder keeps on no file is left out (notCarried).
@@ -98,11 +115,13 @@ private:
     // renameNoReplace, or where the folder offers neither it nor a hard link, the name
     // reserved by an exclusive creation and the file renamed over it.
     int moveNoReplace(const std::string& from, const std::string& to);
-    // Renames from over to, tried again while the shared folder says busy (retryBusyUntil).
-    int renameOver(const std::string& from, const std::string& to, const std::string& folder);
+    // Renames from over to, tried again while the shared folder says busy
+    // (Options::retryBusyUntil).
+    int renameOver(Call& call, const std::string& from, const std::string& to,
+                   const std::string& folder);
     // Runs the caller's check, if any; false (and overtaken) when it says no.
-    bool mayReplace();
-    bool rewriteInPlace(int fd, const std::string& target, const struct stat& existing,
+    static bool mayReplace(Call& call);
+    bool rewriteInPlace(Call& call, int fd, const std::string& target, const struct stat& existing,
                         const Writer& write);
     // A synced copy of the old content, for the time of a rewrite in place; its name, or empty
     // where none could be written.
@@ -110,8 +129,8 @@ private:
                                const struct stat& existing);
     // $XDG_STATE_HOME/folianto, made when missing; empty when it cannot be had.
     std::string stateFolder();
-    // Takes the status of a file just written and synced, if it can be had.
-    void noteWritten(int fd);
+    // Takes the status of a file just written and synced, if it can be had and was asked for.
+    void noteWritten(Call& call, int fd);
     bool readAll(int fd, std::string& content);
     // Writes content from the start of the file, cutting off what is left of sizeBefore.
     bool overwrite(int fd, const std::string& content, std::uint64_t sizeBefore);
@@ -119,12 +138,6 @@ private:
     bool syncDirectory(const std::string& directory);
 
     SystemCalls& calls;
-    struct stat* written = nullptr;
-    bool* writtenKnown = nullptr;
-    const Check* beforeReplacing = nullptr;
-    bool stopped = false;
-    Deadline busyUntil = Deadline::min();
-    std::string planted;
 };
 
 }  // namespace folianto

@@ -13,17 +13,25 @@
 #include "database/Arrival.h"
 #include "database/BookFile.h"
 #include "database/FolderLock.h"
+#include "database/HeldCatalogue.h"
 #include "database/LockFile.h"
-#include "database/GenreCounts.h"
 #include "database/SystemCalls.h"
 
 namespace folianto {
 
-LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits,
-                         BookSet& catalogue, GenreCounts& genreCounts)
-    : fileName(fileName), calls(calls), waits(waits), catalogue(catalogue),
-      genreCounts(genreCounts), settledFile(fileName, calls, waits), replacer(calls),
-      leftovers(calls, replacer) {}
+namespace {
+
+// The books as the file holds them.
+void writeBooks(const BookSet& books, std::ostream& out) {
+    for (const auto& book : books)
+        out << book << '\n';
+}
+
+} // namespace
+
+LockedStore::LockedStore(const std::string& fileName, SystemCalls& calls, const FileWaits& waits)
+    : fileName(fileName), calls(calls), waits(waits), settledFile(fileName, calls, waits),
+      replacer(calls), leftovers(calls, replacer) {}
 
 std::unique_ptr<LockFile> LockedStore::crossingForReading() {
     // A shared folder's server may show no file for a moment while another machine's save
@@ -38,8 +46,8 @@ std::unique_ptr<LockFile> LockedStore::crossingForReading() {
                                       std::chrono::steady_clock::now() + waits.bound);
 }
 
-void LockedStore::load() {
-    genreCounts.forget();
+void LockedStore::load(HeldCatalogue& catalogue) {
+    catalogue.genreCounts.forget();
     // Held elsewhere for the whole bound, the file is read all the same, as it is.
     const std::unique_ptr<LockFile> crossing = crossingForReading();
     // Another program may be writing the file: one cut off at its end, or held open for
@@ -51,7 +59,7 @@ void LockedStore::load() {
         settledFile.readAtOpening(std::chrono::steady_clock::now() + waits.bound);
     if (reading.outcome == SettledFile::Outcome::Unreadable)
         throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
-    catalogue.swap(reading.books);
+    catalogue.books.swap(reading.books);
     identity = reading.identity;
     digest = reading.digest;
     digestKnown = reading.identity.known;
@@ -59,7 +67,7 @@ void LockedStore::load() {
         noteUntaken(reading);
 }
 
-bool LockedStore::reload() {
+bool LockedStore::reload(HeldCatalogue& catalogue) {
     if (!changedOnDisk(CatalogueFailure::Kind::cannotOpen))
         return false;
     std::string target = replacer.resolveLinks(fileName);
@@ -75,13 +83,14 @@ bool LockedStore::reload() {
     if (reading.outcome != SettledFile::Outcome::Taken)
         throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     noteUntaken(reading);
-    return takeIn(reading);
+    return takeIn(catalogue, reading);
 }
 
-bool LockedStore::store(Arrival* arrival) {
-    std::string target = replacer.resolveLinks(fileName);
-    if (target.empty() && !replacer.plantedLink().empty())
-        throw CatalogueFailure::plantedLink(replacer.plantedLink());
+bool LockedStore::store(HeldCatalogue& catalogue, Arrival* arrival) {
+    std::string planted;
+    std::string target = replacer.resolveLinks(fileName, &planted);
+    if (target.empty() && !planted.empty())
+        throw CatalogueFailure::plantedLink(planted);
     if (target.empty())
         throw CatalogueFailure(CatalogueFailure::Kind::cannotSave); // as the replacer would find it
     // Held for the reading, the merge and the writing only: another window's save waits for
@@ -119,73 +128,74 @@ bool LockedStore::store(Arrival* arrival) {
                 if (reading.outcome != SettledFile::Outcome::Taken)
                     throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
                 noteUntaken(reading);
-                takeIn(reading);
+                takeIn(catalogue, reading);
             }
-            if (arrival && !arrival->put())
+            if (arrival && !arrival->put(catalogue))
                 return false;
             if (!leftovers.keepUntaken(target))
                 throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
-            replacer.retryBusyUntil(deadline);
-            if (write(shared))
+            const FileReplacer::Outcome written = write(catalogue.books, shared, deadline);
+            if (written.saved)
                 break;
             // A file that cannot be written (this user may only read it) loses nothing of the
             // user's when it already holds what this save would write: no failure.
-            if (!replacer.overtaken() && !arrival && holdsCatalogue())
+            if (!written.overtaken && !arrival && holdsCatalogue(catalogue.books))
                 return true;
-            if (!replacer.overtaken() || std::chrono::steady_clock::now() >= deadline)
+            if (!written.overtaken || std::chrono::steady_clock::now() >= deadline)
                 throw CatalogueFailure(CatalogueFailure::Kind::cannotSave);
             // Changed since it was read: read again and merge again.
             if (arrival)
-                arrival->takeBack();
+                arrival->takeBack(catalogue);
         }
         merge.written();
         leftovers.forget();
     } catch (...) {
         // The user is told the books were not saved, so they are not kept either.
         if (arrival)
-            arrival->takeBack();
+            arrival->takeBack(catalogue);
         throw;
     }
     return true;
 }
 
-bool LockedStore::write(bool shared) {
-    struct stat written {};
-    bool writtenKnown = false;
+FileReplacer::Outcome LockedStore::write(const BookSet& books, bool shared,
+                                         FileReplacer::Deadline busyUntil) {
     // On a shared folder the bytes written are kept as a digest, for the next save to compare.
     std::string rendered;
     if (shared) {
         std::ostringstream out;
-        writeCatalogue(out);
+        writeBooks(books, out);
         rendered = out.str();
     }
-    bool saved = replacer.replace(
+    FileReplacer::Options options;
+    // Programs that take no lock may have written the file meanwhile. A status that a shared
+    // folder shows from before is confirmed by the bytes.
+    options.beforeReplacing = [this, shared] {
+        try {
+            return !changedOnDisk(CatalogueFailure::Kind::cannotSave) || (shared && !bytesChanged());
+        } catch (const Database::Error&) {
+            return false; // the next round reports it
+        }
+    };
+    options.retryBusyUntil = busyUntil;
+    options.takeWrittenStatus = true;
+    FileReplacer::Outcome outcome = replacer.replace(
         fileName,
-        [this, shared, &rendered](std::ostream& out) {
+        [&books, shared, &rendered](std::ostream& out) {
             if (shared)
                 out << rendered;
             else
-                writeCatalogue(out);
+                writeBooks(books, out);
         },
-        &written, &writtenKnown,
-        // Programs that take no lock may have written the file meanwhile. A status that a
-        // shared folder shows from before is confirmed by the bytes.
-        [this, shared] {
-            try {
-                return !changedOnDisk(CatalogueFailure::Kind::cannotSave) ||
-                       (shared && !bytesChanged());
-            } catch (const Database::Error&) {
-                return false; // the next round reports it
-            }
-        });
-    if (!saved)
-        return false;
+        options);
+    if (!outcome.saved)
+        return outcome;
     // Unknown, the next save reads the file again: no harm but the time.
-    identity = writtenKnown ? FileIdentity::of(written) : FileIdentity{};
+    identity = outcome.written ? FileIdentity::of(*outcome.written) : FileIdentity{};
     identity.written = true;
     digest = FileIdentity::digestOf(rendered);
     digestKnown = shared;
-    return true;
+    return outcome;
 }
 
 bool LockedStore::bytesChanged() {
@@ -199,17 +209,12 @@ bool LockedStore::bytesChanged() {
     return !digestKnown || FileIdentity::digestOf(content) != digest;
 }
 
-void LockedStore::writeCatalogue(std::ostream& out) const {
-    for (const auto& book : catalogue)
-        out << book << '\n';
-}
-
 bool LockedStore::upToDate() {
     return identity.written && merge.nothingRemoved() &&
            !changedOnDisk(CatalogueFailure::Kind::cannotSave);
 }
 
-bool LockedStore::holdsCatalogue() {
+bool LockedStore::holdsCatalogue(const BookSet& books) {
     if (!merge.nothingRemoved())
         return false;
     std::string content;
@@ -218,7 +223,7 @@ bool LockedStore::holdsCatalogue() {
     if (!CatalogueReader(calls).read(fileName, content, status, after))
         return false;
     std::ostringstream out;
-    writeCatalogue(out);
+    writeBooks(books, out);
     return out && out.str() == content;
 }
 
@@ -248,9 +253,9 @@ bool LockedStore::changedOnDisk(CatalogueFailure::Kind failure) {
     return !FileIdentity::of(status).same(identity);
 }
 
-bool LockedStore::takeIn(SettledFile::Reading& reading) {
-    bool changed = merge.takeIn(catalogue, reading.books);
-    genreCounts.forget();
+bool LockedStore::takeIn(HeldCatalogue& catalogue, SettledFile::Reading& reading) {
+    bool changed = merge.takeIn(catalogue.books, reading.books);
+    catalogue.genreCounts.forget();
     identity = reading.identity;
     digest = reading.digest;
     digestKnown = reading.identity.known;

@@ -2,25 +2,24 @@
 
 #include <tuple>
 
-#include "database/GenreCounts.h"
+#include "database/HeldCatalogue.h"
 
 namespace folianto {
 
-OneBookAdded::OneBookAdded(const Book& book, BookSet& catalogue, GenreCounts& genreCounts)
-    : book(book), catalogue(catalogue), genreCounts(genreCounts), position(catalogue.end()) {}
+OneBookAdded::OneBookAdded(const Book& book) : book(book) {}
 
-bool OneBookAdded::put() {
-    std::tie(position, insertedHere) = catalogue.insert(book);
+bool OneBookAdded::put(HeldCatalogue& catalogue) {
+    std::tie(position, insertedHere) = catalogue.books.insert(book);
     if (insertedHere) // else the file holds the title now: another window's book stays
-        genreCounts.add(book.at(Book::keys()[Book::genre]));
+        catalogue.genreCounts.add(book.at(Book::keys()[Book::genre]));
     return insertedHere;
 }
 
-void OneBookAdded::takeBack() {
+void OneBookAdded::takeBack(HeldCatalogue& catalogue) {
     if (!insertedHere)
         return;
-    genreCounts.remove(position->at(Book::keys()[Book::genre]));
-    catalogue.erase(position);
+    catalogue.genreCounts.remove(position->at(Book::keys()[Book::genre]));
+    catalogue.books.erase(position);
     insertedHere = false;
 }
 

@@ -6,21 +6,17 @@
 
 namespace folianto {
 
-class GenreCounts;
-
 // One book added to the catalogue, refused when the catalogue holds its title by the time it
 // is put (another window's book of that title stays).
 class OneBookAdded : public Arrival {
 public:
-    OneBookAdded(const Book& book, BookSet& catalogue, GenreCounts& genreCounts);
+    explicit OneBookAdded(const Book& book);
 
-    bool put() override;
-    void takeBack() override;
+    bool put(HeldCatalogue& catalogue) override;
+    void takeBack(HeldCatalogue& catalogue) override;
 
 private:
     const Book& book;
-    BookSet& catalogue;
-    GenreCounts& genreCounts;
     BookSet::iterator position;
     bool insertedHere = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <utility>
 
 #include "core/CatalogueFailure.h"
 #include "core/Messages.h"
@@ -31,10 +32,10 @@ void refuseLineBreaks(const Book& book) {
 
 TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls, const Waits& waits,
                            std::chrono::milliseconds searchLimit)
-    : file(fileName, calls, waits, catalogue, genreCounts),
-      searchProcess(&Search::matches, searchLimit), catalogueName(fileName), calls(calls) {
+    : file(fileName, calls, waits), searchProcess(&Search::matches, searchLimit),
+      catalogueName(fileName), calls(calls) {
     try {
-        file.load();
+        file.load(catalogue);
     } catch (const Database::Error&) {
         // Creates a missing file and leaves an existing one, of whatever kind, as it is: a pipe
         // is not opened, so that no program waiting at its other end is woken.
@@ -51,7 +52,7 @@ TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls, cons
             if (fd >= 0)
                 calls.close(fd);
         }
-        file.load();
+        file.load(catalogue);
     }
 }
 
@@ -67,25 +68,25 @@ TextDatabase::~TextDatabase() {
 
 bool TextDatabase::add(const Book& book) {
     refuseLineBreaks(book);
-    if (catalogue.count(book) != 0)
+    if (catalogue.books.count(book) != 0)
         return false;
-    OneBookAdded arrival(book, catalogue, genreCounts);
-    return file.store(&arrival);
+    OneBookAdded arrival(book);
+    return file.store(catalogue, &arrival);
 }
 
 std::size_t TextDatabase::remove(const Book& book) {
-    auto found = catalogue.find(book);
-    if (found == catalogue.end())
+    auto found = catalogue.books.find(book);
+    if (found == catalogue.books.end())
         return 0;
     file.removed(*found);
-    genreCounts.remove(found->at(Book::keys()[Book::genre]));
-    catalogue.erase(found);
+    catalogue.genreCounts.remove(found->at(Book::keys()[Book::genre]));
+    catalogue.books.erase(found);
     return 1;
 }
 
 std::optional<Book> TextDatabase::held(const Book& book) const {
-    auto found = catalogue.find(book);
-    if (found == catalogue.end())
+    auto found = catalogue.books.find(book);
+    if (found == catalogue.books.end())
         return std::nullopt;
     return *found;
 }
@@ -94,44 +95,38 @@ void TextDatabase::save() {
     // Nothing to write when nothing changed here since this database wrote the file it finds.
     if (file.upToDate())
         return;
-    file.store(nullptr);
+    file.store(catalogue, nullptr);
 }
 
 bool TextDatabase::reload() {
-    return file.reload();
+    return file.reload(catalogue);
 }
 
 std::size_t TextDatabase::addAll(BookSet& books) {
     for (const auto& book : books)
         refuseLineBreaks(book);
-    BooksImported arrival(books, catalogue, genreCounts);
-    file.store(&arrival);
+    BooksImported arrival(books);
+    file.store(catalogue, &arrival);
     return arrival.added();
 }
 
 BookSet TextDatabase::search(const Book& query) {
-    return search(query, *searchWaiter);
-}
-
-BookSet TextDatabase::search(const Book& query, SearchWaiter& waiter) {
     if (query.empty())
-        return catalogue;
+        return catalogue.books;
     const Search search(query);
-    results.clear();
-    results = searchProcess.run(search, catalogue, waiter);
-    return results;
+    return searchProcess.run(search, catalogue.books, *searchWaiter);
 }
 
 BookSet TextDatabase::books() {
-    return catalogue;
+    return catalogue.books;
 }
 
 const BookSet& TextDatabase::heldBooks() const {
-    return catalogue;
+    return catalogue.books;
 }
 
 GenreSet TextDatabase::genres() {
-    return genreCounts.of(catalogue);
+    return catalogue.genreCounts.of(catalogue.books);
 }
 
 void TextDatabase::leaveFileAtEnd() {
@@ -140,24 +135,23 @@ void TextDatabase::leaveFileAtEnd() {
 
 BookSet TextDatabase::readCatalogue(const std::string& fileName,
                                     CatalogueReader::Untaken* untaken) {
-    BookSet books;
     SystemCalls& calls = SystemCalls::real();
     struct stat status {};
     if (calls.stat(fileName, status) != 0) {
         if (errno == ENOENT)
-            return books;
+            return BookSet();
         throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     }
     // Read as the database reads it at its start, a pipe, a device or a socket never opened,
     // a writer waited for; a file still being written at the bound is not the catalogue.
-    GenreCounts genreCounts;
-    LockedStore file(fileName, calls, Waits(), books, genreCounts);
-    file.load();
+    HeldCatalogue read;
+    LockedStore file(fileName, calls, Waits());
+    file.load(read);
     if (!file.known())
         throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
     if (untaken)
         *untaken = file.untaken();
-    return books;
+    return std::move(read.books);
 }
 
 void TextDatabase::setSearchWaiter(SearchWaiter* waiter) {
@@ -169,9 +163,9 @@ std::string TextDatabase::fileSavedTo() {
 }
 
 std::size_t TextDatabase::exportBooks(const std::string& path, const std::string& format) {
-    csvExport::writeFile(catalogue, csvExport::formatNamed(format) ? format : "folianto", path,
-                         catalogueName, calls);
-    return catalogue.size();
+    csvExport::writeFile(catalogue.books, csvExport::formatNamed(format) ? format : "folianto",
+                         path, catalogueName, calls);
+    return catalogue.books.size();
 }
 
 }  // namespace folianto

@@ -7,7 +7,7 @@
 #include "core/Database.h"
 #include "core/PollingWaiter.h"
 #include "database/CatalogueReader.h"
-#include "database/GenreCounts.h"
+#include "database/HeldCatalogue.h"
 #include "database/LockedStore.h"
 #include "database/SearchProcess.h"
 #include "database/SettledFile.h"
@@ -30,9 +30,9 @@ namespace folianto {
 // lines that the reader could not take, they are kept beside it ("books.txt~") before a save
 // writes over them; an older copy moves to a numbered name ("books.txt.~1~"...).
 //
-// The database keeps the catalogue and hands searches to their process; the file is
-// LockedStore's (with SettledFile, Merge and Leftovers), the books a save adds an Arrival
-// (OneBookAdded, BooksImported).
+// The database keeps the catalogue (a HeldCatalogue) and hands searches to their process; the
+// file is LockedStore's (with SettledFile, Merge and Leftovers), the books a save adds an
+// Arrival (OneBookAdded, BooksImported), each handed the catalogue for the call that changes it.
 class TextDatabase : public Database {
 public:
     // How long the database waits for its file to settle, and at most (FileWaits).
@@ -68,8 +68,6 @@ public:
     // Waits through the waiter told last (setSearchWaiter), by default by polling
     // (PollingWaiter) with nothing else running; see SearchProcess for what it throws.
     BookSet search(const Book& query) override;
-    // The same, waiting through waiter.
-    BookSet search(const Book& query, SearchWaiter& waiter);
     BookSet books() override;
     const BookSet& heldBooks() const override;
     GenreSet genres() override;
@@ -93,10 +91,8 @@ public:
     std::size_t exportBooks(const std::string& path, const std::string& format) override;
 
 private:
-    BookSet catalogue;
-    GenreCounts genreCounts;
+    HeldCatalogue catalogue;
     LockedStore file;
-    BookSet results;
     SearchProcess searchProcess;
     PollingWaiter polling;
     const std::string catalogueName;

@@ -82,22 +82,22 @@ using namespace folianto;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);
     try {
-        CsvImport file("in.csv", content);
+        const ImportedBooks file = csvImport::read("in.csv", content);
         if (utf16Marked(content))
             fuzz::finding("a file that starts with a UTF-16 byte order mark was taken");
-        if (file.books().size() + file.repeated() != file.rows())
+        if (file.books.size() + file.repeated != file.rows)
             fuzz::finding("books and repeated rows do not add up to the rows");
-        for (const Book& book : file.books())
+        for (const Book& book : file.books)
             for (const auto& key : Book::keys())
                 if (book.at(key).find('\n') != std::string::npos)
                     fuzz::finding("a value with a line break was taken: " + book.at(key));
         std::ostringstream out;
-        csvExport::write(file.books(), "folianto", out);
-        CsvImport back("export.csv", out.str());
-        if (back.joined() != 0 || back.repeated() != 0 ||
-            std::strcmp(back.layout(), "named columns") != 0)
+        csvExport::write(file.books, "folianto", out);
+        const ImportedBooks back = csvImport::read("export.csv", out.str());
+        if (back.joined != 0 || back.repeated != 0 ||
+            std::strcmp(back.layout, "named columns") != 0)
             fuzz::finding("the export read back joined, repeated or changed its layout");
-        if (!sameBooks(file.books(), back.books()))
+        if (!sameBooks(file.books, back.books))
             fuzz::finding("the export read back gives other books");
     } catch (const TransferFailure& error) {
         checkRefusal(content, error);

@@ -153,11 +153,11 @@ void run(const std::string& bytes) {
     static FileReplacer* const replacer = new FileReplacer(*calls);
     calls->clear();
     calls->setFile(path, bytes);
-    const bool saved = replacer->replace(path, [&loaded](std::ostream& out) {
+    const FileReplacer::Outcome save = replacer->replace(path, [&loaded](std::ostream& out) {
         for (const Book& book : loaded)
             out << book << '\n';
     });
-    if (!saved)
+    if (!save.saved)
         fuzz::finding("the save into memory failed");
     const std::string written = writerOutput(loaded);
     if (calls->files().size() != 1 || calls->files().count(path) != 1)

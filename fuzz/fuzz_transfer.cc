@@ -46,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out;
     csvExport::write(books, "folianto", out);
     try {
-        CsvImport back("export.csv", out.str());
-        if (back.joined() != 0 || back.repeated() != 0 || back.blankRows() != 0 ||
-            back.rows() != books.size() || std::strcmp(back.layout(), "named columns") != 0)
+        const ImportedBooks back = csvImport::read("export.csv", out.str());
+        if (back.joined != 0 || back.repeated != 0 || back.blankRows != 0 ||
+            back.rows != books.size() || std::strcmp(back.layout, "named columns") != 0)
             fuzz::finding("the export read back joined, repeated, skipped or changed its layout");
-        if (saved(back.books()) != saved(books))
+        if (saved(back.books) != saved(books))
             fuzz::finding("the export read back gives another catalogue");
     } catch (const TransferFailure& error) {
         fuzz::finding(std::string("the export is refused: ") + error.what());

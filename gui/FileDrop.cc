@@ -122,8 +122,8 @@ void FileDrop::offer(const std::string& path) {
 void FileDrop::ask(ImportedBooks& file, const std::string& name) {
     try {
         // The books that will go in: those whose titles the catalogue does not hold yet.
-        const unsigned long held = controller->heldTitles(file.books());
-        const unsigned long adding = file.books().size() - held;
+        const unsigned long held = controller->heldTitles(file.books);
+        const unsigned long adding = file.books.size() - held;
         std::unique_ptr<gchar, decltype(&g_free)> text(nullptr, &g_free);
         if (adding == 0) {
             // TRANSLATORS: when a file dropped on the window, or chosen for an import, holds
@@ -161,7 +161,7 @@ void FileDrop::ask(ImportedBooks& file, const std::string& name) {
         if (question.run() != Gtk::RESPONSE_YES)
             return;
         question.hide();
-        std::size_t added = controller->importBooks(file.books());
+        std::size_t added = controller->importBooks(file.books);
         tell(window, importSummary(file, name, added), Gtk::MESSAGE_INFO);
     } catch (...) {
         tellFailure(std::current_exception());

@@ -20,7 +20,7 @@ class Window;
 namespace folianto {
 
 class Controller;
-class ImportedBooks;
+struct ImportedBooks;
 
 // Takes a CSV or TSV file dropped on the window (GTK drag and drop, text/uri-list). While a
 // file is dragged over the window, the list shows that it will take it (GTK's drag

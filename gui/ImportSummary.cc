@@ -84,12 +84,12 @@ std::string quotedTitle(const std::string& title) {
 
 std::string importSummary(const ImportedBooks& file, const std::string& name, std::size_t added) {
     const unsigned long books = added;
-    const unsigned long repeated = file.repeated();
+    const unsigned long repeated = file.repeated;
     // The file's titles that the catalogue held already; a title twice in the file is told
     // apart.
-    const unsigned long present = file.rows() - repeated - added;
-    const unsigned long joined = file.joined();
-    const unsigned long blank = file.blankRows();
+    const unsigned long present = file.rows - repeated - added;
+    const unsigned long joined = file.joined;
+    const unsigned long blank = file.blankRows;
     // The counts that are not zero, each in its words.
     std::vector<std::string> counts;
     if (present > 0) {
@@ -97,8 +97,8 @@ std::string importSummary(const ImportedBooks& file, const std::string& name, st
             // TRANSLATORS: in the summary of an import, how many of the file's books the catalogue
             // held already.
             g_dngettext(GETTEXT_PACKAGE, "%lu already present", "%lu already present", present);
-        counts.push_back(withTitles(messageText::printed(format, present),
-                                    firstTitles(file.books()), file.books().size() > namedTitles));
+        counts.push_back(withTitles(messageText::printed(format, present), firstTitles(file.books),
+                                    file.books.size() > namedTitles));
     }
     if (joined > 0) {
         const char* format =
@@ -114,7 +114,7 @@ std::string importSummary(const ImportedBooks& file, const std::string& name, st
         const char* format = g_dngettext(GETTEXT_PACKAGE, "%lu title repeated in the file",
                                          "%lu titles repeated in the file", repeated);
         counts.push_back(
-            withTitles(messageText::printed(format, repeated), file.repeatedTitles(), false));
+            withTitles(messageText::printed(format, repeated), file.repeatedTitles, false));
     }
     if (blank > 0) {
         const char* format =
@@ -123,7 +123,7 @@ std::string importSummary(const ImportedBooks& file, const std::string& name, st
             g_dngettext(GETTEXT_PACKAGE, "%lu blank row skipped", "%lu blank rows skipped", blank);
         counts.push_back(messageText::printed(format, blank));
     }
-    const char* const layout = _(file.layout());
+    const char* const layout = _(file.layout);
     if (counts.empty()) {
         // TRANSLATORS: the summary of an import with nothing more to say: how many books went
         // in, the file's name and the layout its header row gave (such as "Goodreads export").

@@ -328,9 +328,9 @@ TEST_F(ControllerTest, TellsTheFileItSavesToAndReadsAnImportFileWithoutChangingA
 
     writeFile(dir.file("new.csv"), "title,author\nDune,someone else\nAnathem,Neal Stephenson\n");
     ImportedBooks file = controller->readImport(dir.file("new.csv"));
-    EXPECT_EQ(titles(file.books()), "Anathem,Dune");
-    EXPECT_EQ(file.rows(), 2u);
-    EXPECT_EQ(controller->heldTitles(file.books()), 1u);
+    EXPECT_EQ(titles(file.books), "Anathem,Dune");
+    EXPECT_EQ(file.rows, 2u);
+    EXPECT_EQ(controller->heldTitles(file.books), 1u);
     EXPECT_EQ(gui.take(), Told{});
     controller.reset();
     EXPECT_PRED_FORMAT2(sameBytes, readFile(dir.file("sync/books.txt")), beowulfDuneEmma);
@@ -349,7 +349,7 @@ TEST_F(ControllerTest, ExportsTheBooksHeldInTheLayoutNamedAndLeavesTheCatalogue)
                         "fiction\",\"\"\r\n\"Emma\",\"Jane Austen\",\"Novel\",\"1815\"\r\n");
     EXPECT_EQ(controller->exportBooks(dir.file("goodreads.csv"), "goodreads"), 2u);
     EXPECT_EQ(readFile(dir.file("goodreads.csv")).rfind("Book Id,Title,Author,", 0), 0u);
-    EXPECT_EQ(titles(controller->readImport(dir.file("goodreads.csv")).books()), "Dune,Emma");
+    EXPECT_EQ(titles(controller->readImport(dir.file("goodreads.csv")).books), "Dune,Emma");
     try {
         controller->exportBooks(dir.file("books.txt"), "folianto");
         ADD_FAILURE() << "an export over the catalogue went through";

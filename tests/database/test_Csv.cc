@@ -69,12 +69,12 @@ class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 // named columns), quotes, commas and line breaks in a review, ISBNs as ="..." formulas.
 TEST_P(LayoutTest, FixtureGivesItsBooks) {
     const LayoutCase& c = GetParam();
-    CsvImport file(fixture(c.file));
-    EXPECT_STREQ(file.layout(), c.layout);
-    EXPECT_EQ(file.rows(), c.rows);
-    EXPECT_EQ(file.repeated(), c.repeated);
-    EXPECT_EQ(file.joined(), c.joined);
-    EXPECT_EQ(listOf(file.books()), listOf(c.books));
+    ImportedBooks file = csvImport::readFile(fixture(c.file));
+    EXPECT_STREQ(file.layout, c.layout);
+    EXPECT_EQ(file.rows, c.rows);
+    EXPECT_EQ(file.repeated, c.repeated);
+    EXPECT_EQ(file.joined, c.joined);
+    EXPECT_EQ(listOf(file.books), listOf(c.books));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,13 +273,13 @@ TEST(CsvRoundTrip, ExportThenImportGivesTheSameCatalogueByteForByte) {
     for (const char* format : {"folianto"}) {
         csvExport::writeFile(TextDatabase::readCatalogue(from.file("books.txt")), format,
                              to.file("export.csv"), from.file("books.txt"), SystemCalls::real());
-        CsvImport file(to.file("export.csv"));
-        EXPECT_EQ(file.rows(), hardBooks.size());
-        EXPECT_EQ(file.joined(), 0u);
+        ImportedBooks file = csvImport::readFile(to.file("export.csv"));
+        EXPECT_EQ(file.rows, hardBooks.size());
+        EXPECT_EQ(file.joined, 0u);
         {
             TextDatabase database(to.file("books.txt"));
             database.leaveFileAtEnd();
-            EXPECT_EQ(database.addAll(file.books()), hardBooks.size());
+            EXPECT_EQ(database.addAll(file.books), hardBooks.size());
         }
         const std::string imported = readFile(to.file("books.txt"));
         EXPECT_PRED_FORMAT2(sameBytes, imported, catalogue);
@@ -320,12 +320,11 @@ TEST(CsvImportWithoutThreads, GivesTheBooksOfAReadingThread) {
     std::string content = "title,author\n";
     for (int i = 0; i < 5000; ++i)
         content += "Book " + std::to_string(i) + ",Author " + std::to_string(i % 97) + "\n";
-    const CsvImport threaded("books.csv", content);
-    ASSERT_EQ(threaded.books().size(), 5000u);
+    const ImportedBooks threaded = csvImport::read("books.csv", content);
+    ASSERT_EQ(threaded.books.size(), 5000u);
     const int end = runWithoutThreads([&] {
-        const CsvImport file("books.csv", content);
-        return SameBooks()(file.books(), threaded.books()) && file.rows() == threaded.rows() ? 0
-                                                                                             : 1;
+        const ImportedBooks file = csvImport::read("books.csv", content);
+        return SameBooks()(file.books, threaded.books) && file.rows == threaded.rows ? 0 : 1;
     });
     ASSERT_NE(end, threadsStarted) << "the system gave a thread to a user out of processes";
     EXPECT_EQ(end, 0);
@@ -340,9 +339,9 @@ TEST(CsvRoundTrip, ManyRowsComeBackInOrder) {
                           hard.at("misc"));
     std::ostringstream out;
     csvExport::write(books, "folianto", out);
-    CsvImport file("export.csv", out.str());
-    EXPECT_EQ(file.rows(), books.size());
-    EXPECT_EQ(listOf(file.books()), listOf(books));
+    ImportedBooks file = csvImport::read("export.csv", out.str());
+    EXPECT_EQ(file.rows, books.size());
+    EXPECT_EQ(listOf(file.books), listOf(books));
 }
 
 TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
@@ -351,9 +350,9 @@ TEST(CsvRoundTrip, GoodreadsExportReadsBackTitleAuthorGenreAndNote) {
                   Book("Emma", "Jane Austen", "", "")};
     std::ostringstream out;
     csvExport::write(books, "goodreads", out);
-    CsvImport file("export.csv", out.str());
-    EXPECT_STREQ(file.layout(), "Goodreads export");
-    EXPECT_EQ(listOf(file.books()), listOf(books));
+    ImportedBooks file = csvImport::read("export.csv", out.str());
+    EXPECT_STREQ(file.layout, "Goodreads export");
+    EXPECT_EQ(listOf(file.books), listOf(books));
 }
 
 // An export's bytes, as each layout writes them: which values are quoted, empty or not, where
@@ -414,8 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A NUL byte inside a quoted value is the value's, whatever the quotes around it.
 TEST(CsvImportRows, NulBytesInQuotedValuesAreKept) {
-    CsvImport file("in.csv", bytes("title;note\n\"a\0\";\"\"\"\0\"\"\"\n\"b\"\"\0\";\"x\"y\0\"\n"));
-    EXPECT_EQ(listOf(file.books()),
+    ImportedBooks file = csvImport::read(
+        "in.csv", bytes("title;note\n\"a\0\";\"\"\"\0\"\"\"\n\"b\"\"\0\";\"x\"y\0\"\n"));
+    EXPECT_EQ(listOf(file.books),
               (Values{{std::string("a\0", 2), "", "", std::string("\"\0\"", 3)},
                       {std::string("b\"\0", 3), "", "", std::string("x\"y\0", 4)}}));
 }
@@ -423,11 +423,12 @@ TEST(CsvImportRows, NulBytesInQuotedValuesAreKept) {
 // A spreadsheet's empty rows make no book and are counted; a row of empty quoted values, as
 // an export writes a book whose values are all empty, is a book.
 TEST(CsvImportRows, RowsOfEmptyUnquotedValuesAreBlank) {
-    CsvImport file("in.csv", "title;author;genre;misc\r\n;;;\r\nDune;;;\r\n;;;\r\n;\r\n"
-                             "\"\";\"\";\"\";\"\"\r\n;;\r\n");
-    EXPECT_EQ(file.blankRows(), 4u);
-    EXPECT_EQ(file.rows(), 2u);
-    EXPECT_EQ(listOf(file.books()), (Values{{"", "", "", ""}, {"Dune", "", "", ""}}));
+    ImportedBooks file =
+        csvImport::read("in.csv", "title;author;genre;misc\r\n;;;\r\nDune;;;\r\n;;;\r\n;\r\n"
+                                  "\"\";\"\";\"\";\"\"\r\n;;\r\n");
+    EXPECT_EQ(file.blankRows, 4u);
+    EXPECT_EQ(file.rows, 2u);
+    EXPECT_EQ(listOf(file.books), (Values{{"", "", "", ""}, {"Dune", "", "", ""}}));
 }
 
 // Refused files, read in memory: the reason and the line where it lies.
@@ -447,8 +448,8 @@ class MalformedTest : public ::testing::TestWithParam<Malformed> {};
 TEST_P(MalformedTest, IsRefusedWithItsLineAndReason) {
     const Malformed& c = GetParam();
     try {
-        CsvImport file("in.csv", c.content);
-        FAIL() << "read " << file.rows() << " rows";
+        ImportedBooks file = csvImport::read("in.csv", c.content);
+        FAIL() << "read " << file.rows << " rows";
     } catch (const TransferFailure& error) {
         EXPECT_EQ(error.line(), c.line);
         EXPECT_EQ(std::string(error.what()),
@@ -522,8 +523,8 @@ TEST(CsvReaderTest, SkipsBlanksAroundQuotesOnlyAndNamedColumnsTrimTheRest) {
               (std::vector<std::vector<std::string>>{{"title ", "  author\t", "genre", "misc"},
                                                      {"Dune", "a \" b", " unquoted  ", "x\" y"},
                                                      {"Emma", "  Jane  "}}));
-    CsvImport file("in.csv", content);
-    EXPECT_EQ(listOf(file.books()),
+    ImportedBooks file = csvImport::read("in.csv", content);
+    EXPECT_EQ(listOf(file.books),
               (Values{{"Dune", "a \" b", "unquoted", "x\" y"}, {"Emma", "Jane", "", ""}}));
     EXPECT_EQ(CsvReader::lineOfRow(content, 3), 3u);
 }
@@ -626,9 +627,9 @@ void PrintTo(const GoodreadsTrip& c, std::ostream* out) {
 class GoodreadsTripTest : public ::testing::TestWithParam<GoodreadsTrip> {};
 
 TEST_P(GoodreadsTripTest, ColumnsComeBackFromTheNotes) {
-    CsvImport first(fixture(GetParam().file));
+    ImportedBooks first = csvImport::readFile(fixture(GetParam().file));
     std::ostringstream out;
-    csvExport::write(first.books(), "goodreads", out);
+    csvExport::write(first.books, "goodreads", out);
     std::vector<std::vector<std::string>> rows;
     CsvReader::read("export.csv", out.str(),
                     [&](const std::vector<std::string>& values, std::size_t count, std::size_t) {
@@ -641,8 +642,8 @@ TEST_P(GoodreadsTripTest, ColumnsComeBackFromTheNotes) {
          "Exclusive Shelf", "My Review", "Private Notes"}};
     expected.insert(expected.end(), GetParam().rows.begin(), GetParam().rows.end());
     EXPECT_EQ(rows, expected);
-    CsvImport second("export.csv", out.str());
-    EXPECT_EQ(listOf(second.books()), listOf(first.books()));
+    ImportedBooks second = csvImport::read("export.csv", out.str());
+    EXPECT_EQ(listOf(second.books), listOf(first.books));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -774,21 +775,22 @@ TEST(CsvImportProgress, ReachesTheWholeFileAndStopsWhenCancelled) {
 
     ReadProgress progress;
     EXPECT_EQ(progress.fraction(), 0.0);
-    const CsvImport read(dir.file("many.csv"), &progress);
+    const ImportedBooks read = csvImport::readFile(dir.file("many.csv"), &progress);
     EXPECT_EQ(progress.fraction(), 1.0);
-    EXPECT_TRUE(SameBooks()(read.books(), CsvImport(dir.file("many.csv")).books()));
-    EXPECT_EQ(read.books().size(), 200000u);
+    EXPECT_TRUE(SameBooks()(read.books, csvImport::readFile(dir.file("many.csv")).books));
+    EXPECT_EQ(read.books.size(), 200000u);
 
     for (const char* name : {"many.csv", "few.csv"}) {
         ReadProgress cancelled;
         cancelled.cancel();
-        EXPECT_THROW(CsvImport(dir.file(name), &cancelled), ReadProgress::Cancelled) << name;
+        EXPECT_THROW(csvImport::readFile(dir.file(name), &cancelled), ReadProgress::Cancelled)
+            << name;
         EXPECT_LT(cancelled.fraction(), 1.0) << name;
     }
 }
 
 // The controller's reader of the files to import: the books, the layout, the progress, the
-// cancel and the failures of CsvImport's reading, through the reader's interface.
+// cancel and the failures of the CSV import's reading, through the reader's interface.
 TEST(CsvImportReaderTest, ReadsAsTheImportDoes) {
     TempDir dir;
     writeFile(dir.file("few.csv"), "title,author\nDune,Frank Herbert\nEmma,Jane Austen\n");
@@ -798,11 +800,11 @@ TEST(CsvImportReaderTest, ReadsAsTheImportDoes) {
 
     ReadProgress progress;
     const ImportedBooks read = reader.read(dir.file("few.csv"), &progress);
-    const CsvImport import(dir.file("few.csv"));
+    const ImportedBooks import = csvImport::readFile(dir.file("few.csv"));
     EXPECT_EQ(progress.fraction(), 1.0);
-    EXPECT_TRUE(SameBooks()(read.books(), import.books()));
-    EXPECT_EQ(read.rows(), 2u);
-    EXPECT_STREQ(read.layout(), import.layout());
+    EXPECT_TRUE(SameBooks()(read.books, import.books));
+    EXPECT_EQ(read.rows, 2u);
+    EXPECT_STREQ(read.layout, import.layout);
 
     ReadProgress cancelled;
     cancelled.cancel();

@@ -18,6 +18,8 @@
 #include <random>
 #include <thread>
 
+#include "database/FileIdentity.h"
+#include "database/FileReplacer.h"
 #include "database/TextDatabase.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
@@ -241,6 +243,84 @@ INSTANTIATE_TEST_SUITE_P(Faults, InPlaceRewriteTest,
                                                         FaultyCalls::Fallocate, ENOSPC, true},
                                            InPlaceFault{"FailsAfterWriting", catalogueOf(40000),
                                                         FaultyCalls::Fsync, EIO, false}),
+                         CaseName());
+
+namespace {
+
+// The two roads of a replace: a new file renamed over the old one, or, in a folder that takes
+// no new file, the old one rewritten in place.
+struct ReplaceRoad {
+    const char* name;
+    bool inPlace;
+};
+
+void PrintTo(const ReplaceRoad& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReplaceOutcomeTest : public FileReplacerTest,
+                           public ::testing::WithParamInterface<ReplaceRoad> {
+protected:
+    void SetUp() override {
+        writeFile(path, duneEmma);
+        if (GetParam().inPlace)
+            calls.failAt(FaultyCalls::CreateTemporary, 1, EACCES, true);
+    }
+
+    static FileReplacer::Writer writing(const std::string& content) {
+        return [content](std::ostream& out) { out << content; };
+    }
+
+    FileReplacer replacer{calls};
+};
+
+} // namespace
+
+// One replacer, one replace after another: each says what it did, whatever the one before it
+// did (stopped by its check, saved with the status of the file as written, saved without it,
+// failed), and the status it gives is the file's.
+TEST_P(ReplaceOutcomeTest, EachReplaceSaysWhatItDid) {
+    FileReplacer::Options refused;
+    refused.beforeReplacing = [] { return false; };
+    refused.takeWrittenStatus = true;
+    FileReplacer::Outcome outcome = replacer.replace(path, writing("Beloved\n\n\n\n"), refused);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_TRUE(outcome.overtaken);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
+    EXPECT_EQ(dir.listing(), "books.txt");
+
+    FileReplacer::Options noted;
+    noted.beforeReplacing = [] { return true; };
+    noted.takeWrittenStatus = true;
+    outcome = replacer.replace(path, writing("Beloved\n\n\n\n"), noted);
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_FALSE(outcome.overtaken);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), "Beloved\n\n\n\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    ASSERT_TRUE(outcome.written);
+    EXPECT_TRUE(FileIdentity::of(*outcome.written).same(FileIdentity::of(status)));
+
+    outcome = replacer.replace(path, writing(duneEmma));
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_FALSE(outcome.overtaken);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
+
+    // The link's look fails: nothing is written.
+    calls.failAt(FaultyCalls::Lstat, 1, EIO);
+    outcome = replacer.replace(path, writing("Emma\n\n\n\n"), noted);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_FALSE(outcome.overtaken);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_PRED_FORMAT2(sameBytes, file(), duneEmma);
+    EXPECT_EQ(dir.listing(), "books.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ReplaceOutcomeTest,
+                         ::testing::Values(ReplaceRoad{"ByRename", false},
+                                           ReplaceRoad{"InPlace", true}),
                          CaseName());
 
 TEST_F(FileReplacerTest, UnprivilegedUserCases) {
