@@ -8,7 +8,7 @@
 
 namespace folianto {
 
-// One catalogue entry: four named texts, the title, the author, the genre and the note, whose
+// One book of the catalogue: four named texts, the title, the author, the genre and the note, whose
 // keys are "book", "author", "genre" and "misc".
 // A book is built whole and never changed afterwards, except by the catalogue file's reader.
 class Book {

@@ -26,13 +26,13 @@ constexpr std::size_t countedBeside = 4096;
 
 } // namespace
 
-Controller::Controller() : Controller(TextDatabase::searchTimeLimit) {}
+Controller::Controller() : Controller(SearchProcess::defaultSearchTimeLimit) {}
 
 Controller::Controller(std::chrono::milliseconds searchTimeLimit)
     : gui(nullptr), importReader(std::make_unique<CsvImportReader>()) {
     try {
         database = std::make_unique<TextDatabase>(catalogueFile(), SystemCalls::real(),
-                                                  TextDatabase::Waits(), searchTimeLimit);
+                                                  FileWaits(), searchTimeLimit);
     } catch (const Database::Error&) {
         // The window says so once it is attached (setGui).
     }
@@ -60,7 +60,7 @@ void Controller::setGui(Gui* gui) {
 
 void Controller::search(const Book& query) {
     awaitDisposal();
-    Database& catalogue = requireDatabase();
+    requireDatabase();
     // Known to the display while it shows the result (showsSearch).
     std::optional<Book> before = shownQuery;
     try {
@@ -68,10 +68,10 @@ void Controller::search(const Book& query) {
             // Every book matches: the display takes its own copy of what it shows, so it reads
             // the catalogue's books in place, sparing a copy of the whole catalogue.
             shownQuery.reset();
-            gui->showBooks(catalogue.heldBooks());
+            gui->showBooks(database->heldBooks());
             return;
         }
-        BookSet result = catalogue.search(query);
+        BookSet result = database->search(query);
         shownQuery = query;
         gui->showBooks(result);
         dispose(result);
@@ -88,9 +88,9 @@ void Controller::add(const Book& book) {
 }
 
 void Controller::store(const Book& book) {
-    Database& catalogue = requireDatabase();
+    requireDatabase();
     try {
-        catalogue.add(book);
+        database->add(book);
     } catch (const Database::Error&) {
         refresh();
         throw;
@@ -98,11 +98,11 @@ void Controller::store(const Book& book) {
 }
 
 std::optional<Book> Controller::remove(const Book& book) {
-    Database& catalogue = requireDatabase();
-    std::optional<Book> gone = catalogue.held(book);
+    requireDatabase();
+    std::optional<Book> gone = database->held(book);
     if (gone) {
         removed.push_back(*gone);
-        catalogue.remove(book);
+        database->remove(book);
     }
     refresh();
     return gone;
@@ -198,16 +198,16 @@ bool Controller::savedAtClose() const {
 void Controller::refresh() {
     shownQuery.reset();
     awaitDisposal();
-    Database& catalogue = requireDatabase();
+    requireDatabase();
     // Also when the catalogue has just become empty: the list must not keep books that are no
     // longer in it. The window takes its own copy of what it shows, so it reads the
     // catalogue's books in place, sparing a copy of the whole catalogue (and its freeing).
-    const BookSet& books = catalogue.heldBooks();
+    const BookSet& books = database->heldBooks();
     // The first count of the genres after a load goes through every book, as the display's
     // refill does: the two run side by side, both only reading the books, and the display
     // hears of the genres once both are done, also when the refill fails.
     GenreSet genres;
-    JoinedThread counting([&genres, &catalogue] { genres = catalogue.genres(); },
+    JoinedThread counting([this, &genres] { genres = database->genres(); },
                           books.size() >= countedBeside);
     if (!counting.threaded()) {
         // Counted here, first: a small catalogue, or no room for a thread.
@@ -253,7 +253,7 @@ Database& Controller::requireDatabase() {
     return *database;
 }
 
-std::string Controller::catalogueSavedTo() {
+std::string Controller::fileSavedTo() {
     return database ? database->fileSavedTo() : std::string();
 }
 

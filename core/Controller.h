@@ -86,7 +86,7 @@ public:
 
     // The file that the catalogue's saves write to now (Database::fileSavedTo): what to
     // watch for another program's saves. Empty without a database.
-    std::string catalogueSavedTo();
+    std::string fileSavedTo();
     // The books of a CSV or TSV file, read whole for importBooks by the import's reader; the
     // catalogue is left as it is (ImportReader::read). Without a database, Database::Error as
     // search's. With progress, it may run in a thread of its own while the display goes on,

@@ -592,7 +592,7 @@ const std::vector<CsvLayout::Description>& descriptions() {
          {{P::title, {"title"}},
           {P::author, {"author"}},
           {P::genre, {"genre"}},
-          {P::misc, {"misc"}}},
+          {P::note, {"misc"}}},
          Values::own,
          nullptr,
          {"folianto", {"title", "author", "genre", "misc"}, foliantoRow}},
@@ -602,7 +602,7 @@ const std::vector<CsvLayout::Description>& descriptions() {
          {{P::title, {"title", "book"}},
           {P::author, {"author", "authors"}},
           {P::genre, {"genre"}},
-          {P::misc, {"misc", "notes", "note"}}},
+          {P::note, {"misc", "notes", "note"}}},
          Values::named,
          nullptr,
          {}},
@@ -719,7 +719,7 @@ Book CsvLayout::bookOf(std::string* values, std::size_t count, std::size_t& join
         // spreadsheet's blanks around a value, and its lone CRs, are no part of it.
         const bool own = description->values == Values::own;
         std::array<std::string, 4> taken;
-        const Part order[] = {title, author, genre, misc};
+        const Part order[] = {title, author, genre, note};
         for (std::size_t i = 0; i < taken.size(); ++i) {
             std::size_t column = columns[order[i]];
             if (column == absent || column >= count)

@@ -116,7 +116,7 @@ public:
         series,
         seriesIndex,
         comments,
-        misc,
+        note,
         parts
     };
     // One layout's description (CsvLayout.cc).

@@ -231,7 +231,7 @@ void LockedStore::removed(const Book& book) {
     merge.removed(book);
 }
 
-std::string LockedStore::savedTo() {
+std::string LockedStore::fileSavedTo() {
     return replacer.resolveLinks(fileName);
 }
 

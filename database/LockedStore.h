@@ -52,7 +52,7 @@ public:
     void removed(const Book& book);
 
     // The file the saves write to: the catalogue's name with its links followed.
-    std::string savedTo();
+    std::string fileSavedTo();
 
     // The file was read, and is known as it was read.
     bool known() const;

@@ -69,10 +69,10 @@ public:
 } // namespace
 
 SearchProcess::SearchProcess()
-    : SearchProcess(&Search::matches, std::chrono::milliseconds(defaultTimeLimit)) {}
+    : SearchProcess(&Search::matches, std::chrono::milliseconds(defaultSearchTimeLimit)) {}
 
-SearchProcess::SearchProcess(Matcher matcher, std::chrono::milliseconds timeLimit)
-    : matcher(std::move(matcher)), timeLimit(timeLimit) {}
+SearchProcess::SearchProcess(Matcher matcher, std::chrono::milliseconds searchTimeLimit)
+    : matcher(std::move(matcher)), searchTimeLimit(searchTimeLimit) {}
 
 BookSet SearchProcess::run(const Search& search, const BookSet& catalogue,
                            SearchWaiter& waiter) const {
@@ -85,7 +85,7 @@ BookSet SearchProcess::run(const Search& search, const BookSet& catalogue,
 
 std::vector<std::size_t> SearchProcess::runInChild(const Search& search, const BookSet& catalogue,
                                                    SearchWaiter& waiter) const {
-    const auto deadline = SearchWaiter::Clock::now() + timeLimit;
+    const auto deadline = SearchWaiter::Clock::now() + searchTimeLimit;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         throw SearchFailure::of(SearchFailure::Kind::cannotStart, errno);
@@ -128,7 +128,7 @@ std::vector<std::size_t> SearchProcess::runInChild(const Search& search, const B
         case SearchWaiter::Event::readable:
             continue;
         case SearchWaiter::Event::timeUp:
-            throw SearchFailure::timeLimit(timeLimit);
+            throw SearchFailure::timeLimit(searchTimeLimit);
         case SearchWaiter::Event::stopped:
             throw SearchFailure::of(SearchFailure::Kind::stopped);
         }

@@ -22,10 +22,13 @@ public:
     // What the child runs; the default is Search::matches.
     using Matcher = std::function<std::vector<std::size_t>(const Search&, const BookSet&)>;
 
-    static constexpr std::chrono::seconds defaultTimeLimit{10};
+    // Boost.Regex bounds the work of each match, but not of a whole search, and in some
+    // constructs not even of one: the child is stopped after this long, unless the program
+    // gives another limit.
+    static constexpr std::chrono::seconds defaultSearchTimeLimit{10};
 
     SearchProcess();
-    SearchProcess(Matcher matcher, std::chrono::milliseconds timeLimit);
+    SearchProcess(Matcher matcher, std::chrono::milliseconds searchTimeLimit);
 
     // The books of catalogue that match. A plain-text query runs here at once. Every failure
     // is a SearchFailure of its kind, std::bad_alloc aside: a query with unsupported
@@ -39,7 +42,7 @@ private:
                                         SearchWaiter& waiter) const;
 
     Matcher matcher;
-    std::chrono::milliseconds timeLimit;
+    std::chrono::milliseconds searchTimeLimit;
 };
 
 }  // namespace folianto

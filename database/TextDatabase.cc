@@ -30,9 +30,9 @@ void refuseLineBreaks(const Book& book) {
 
 } // namespace
 
-TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls, const Waits& waits,
-                           std::chrono::milliseconds searchLimit)
-    : file(fileName, calls, waits), searchProcess(&Search::matches, searchLimit),
+TextDatabase::TextDatabase(const std::string& fileName, SystemCalls& calls, const FileWaits& waits,
+                           std::chrono::milliseconds searchTimeLimit)
+    : file(fileName, calls, waits), searchProcess(&Search::matches, searchTimeLimit),
       catalogueName(fileName), calls(calls) {
     try {
         file.load(catalogue);
@@ -145,7 +145,7 @@ BookSet TextDatabase::readCatalogue(const std::string& fileName,
     // Read as the database reads it at its start, a pipe, a device or a socket never opened,
     // a writer waited for; a file still being written at the bound is not the catalogue.
     HeldCatalogue read;
-    LockedStore file(fileName, calls, Waits());
+    LockedStore file(fileName, calls, FileWaits());
     file.load(read);
     if (!file.known())
         throw CatalogueFailure(CatalogueFailure::Kind::cannotOpen);
@@ -159,7 +159,7 @@ void TextDatabase::setSearchWaiter(SearchWaiter* waiter) {
 }
 
 std::string TextDatabase::fileSavedTo() {
-    return file.savedTo();
+    return file.fileSavedTo();
 }
 
 std::size_t TextDatabase::exportBooks(const std::string& path, const std::string& format) {

@@ -35,22 +35,14 @@ namespace folianto {
 // Arrival (OneBookAdded, BooksImported), each handed the catalogue for the call that changes it.
 class TextDatabase : public Database {
 public:
-    // How long the database waits for its file to settle, and at most (FileWaits).
-    using Waits = FileWaits;
-
-    // Boost.Regex bounds the work of each match, but not of a whole search, and in some
-    // constructs not even of one. So a search builds and matches in a process of its own. That
-    // process is stopped after this long, with a SearchFailure of the time limit, unless the
-    // database is built with another limit.
-    static constexpr std::chrono::seconds searchTimeLimit = SearchProcess::defaultTimeLimit;
-
     // Loads the file, creating it empty when it is missing; throws Database::Error when it can
     // be neither read nor created. A file cut off at its end, or held open for writing by
     // another process, is waited for first, up to waits' bound. The file is read and saved
-    // through calls; searches stop after searchLimit.
+    // through calls; searches stop after searchTimeLimit (SearchProcess), with a SearchFailure
+    // of the time limit.
     explicit TextDatabase(const std::string& fileName, SystemCalls& calls = SystemCalls::real(),
-                          const Waits& waits = Waits(),
-                          std::chrono::milliseconds searchLimit = searchTimeLimit);
+                          const FileWaits& waits = FileWaits(),
+                          std::chrono::milliseconds searchTimeLimit = SearchProcess::defaultSearchTimeLimit);
     // Saves the catalogue; a failure is reported on standard output.
     ~TextDatabase() override;
 

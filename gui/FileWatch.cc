@@ -28,9 +28,9 @@ std::string folderOf(const std::string& path) {
 
 } // namespace
 
-FileWatch::FileWatch(const std::string& fileName, std::function<std::string()> savedTo,
+FileWatch::FileWatch(const std::string& fileName, std::function<std::string()> fileSavedTo,
                      std::function<bool()> changed)
-    : fileName(fileName), savedTo(std::move(savedTo)), changed(std::move(changed)) {
+    : fileName(fileName), fileSavedTo(std::move(fileSavedTo)), changed(std::move(changed)) {
     watch(itself, fileName);
     followLink();
     pollWhereShared();
@@ -75,7 +75,7 @@ void FileWatch::stop(Watched& watched) {
 
 void FileWatch::followLink() {
     // Where the saves go: the links followed as the catalogue's own saves follow them.
-    std::string resolved = savedTo();
+    std::string resolved = fileSavedTo();
     if (resolved == fileName || resolved.empty())
         resolved.clear();
     if (resolved == target.path)

@@ -21,11 +21,11 @@ class PolledFile;
 // hears, the file is also looked at every two seconds (PolledFile).
 class FileWatch {
 public:
-    // savedTo tells, each time it is asked, the file that the saves of fileName write to: the
-    // file its links name (Controller::catalogueSavedTo); fileName itself, or empty, when it
+    // fileSavedTo tells, each time it is asked, the file that the saves of fileName write to: the
+    // file its links name (Controller::fileSavedTo); fileName itself, or empty, when it
     // is no link. changed returns false when the change could not be taken in now: a poll
     // then calls it again at its next look.
-    FileWatch(const std::string& fileName, std::function<std::string()> savedTo,
+    FileWatch(const std::string& fileName, std::function<std::string()> fileSavedTo,
               std::function<bool()> changed);
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
@@ -54,7 +54,7 @@ private:
     bool onPoll();
 
     std::string fileName;
-    std::function<std::string()> savedTo;
+    std::function<std::string()> fileSavedTo;
     std::function<bool()> changed;
     Watched itself;
     Watched target;

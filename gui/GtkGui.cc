@@ -480,7 +480,7 @@ void GtkGui::onShown() {
     // out of memory in the first refresh must not get that far.
     if (!fileWatch)
         fileWatch = std::make_unique<FileWatch>(
-            Controller::catalogueFile(), [this] { return controller->catalogueSavedTo(); },
+            Controller::catalogueFile(), [this] { return controller->fileSavedTo(); },
             [this] { return onFileChanged(); });
 }
 

@@ -324,7 +324,7 @@ TEST_F(ControllerTest, TellsTheFileItSavesToAndReadsAnImportFileWithoutChangingA
     std::filesystem::create_symlink("sync/books.txt", dir.file("books.txt"));
     start(nullptr);
     gui.take();
-    EXPECT_EQ(controller->catalogueSavedTo(), "./sync/books.txt");
+    EXPECT_EQ(controller->fileSavedTo(), "./sync/books.txt");
 
     writeFile(dir.file("new.csv"), "title,author\nDune,someone else\nAnathem,Neal Stephenson\n");
     ImportedBooks file = controller->readImport(dir.file("new.csv"));
@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerWithoutADatabaseTest, RefreshFailsAndUpdateOnlySaysItIsNotAvailable) {
     const Book book("Dune", "", "", "");
     EXPECT_THROW(controller->refresh(), Database::Error);
-    EXPECT_EQ(controller->catalogueSavedTo(), "");
+    EXPECT_EQ(controller->fileSavedTo(), "");
     controller->update(book);
     EXPECT_EQ(gui.take(), messages({"sorry, but this feature isn't implemented yet"}));
 }

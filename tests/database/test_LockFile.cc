@@ -26,9 +26,9 @@ namespace folianto {
 namespace {
 
 // A bound short enough for a refused save to be quick.
-const TextDatabase::Waits briefly{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+const FileWaits briefly{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                   std::chrono::milliseconds(400)};
-const TextDatabase::Waits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+const FileWaits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                std::chrono::milliseconds(5000)};
 
 // The calls of a process on one machine of several that share the folder.

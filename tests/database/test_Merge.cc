@@ -457,7 +457,7 @@ TEST_P(UntakenLinesTest, AnAddKeepsTheFileAsReadOnce) {
 // Another program's file read by a merge: what the merge could not take is kept as well.
 TEST_P(UntakenLinesTest, AMergeKeepsTheOtherProgramsFileAsRead) {
     writeFile(path, duneEmma);
-    TextDatabase::Waits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+    FileWaits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                              std::chrono::milliseconds(5000)};
     TextDatabase database(path, SystemCalls::real(), soon);
     std::string copy = dir.file("copy");

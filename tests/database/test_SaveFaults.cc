@@ -34,7 +34,7 @@ const FaultyCalls::Call allCalls[] = {
     FaultyCalls::Pread,     FaultyCalls::Lseek};
 
 // The copy renamed over the file settles at once: the faults, not the waiting, are the point.
-const TextDatabase::Waits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+const FileWaits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                std::chrono::milliseconds(5000)};
 
 struct Scenario {

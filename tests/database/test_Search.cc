@@ -130,7 +130,7 @@ TEST(SearchRunaway, IsStoppedAndTheNextSearchWorks) {
     for (int i = 0; i < 200; ++i)
         content += std::string(21, 'a') + " " + std::to_string(1000 + i) + "\n\n\n\n";
     writeFile(dir.file("books.txt"), content);
-    TextDatabase database(dir.file("books.txt"), SystemCalls::real(), TextDatabase::Waits(),
+    TextDatabase database(dir.file("books.txt"), SystemCalls::real(), FileWaits(),
                           std::chrono::milliseconds(100));
     try {
         database.search(Book("(a*)*(?!)", "", "", ""));

@@ -40,7 +40,7 @@ protected:
         }
     }};
     // Short times: the writer's turns, not the clock, decide what a look finds.
-    TextDatabase::Waits waits{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+    FileWaits waits{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                               std::chrono::milliseconds(5000)};
 
     void SetUp() override {

@@ -40,7 +40,7 @@ namespace {
 
 // Short times for the file to settle: in these tests the writer's turns, not the clock, decide
 // what a look at the file finds.
-const TextDatabase::Waits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+const FileWaits soon{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                std::chrono::milliseconds(5000)};
 
 // A database in a child process, driven through two pipes, one line a request and one line

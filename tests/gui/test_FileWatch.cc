@@ -39,8 +39,8 @@ protected:
 
     void startWatch(const std::string& path) {
         // The file that the catalogue's saves write to, as the window asks its controller.
-        auto savedTo = [path] { return FileReplacer(SystemCalls::real()).resolveLinks(path); };
-        watch = std::make_unique<FileWatch>(path, savedTo, [this] {
+        auto fileSavedTo = [path] { return FileReplacer(SystemCalls::real()).resolveLinks(path); };
+        watch = std::make_unique<FileWatch>(path, fileSavedTo, [this] {
             ++calls;
             if (loop)
                 loop->quit();
