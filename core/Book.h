@@ -8,8 +8,8 @@
 
 namespace folianto {
 
-// One book of the catalogue: four named texts, the title, the author, the genre and the note, whose
-// keys are "book", "author", "genre" and "misc".
+// One book of the catalogue: four named texts, the title, the author, the genre and the note,
+// whose keys are "book", "author", "genre" and "misc".
 // A book is built whole and never changed afterwards, except by the catalogue file's reader.
 class Book {
 public:
