@@ -9,7 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "core/TransferMessages.h"
-#include "database/CsvExport.h"
+#include "database/exchange/CsvExport.h"
 
 namespace folianto {
 

@@ -12,7 +12,7 @@
 #include "bench/Catalogues.h"
 #include "bench/GeneratedCatalogue.h"
 #include "bench/Memory.h"
-#include "database/BookFile.h"
+#include "database/file/BookFile.h"
 #include "database/TextDatabase.h"
 
 namespace folianto {

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "database/BookFile.h"
+#include "database/file/BookFile.h"
 
 namespace folianto {
 

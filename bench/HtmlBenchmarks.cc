@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "database/HtmlText.h"
+#include "database/exchange/HtmlText.h"
 
 namespace folianto {
 

@@ -14,9 +14,9 @@
 
 #include "bench/Catalogues.h"
 #include "bench/GeneratedCatalogue.h"
-#include "database/CsvExport.h"
-#include "database/CsvImport.h"
-#include "database/SystemCalls.h"
+#include "database/exchange/CsvExport.h"
+#include "database/exchange/CsvImport.h"
+#include "database/file/SystemCalls.h"
 #include "database/TextDatabase.h"
 
 namespace folianto {

@@ -12,7 +12,7 @@
 #include "core/Messages.h"
 // The one database the program has and its import's reader; everything else of them is
 // reached through Database and ImportReader.
-#include "database/CsvImportReader.h"
+#include "database/exchange/CsvImportReader.h"
 #include "database/TextDatabase.h"
 
 namespace folianto {

@@ -11,11 +11,11 @@
 
 #include "core/CatalogueFailure.h"
 #include "database/Arrival.h"
-#include "database/BookFile.h"
-#include "database/FolderLock.h"
+#include "database/file/BookFile.h"
+#include "database/file/FolderLock.h"
 #include "database/HeldCatalogue.h"
-#include "database/LockFile.h"
-#include "database/SystemCalls.h"
+#include "database/file/LockFile.h"
+#include "database/file/SystemCalls.h"
 
 namespace folianto {
 

@@ -7,12 +7,12 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 #include "core/CatalogueFailure.h"
-#include "database/CatalogueReader.h"
-#include "database/FileIdentity.h"
-#include "database/FileReplacer.h"
-#include "database/Leftovers.h"
+#include "database/file/CatalogueReader.h"
+#include "database/file/FileIdentity.h"
+#include "database/file/FileReplacer.h"
+#include "database/file/Leftovers.h"
 #include "database/Merge.h"
-#include "database/SettledFile.h"
+#include "database/file/SettledFile.h"
 
 namespace folianto {
 

@@ -11,9 +11,9 @@
 #include "core/Messages.h"
 #include "database/BooksImported.h"
 #include "database/OneBookAdded.h"
-#include "database/CsvExport.h"
-#include "database/FileReplacer.h"
-#include "database/Search.h"
+#include "database/exchange/CsvExport.h"
+#include "database/file/FileReplacer.h"
+#include "database/search/Search.h"
 
 namespace folianto {
 

@@ -6,12 +6,12 @@
 
 #include "core/Database.h"
 #include "core/PollingWaiter.h"
-#include "database/CatalogueReader.h"
+#include "database/file/CatalogueReader.h"
 #include "database/HeldCatalogue.h"
 #include "database/LockedStore.h"
-#include "database/SearchProcess.h"
-#include "database/SettledFile.h"
-#include "database/SystemCalls.h"
+#include "database/search/SearchProcess.h"
+#include "database/file/SettledFile.h"
+#include "database/file/SystemCalls.h"
 
 namespace folianto {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "database/SystemCalls.h"
+#include "database/file/SystemCalls.h"
 
 namespace folianto {
 

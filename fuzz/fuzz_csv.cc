@@ -19,8 +19,8 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 #include "core/TransferFailure.h"
-#include "database/CsvExport.h"
-#include "database/CsvImport.h"
+#include "database/exchange/CsvExport.h"
+#include "database/exchange/CsvImport.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace folianto {

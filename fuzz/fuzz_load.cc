@@ -22,8 +22,8 @@
 
 #include "core/Book.h"
 #include "core/BookSet.h"
-#include "database/BookFile.h"
-#include "database/FileReplacer.h"
+#include "database/file/BookFile.h"
+#include "database/file/FileReplacer.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MemoryCalls.h"
 

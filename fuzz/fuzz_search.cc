@@ -31,7 +31,7 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 #include "core/SearchFailure.h"
-#include "database/Search.h"
+#include "database/search/Search.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace folianto {

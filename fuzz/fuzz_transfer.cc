@@ -15,10 +15,10 @@
 #include "core/Book.h"
 #include "core/BookSet.h"
 #include "core/TransferFailure.h"
-#include "database/BookFile.h"
-#include "database/CatalogueReader.h"
-#include "database/CsvExport.h"
-#include "database/CsvImport.h"
+#include "database/file/BookFile.h"
+#include "database/file/CatalogueReader.h"
+#include "database/exchange/CsvExport.h"
+#include "database/exchange/CsvImport.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace folianto {

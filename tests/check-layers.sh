@@ -52,9 +52,21 @@ breaks "the window is included by no layer below it" '^#include "gui/' $core $da
 breaks "no header of core/ includes the database" '^#include "database/' $(echo "$core" | grep '\.h$')
 breaks "only core/Controller.cc includes the database (to create it)" \
   '^#include "database/' $(echo "$core" | grep -v '^core/Controller\.cc$')
-fails "core/Controller.cc includes database/TextDatabase.h and database/CsvImportReader.h alone of the database" \
+fails "core/Controller.cc includes database/TextDatabase.h and database/exchange/CsvImportReader.h alone of the database" \
   "$(grep -HnE '^#include "database/' core/Controller.cc |
-    grep -vE ':#include "database/(TextDatabase|CsvImportReader)\.h"$' || true)"
+    grep -vE ':#include "database/(TextDatabase|exchange/CsvImportReader)\.h"$' || true)"
+
+# The database's rooms: the file and the search stand on nothing else of the database, the
+# exchange on the file alone.
+fails "database/file/ includes nothing else of the database" \
+  "$(grep -HnE '^#include "database/' $(sources database/file) |
+    grep -vE ':#include "database/file/' || true)"
+fails "database/search/ includes nothing else of the database" \
+  "$(grep -HnE '^#include "database/' $(sources database/search) |
+    grep -vE ':#include "database/search/' || true)"
+fails "database/exchange/ includes nothing of the database but the file" \
+  "$(grep -HnE '^#include "database/' $(sources database/exchange) |
+    grep -vE ':#include "database/(exchange|file)/' || true)"
 
 # What the catalogue's library is without.
 breaks "no toolkit in core/ or database/ (GTK, GLib, GIO, sigc++, Pango, Cairo, ATK, X11)" \

@@ -20,7 +20,7 @@
 #include "core/TransferFailure.h"
 #include "core/PollingWaiter.h"
 #include "core/SearchWaiter.h"
-#include "database/SearchProcess.h"
+#include "database/search/SearchProcess.h"
 #include "tests/support/BookPrinting.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CaseName.h"

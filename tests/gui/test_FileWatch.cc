@@ -14,8 +14,8 @@
 #include <giomm/init.h>
 #include <glibmm/main.h>
 
-#include "database/FileReplacer.h"
-#include "database/SystemCalls.h"
+#include "database/file/FileReplacer.h"
+#include "database/file/SystemCalls.h"
 #include "gui/FileWatch.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"

@@ -16,8 +16,8 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
-#include "database/Search.h"
-#include "database/SearchProcess.h"
+#include "database/search/Search.h"
+#include "database/search/SearchProcess.h"
 #include "gui/MainLoopWaiter.h"
 #include "tests/support/SearchFailureKind.h"
 

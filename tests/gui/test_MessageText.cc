@@ -18,7 +18,7 @@
 #include "core/Database.h"
 #include "core/Messages.h"
 #include "core/SearchFailure.h"
-#include "database/Search.h"
+#include "database/search/Search.h"
 #include "gui/MessageText.h"
 #include "tests/support/CaseName.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "database/SystemCalls.h"
+#include "database/file/SystemCalls.h"
 #include "database/TextDatabase.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "database/SystemCalls.h"
+#include "database/file/SystemCalls.h"
 
 namespace folianto {
 

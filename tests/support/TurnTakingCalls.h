@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "database/SystemCalls.h"
+#include "database/file/SystemCalls.h"
 
 namespace folianto {
 
