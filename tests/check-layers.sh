@@ -75,6 +75,9 @@ breaks "the program includes nothing of the tests, the benchmarks or the fuzz ta
   '^#include ("(tests|bench|fuzz)/|<(gtest|gmock|benchmark)/)' $program
 
 # The house's rules for every file of the program.
+breaks "a thread is a JoinedThread (core/JoinedThread.h), which joins it on every way out" \
+  '(std::(thread|jthread|async)|pthread_create|g_thread_new|Glib::Thread)([^A-Za-z0-9_]|$)' \
+  $(echo "$program" | grep -vE '^core/JoinedThread\.(h|cc)$')
 breaks "no friend classes: a test goes through a class's own operations" \
   '(^|[^A-Za-z0-9_])(friend[[:space:]]+(class|struct)|FRIEND_TEST)([^A-Za-z0-9_]|$)' $program
 breaks "every include of the program's own files names its folder from the top of the tree" \
