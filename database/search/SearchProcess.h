@@ -12,10 +12,11 @@ namespace folianto {
 class Search;
 class SearchWaiter;
 
-// Runs a search where the program can stop it: the patterns are built and matched in a child
-// process, which sends back the positions of the matching books (searchReply). The caller
-// waits through the SearchWaiter it passes in; at the time limit, or when the waiter reports a
-// stop, the child is killed.
+// Runs a search where the program can stop it: a query of plain text is matched here at once;
+// one that needs Boost.Regex has its patterns built and matched in a child process, which
+// sends back the positions of the matching books (searchReply). The caller waits through the
+// SearchWaiter it passes in; at the time limit, or when the waiter reports a stop, the child is
+// killed.
 // Whatever happens to the child, the caller's catalogue is never touched by it.
 class SearchProcess {
 public:
