@@ -54,14 +54,17 @@ GvfsMachine::GvfsMachine(const std::string& folder, const std::string& log)
                                          "GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1", "GIO_USE_VFS"};
     daemon = std::make_unique<StartedProcess>(
         std::vector<std::string>{"/usr/libexec/gvfsd", "--no-fuse"}, log, ".", settings);
+    // Asked of the bus, which owns the name: a call to gvfsd's own name before it holds it would
+    // have the bus start a second gvfsd, and the one started here, finding its name taken,
+    // would end.
     if (!waitUntil("gvfsd on the machine's bus",
                    [&] {
-                       return std::system(
-                                  ("env " + sessionSettings() +
-                                   " gdbus call --session --dest org.gtk.vfs.Daemon --object-path "
-                                   "/org/gtk/vfs/Daemon --method org.freedesktop.DBus.Peer.Ping "
-                                   ">/dev/null 2>&1")
-                                      .c_str()) == 0 ||
+                       return std::system(("env " + sessionSettings() +
+                                           " gdbus call --session --dest org.freedesktop.DBus "
+                                           "--object-path /org/freedesktop/DBus --method "
+                                           "org.freedesktop.DBus.NameHasOwner org.gtk.vfs.Daemon "
+                                           "2>/dev/null | grep -q true")
+                                              .c_str()) == 0 ||
                               !daemon->running();
                    }) ||
         !daemon->running()) {
