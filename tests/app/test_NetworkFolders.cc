@@ -264,8 +264,14 @@ TEST_P(NetworkFolderTest, WhatAKilledSaveLeftIsTakenOverByTheOtherMachine) {
     {
         StartedProcess killed({FOLIANTO_PROGRAM, "--import", csv0}, outputs.file("killed"),
                               share->mount(0));
-        const bool locked = waitUntil("the import's save to take the lock file", [&] {
-            return leftOver().find("books.txt.lock") != std::string::npos || !killed.running();
+        // Once the lock file names its holder, whose process and time are its last lines: a
+        // kill between its creation and that writing leaves an empty lock file, which the other
+        // machine may only take as stale after LockFile::staleAfter.
+        const bool locked = waitUntil("the import's save to hold the lock file", [&] {
+            const std::string lock = served + ".lock";
+            const std::string bytes = std::filesystem::exists(lock) ? readFile(lock) : "";
+            return (bytes.find("\ntime=") != std::string::npos && bytes.back() == '\n') ||
+                   !killed.running();
         });
         const bool running = killed.running();
         if (running)
